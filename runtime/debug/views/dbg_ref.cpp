@@ -139,7 +139,7 @@ bool DbgRef_Read(const DbgRef* ref, RValue* out) {
     int32_t fromRef = 0;
     if (ref->indexRef != nullptr && ReadIndex(ref->indexRef, &fromRef)) index = fromRef;
     QkObjectBase* object = Target(ref);
-    if (object == nullptr) return false;
+    if (object == nullptr || ref->variableId < 0) return false;
     if (Variable_GetFromObject(object, ref->variableId, index, out, false, false)) return true;
     RValue_Free(out);
     RValue_SetUndefined(out);
@@ -155,7 +155,8 @@ bool DbgRef_Read(const DbgRef* ref, RValue* out) {
   }
   // The parent's value decides what is reached, whatever this reference names.
   if (kind == VALUE_ARRAY) return RValue_GetIndexed(out, &parent.value, nullptr, ref->arrayIndex);
-  if (kind == VALUE_OBJECT && parent.value.obj != nullptr) {
+  // An element reference (id -1) names no member: no variable has a negative id.
+  if (kind == VALUE_OBJECT && parent.value.obj != nullptr && ref->variableId >= 0) {
     if (Variable_GetFromObject(parent.value.obj, ref->variableId, ref->arrayIndex, out, false, false)) return true;
     RValue_Free(out);
     RValue_SetUndefined(out);
@@ -173,7 +174,7 @@ bool DbgRef_Write(const DbgRef* ref, const RValue* value) {
     int32_t fromRef = 0;
     if (ref->indexRef != nullptr && ReadIndex(ref->indexRef, &fromRef)) index = fromRef;
     QkObjectBase* object = Target(ref);
-    return object != nullptr && Variable_SetOnObject(object, ref->variableId, index, &copy.value);
+    return object != nullptr && ref->variableId >= 0 && Variable_SetOnObject(object, ref->variableId, index, &copy.value);
   }
   // Arrays are shared with the variable that holds them: the element is set in
   // the array read from the parent.
@@ -193,7 +194,7 @@ bool DbgRef_Write(const DbgRef* ref, const RValue* value) {
     RValue_SetIndexed(&parent.value, &copy.value, nullptr, ref->arrayIndex);
     return true;
   }
-  if (kind == VALUE_OBJECT && parent.value.obj != nullptr)
+  if (kind == VALUE_OBJECT && parent.value.obj != nullptr && ref->variableId >= 0)
     return Variable_SetOnObject(parent.value.obj, ref->variableId, ref->arrayIndex, &copy.value);
   return false;
 }

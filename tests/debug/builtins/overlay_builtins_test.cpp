@@ -150,6 +150,7 @@ TEST_F(OverlayBuiltins, ThroughAParentTheParentsValueDecides) {
       {"the same value of an array", Call("ref_create", {row.Copy()}), "10,20,30"},
       {"member of a struct", Call("ref_create", {player.Copy(), Str("speed")}), "4"},
       {"member of a number", Call("ref_create", {hp.Copy(), Str("speed")}), nullptr},
+      {"a negative variable id", Call("ref_create", {Obj(holder), Real(-1)}), nullptr},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
