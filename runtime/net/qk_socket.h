@@ -106,6 +106,10 @@ class qkSocket {
   sockaddr_storage m_peer{};
   int32_t m_state = kClientNone;
   bool m_debugger = false;
+  // A debugger client the link has let in (its log-in checked).
+  bool m_debuggerAdmitted = false;
+  // When a debugger client last sent anything (its accept before that), in microseconds.
+  int64_t m_lastHeard = 0;
   bool m_connectPending = false;
   bool m_upgradePending = false;
   bool m_handshakeWanted = false;

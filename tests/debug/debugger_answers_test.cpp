@@ -29,6 +29,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/variable_ids.h"
 #include "support/capture_console.h"
@@ -399,6 +400,7 @@ TEST_F(DebuggerAnswers, GameDataListsUILayerInstanceCodeInChunkOrder) {
   }
   EXPECT_EQ(all.U32(), 0x544D4C4Eu);  // the time lines follow
   game.Unload();
+  UILR_Forget();  // the UI layers' chunk lived in the game's file
   CompiledCode_SetModule(nullptr);
 }
 
