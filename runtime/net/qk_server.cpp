@@ -187,8 +187,9 @@ bool qkServer::RoomForDebugger(bool* dropped) {
     qkSocket* client = m_set->SocketAt(i);
     if (client == nullptr || IsListener(client)) continue;
     if (client->m_debuggerAdmitted) {
-      // The debugger has the server to itself, unless it has just gone.
-      if (!client->PeerClosed()) return false;
+      // The debugger has the server to itself, unless it has just gone (and
+      // left nothing unread).
+      if (!client->PeerClosed() || client->BytesAvailable() > 0) return false;
       g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
       DropClient(client);
       *dropped = true;
