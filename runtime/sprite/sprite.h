@@ -374,8 +374,10 @@ bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float p
 bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
                                     int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]);
 // The instance's box from its skeleton's bounding boxes; false without any.
-bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
-                                  float xscale, float yscale, float angle);
+// While posing, key events go to `eventTarget` (null: nowhere); the target set
+// before is set again after.
+bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, CInstance* eventTarget, float out[4], float frame,
+                                  float x, float y, float xscale, float yscale, float angle);
 
 // ---- The sprite table -----------------------------------------------------------
 
