@@ -34,10 +34,8 @@ CSkeletonInstance* Pose(CInstance* self, CInstance** instance = nullptr) {
 void Sync(CInstance* in, CSkeletonInstance* pose) {
   const float frame = in->GetImageIndex() + in->i_imageindexdelta;
   in->i_imageindexdelta = 0;
-  CInstance* previous = Skeleton_GetEventTarget();
-  Skeleton_SetEventTarget(in);
+  const SkeletonEventTargetScope target(in);
   pose->Update(nullptr, Sprite_Get(in->i_spriteindex), frame, in->i_imagescalex, in->i_imagescaley, in->i_imageangle);
-  Skeleton_SetEventTarget(previous);
 }
 
 // A set that started at once restarts the instance's frame count.
@@ -234,6 +232,7 @@ void F_GetBounds(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 }
 
 void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  QkCheckInstanceContext(self);
   const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
   CDS_List* list = DS_GetList(QkGetInt32(args, 2));
   Array_NewValue(&result, 0);
@@ -249,13 +248,13 @@ void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) 
   float frame = in->GetImageIndex();
   const float length = pose->GetTrackFrameCount(nullptr, 0);
   if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
-  CInstance* previous = Skeleton_GetEventTarget();
-  Skeleton_SetEventTarget(in);
   std::vector<std::string> names;
-  CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
-                                      in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
-  Skeleton_SetEventTarget(previous);
-  list->Clear();
+  {
+    const SkeletonEventTargetScope target(in);
+    CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
+                                        in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
+  }
+  // Added to what the list holds.
   SkeletonLists_AddNames(list, names);
 }
 
