@@ -67,11 +67,6 @@ bool IsVectorFile(const char* path) {
   return n > 4 && strcasecmp(path + n - 4, ".qks") == 0;
 }
 
-// Skeleton sprites: a ".json" skeleton with its ".atlas" beside it.
-bool IsSkeletonFile(const char* path) {
-  const size_t n = std::strlen(path);
-  return n > 5 && strcasecmp(path + n - 5, ".json") == 0;
-}
 
 bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r, bool keepAlpha) {
   return s->LoadFromImageData(bytes.data(), bytes.size(), r.frames, (r.flags & 1) != 0, (r.flags & 2) != 0,
@@ -146,6 +141,11 @@ void StartUrl(const char* url, const LoadRequest& r) {
 
 }  // namespace
 
+bool Sprite_IsSkeletonPath(const char* path) {
+  const size_t n = path != nullptr ? std::strlen(path) : 0;
+  return n > 4 && strcasecmp(path + n - 5, ".json") == 0;
+}
+
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
                    int32_t xOrigin, int32_t yOrigin, bool placeholder) {
   if (path == nullptr) return -1;
@@ -158,7 +158,7 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
     return index;
   }
   // A skeleton is placed by its own root: the origin stays 0, 0.
-  if (IsSkeletonFile(path) && Sprite_Get(index)->LoadSkeletonFile(path)) return index;
+  if (Sprite_IsSkeletonPath(path) && Sprite_Get(index)->LoadSkeletonFile(path)) return index;
   std::vector<uint8_t> bytes;
   bool built = ReadImage(path, &bytes) == Read::Ok;
   if (built && !IsDataUri(path) && IsVectorFile(path)) {
@@ -183,7 +183,7 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
     StartUrl(path, r);
     return false;
   }
-  if (IsSkeletonFile(path)) {
+  if (Sprite_IsSkeletonPath(path)) {
     // Read into a scratch sprite first: a skeleton that does not read leaves
     // the old sprite and the path goes on as an image's.
     CSprite scratch;
