@@ -20,6 +20,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/sprite/vector_shape.h"
@@ -101,8 +102,7 @@ VectorMatrix GradientBase() {
 }
 
 uint32_t VertexColour(uint32_t colour, float alpha) {
-  const float a = alpha * 255.0f;
-  const uint32_t ab = a <= 0.0f ? 0u : a >= 255.0f ? 255u : uint32_t(a);
+  const uint32_t ab = uint32_t(std::clamp(Real_ToInt32(alpha * 255.0f), 0, 255));  // NaN draws as 0
   return (ab << 24) | (colour & 0xFFFFFFu);
 }
 
@@ -650,7 +650,7 @@ void DrawTiles(const CSprite* s, FrameDraw draw, int32_t frame, bool horizontal,
     double e = double(pos) - start - origin;
     if (e < 0 || e >= size) e = std::fmod(std::fmod(e, double(size)) + size, double(size));
     *first = start + origin + float(e > 0 ? e - size : e);
-    return std::min<int64_t>(int64_t(std::ceil(span / size)) + 1, 4096);
+    return std::min<int64_t>(Real_ToInt64(std::ceil(span / size)) + 1, 4096);
   };
   float x0, y0;
   const int64_t columns = axis(horizontal, x, areaLeft, ox, tw, areaWidth, &x0);

@@ -165,6 +165,19 @@ TEST_F(VectorDraw, APageEntrysWhiteTexelColoursTheShapeUnderAShader) {
   }
 }
 
+// A script's NaN alpha draws as 0: nothing shows.
+TEST_F(VectorDraw, ANaNAlphaDrawsNothing) {
+  Show(Triangle(Solid(kRed)));
+  for (const int32_t limit : {0, 33554432}) {
+    SCOPED_TRACE(limit);
+    VectorCache_SetLimit(limit);
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    sprite.DrawSVGFrame(0, 0xFFFFFF, 0, 0, 20, 20, 1, 1, 0, std::nanf(""));
+    Graphics::Flush();
+    EXPECT_EQ(testsupport::LivePixel(25, 25) & 0xFFFFFF, 0u);
+  }
+}
+
 // Multipliers and additions of any 32-bit size are worked in a wider type: the
 // channel still comes out clamped to 0..255.
 TEST_F(VectorDraw, HugeColourTransformsClampTheirChannels) {
