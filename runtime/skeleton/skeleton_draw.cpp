@@ -12,6 +12,7 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 
@@ -32,7 +33,7 @@ float g_tintSent[4] = {0, 0, 0, 0};
 std::vector<float> g_scratch;
 
 uint32_t PackColour(float r, float g, float b, float a) {
-  const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFF; };
+  const auto byte = [](float v) { return static_cast<uint32_t>(Real_ToInt32(v * 255.0f)) & 0xFF; };
   return byte(a) << 24 | byte(b) << 16 | byte(g) << 8 | byte(r);
 }
 

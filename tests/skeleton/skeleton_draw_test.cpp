@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -311,6 +312,15 @@ TEST_F(SkeletonDrawTest, DarkColourReachesATintShader) {
   }
   Shader_Request(nullptr);
   Shader_Apply();
+}
+
+// A script's NaN alpha packs as 0: nothing of the skeleton shows.
+TEST_F(SkeletonDrawTest, ANaNAlphaDrawsNothing) {
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, std::nanf(""));
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(100, 94), kBlack);
+  EXPECT_EQ(Pixel(100, 106), kBlack);
 }
 
 // Bounds lines: plain coloured lines without a shader; with one, a textured

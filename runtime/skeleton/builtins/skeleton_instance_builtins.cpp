@@ -9,6 +9,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/skeleton/builtins/skeleton_lists.h"
 #include "runtime/skeleton/skeleton_instance.h"
@@ -146,7 +147,7 @@ void F_AnimationIsFinished(RValue& result, CInstance* self, CInstance*, int, RVa
 
 // A track's length in whole frames at the game speed.
 int32_t TrackLength(CSkeletonInstance* pose, int32_t track) {
-  return static_cast<int32_t>(pose->GetTrackFrameCount(nullptr, track));
+  return Real_ToInt32(pose->GetTrackFrameCount(nullptr, track));
 }
 
 void F_AnimationGetPosition(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -172,7 +173,7 @@ void F_AnimationSetPosition(RValue& result, CInstance* self, CInstance*, int, RV
   if (length == 0) return;
   double fraction = position - std::trunc(position);
   if (fraction < 0) fraction += 1;
-  int64_t frame = static_cast<int64_t>(length * fraction);
+  int64_t frame = Real_ToInt64(length * fraction);  // a NaN or infinite position is frame 0
   frame = frame < 0 ? 0 : (frame > length - 1 ? length - 1 : frame);
   pose->SetFrame(track, static_cast<float>(frame));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -157,6 +158,30 @@ TEST_F(SkeletonBuiltins, ARaisingKeyEventLeavesTheEarlierTarget) {
   EXPECT_THROW(Do("skeleton_animation_get_frame", {Real(0)}), std::runtime_error);
   Skeleton_SetEventHandler(nullptr);
   EXPECT_EQ(Skeleton_GetEventTarget(), nullptr);
+}
+
+// Positions and lengths a script or a skeleton file makes NaN, infinite or huge
+// become whole frames through the saturating conversion.
+TEST_F(SkeletonBuiltins, NonFinitePositionsGiveFrameZero) {
+  for (const double position : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Do("skeleton_animation_set_position", {Real(0), Real(position)});
+    EXPECT_EQ(Do("skeleton_animation_get_frame", {Real(0)}).Number(), 0) << position;
+  }
+}
+
+TEST_F(SkeletonBuiltins, AHugeAnimationCountsSaturatedFrames) {
+  CSprite endless;
+  endless.kind = SPRITE_KIND_SKELETON;
+  endless.skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(endless.skeleton->LoadFromText(
+      kAtlas, R"({"bones": [{"name": "root"}], "events": {"step": {}},
+                  "animations": {"long": {"events": [{"time": 1e30, "name": "step"}]}}})", ""))
+      << console.text;
+  Sprite_Put(2, &endless, "spr_endless", false);
+  self->SetSpriteIndex(2);
+  EXPECT_EQ(Do("skeleton_animation_get_frames", {Str("long")}).Number(), 2147483647);
+  EXPECT_EQ(Do("skeleton_animation_get_position", {Real(0)}).Number(), 0);
+  self->SetSpriteIndex(1);
 }
 
 TEST_F(SkeletonBuiltins, BoundsAreInRoomSpace) {
