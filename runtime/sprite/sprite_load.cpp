@@ -17,6 +17,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -236,8 +237,9 @@ void CSprite::TakeSkeleton(CSkeletonSprite* loaded) {
   frameCount = INT32_MAX;
   float bounds[4];
   if (SkeletonSprite_GetBounds(skeleton, bounds)) {
-    width = int32_t(bounds[2] - bounds[0] + 0.5f);
-    height = int32_t(bounds[3] - bounds[1] + 0.5f);
+    // The bounds come from the skeleton's file: any size saturates.
+    width = Real_ToInt32(bounds[2] - bounds[0] + 0.5f);
+    height = Real_ToInt32(bounds[3] - bounds[1] + 0.5f);
   }
   bboxMode = SPRITE_BBOX_FULL_IMAGE;
   collisionKind = SPRITE_COLLISION_RECT;

@@ -14,6 +14,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/text/font.h"
@@ -122,7 +123,8 @@ bool CFontKw::LoadFromFile(const char* fileName) {
     g_Console->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, fileName);
     return false;
   }
-  e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font->m_size * 64.0), 96, 96);
+  // A script's size: NaN or huge saturates, and FreeType refuses what it cannot use.
+  e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(Real_ToInt64(font->m_size * 64.0)), 96, 96);
   if (e != 0) {
     g_Console->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
     FT_Done_Face(face);

@@ -10,6 +10,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/code_error.h"
@@ -147,7 +148,7 @@ bool OutsideBox(const CInstance* instance, float minX, float minY, float maxX, f
   return minX >= box[2] + e || maxX < box[0] || minY >= box[3] + e || maxY < box[1];
 }
 
-int32_t CurrentFrame(const CInstance* instance) { return int32_t(std::floor(instance->i_imageindex)); }
+int32_t CurrentFrame(const CInstance* instance) { return Real_ToInt32(std::floor(instance->i_imageindex)); }
 
 // Where the instance puts its frame, with the position as the test wants it.
 MaskPlace PlaceOf(const CInstance* instance, float x, float y) {
@@ -427,7 +428,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   FreeSkeleton();
   const CSprite* s = Sprite_Get(sprite);
   const int32_t frames = s != nullptr ? s->frameCount : 0;
-  if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
+  if (Real_ToInt64(i_imageindex) >= frames) SetImageIndexRaw(0);
   i_imageindexdelta = 0;
   MarkBoxChanged(this);
 }

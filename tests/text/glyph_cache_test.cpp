@@ -3,8 +3,10 @@
 // is bounded by what a texture can hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -57,6 +59,17 @@ TEST_F(GlyphCacheFromFile, ACacheWithoutTextureRaisesAndKeepsNothing) {
   g_FontTexturePageSize = 1024;
   EXPECT_EQ(ErrorOf("font_add", {Str("face.ttf"), Real(12), Real(0), Real(0), Real(32), Real(127)}), "");
   EXPECT_EQ(Font_Count(), fonts + 1);
+}
+
+// A script's size NaN or infinite reaches FreeType saturated (NaN as 0): it
+// makes a font or refuses the size with its message, without a fault.
+TEST_F(GlyphCacheFromFile, NonFiniteSizesReachFreeTypeSaturated) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float size : {std::nanf(""), inf, -inf}) {
+    SCOPED_TRACE(size);
+    const int32_t index = Font_Add("face.ttf", size, false, false, 32, 127);
+    EXPECT_TRUE(index == -1 || Font_Exists(index));
+  }
 }
 
 // A side no texture takes is refused before anything is allocated for it.
