@@ -72,9 +72,11 @@ void CSprite::AssignFrom(const CSprite& source) {
   boundingRadius = source.boundingRadius;
   frameCount = source.frameCount;
   separateMasks = source.separateMasks;
-  if (source.fromGameData && source.frameBitmaps.empty()) {
-    // The pages stay the data file's: the copy shows the same entries.
+  if (source.fromGameData) {
+    // The pages stay the data file's: the copy shows the same entries, and
+    // takes the bitmaps along when there are any, with no textures of its own.
     frameEntries = source.frameEntries;
+    frameBitmaps = source.frameBitmaps;
     fromGameData = true;
   } else if (KeptInTextures(source)) {
     std::vector<TPageEntry> entries;
