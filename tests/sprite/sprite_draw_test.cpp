@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/nine_slice.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
