@@ -250,8 +250,12 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   // A skeleton's box comes from its bounding-box attachments as posed now.
   float frame = 0;
   CSkeletonInstance* pose = CollisionPose(this, &frame);
-  const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, skeletonBox, frame, i_x, i_y,
-                                                                            i_imagescalex, i_imagescaley, i_imageangle);
+  // The instance's own animation delivers the keys its pose crosses to it; a
+  // mask's pose belongs to no one's animation and delivers none.
+  CInstance* const keysTo = i_maskindex >= 0 ? nullptr : this;
+  const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, keysTo, skeletonBox, frame, i_x,
+                                                                            i_y, i_imagescalex, i_imagescaley,
+                                                                            i_imageangle);
   if (pose != nullptr && !fromSkeleton) {
     // A pose without bounding-box attachments covers its position alone.
     i_bbox[0] = i_bbox[2] = i_x;
