@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
@@ -108,6 +110,69 @@ TEST_F(SequencePlayback, ColourKeysRoundTripThroughTheirChannels) {
   ASSERT_TRUE(ParameterTrack_GetValue(t, 0, &alpha, 3, 60));
   EXPECT_NEAR(alpha, 128.0f / 255.0f, 1e-6f);
   delete t;
+}
+
+// A colour key sampled from a curve: each channel's value times 255 is made a
+// whole number first, and only what lies outside 0 to 254 becomes 255, so a
+// value just below 0 gives 0.
+TEST_F(SequencePlayback, ColourCurveChannelsTruncateBeforeTheirRangeIsTested) {
+  auto* t = new CSequenceBaseTrack(kTrackColour);
+  t->SetName("blend_multiply");
+  auto* curve = new CAnimCurve();
+  // alpha, red, green, blue, in 0 to 255 units (colour curves are scaled by 1/255).
+  for (const float v : {-0.5f, -3.0f, 300.0f, 64.9f}) {
+    auto* channel = new CAnimCurveChannel();
+    for (const float x : {0.0f, 1.0f}) {
+      auto* point = new CCurvePoint();
+      point->posx = x;
+      point->value = v;
+      channel->AddPoint(point);
+    }
+    curve->AddChannel(channel);
+  }
+  ChannelMap map;
+  auto* key = new CColorTrackKey();
+  key->channel = 0;
+  key->SetOwnCurve(curve);
+  map.Insert(0, key);
+  t->keyframeStore->AddKeyframe(false, false, map, 0, 10);
+  uint32_t colour = 0;
+  ASSERT_TRUE(ColourTrack_GetValue(t, &colour, 3, 60));
+  EXPECT_EQ(colour, 0x0040FFFFu);
+  delete t;
+}
+
+// Keyframe lengths and positions a script sets can be anything: a curve key's
+// span is still a whole number of frames, never undefined.
+TEST_F(SequencePlayback, CurveKeysOfUnboundedLengthsStillSample) {
+  const float inf = INFINITY, nan = NAN;
+  const struct {
+    float frame, length;
+    bool stretch;
+  } cases[] = {{0, inf, false}, {0, nan, false}, {0, 1e30f, false}, {-1e30f, 5, true}, {nan, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    auto* t = new CSequenceBaseTrack(kTrackReal);
+    t->SetName("gain");
+    auto* curve = new CAnimCurve();
+    auto* channel = new CAnimCurveChannel();
+    for (const float x : {0.0f, 1.0f}) {
+      auto* point = new CCurvePoint();
+      point->posx = x;
+      point->value = 2;
+      channel->AddPoint(point);
+    }
+    curve->AddChannel(channel);
+    ChannelMap map;
+    auto* key = new CRealTrackKey();
+    key->channel = 0;
+    key->SetOwnCurve(curve);
+    map.Insert(0, key);
+    t->keyframeStore->AddKeyframe(c.stretch, false, map, c.frame, c.length);
+    float v = 0;
+    ParameterTrack_GetValue(t, 0, &v, 3, 60);
+    delete t;
+  }
 }
 
 TEST_F(SequencePlayback, NodesTakeParameterValuesAndCombineWithTheirParent) {
