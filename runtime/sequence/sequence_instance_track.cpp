@@ -11,6 +11,7 @@
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_path.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_sprite_events.h"
@@ -251,7 +252,8 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
       uint32_t blend = 0;
       for (int c = 0; c < 3; ++c) {
         const float element = white ? 1.0f : float((place.blend >> (8 * c)) & 0xFFu) / 255.0f;
-        blend |= uint32_t(std::clamp(element * n->colormultiply[c] * 255.0f, 0.0f, 255.0f)) << (8 * c);
+        // A multiplier that is no number passes the clamp: it gives 0.
+        blend |= Real_ToUint32(std::clamp(element * n->colormultiply[c] * 255.0f, 0.0f, 255.0f)) << (8 * c);
       }
       target->i_imageblend = blend;
       target->i_imagealpha = n->colormultiply[3] * place.alpha;

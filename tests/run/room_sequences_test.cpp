@@ -4,13 +4,20 @@
 // event_data describing it; the map is gone after the broadcast.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "run_fixture.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
+#include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
 #include "support/sequence_tracks.h"
@@ -135,6 +142,36 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   EXPECT_EQ(e->changeMask[0], 0u);
   EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
   EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
+}
+
+// A node's colour multiplier may be anything a script wrote: the driven
+// instance's blend takes each channel clamped, and a channel that is no number
+// as 0.
+TEST_F(RoomSequences, AnInstanceTracksBlendIsDefinedForAnyMultiplier) {
+  Start(ActorGame());
+  Run_Step();
+  Take();
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_FALSE(inst->roots.empty());
+  TrackEvalNode* node = inst->roots[0];
+  const float colour[4] = {NAN, 1e30f, -INFINITY, 1};
+  for (int c = 0; c < 4; ++c) node->colormultiply[c] = colour[c];
+  node->setMask |= uint64_t(1) << kParamBlendMultiply;
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 130, 90, 0, 1};
+  const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
+  {
+    // As the evaluation walk stands when it reaches the track.
+    const SequencePathRoot root(seq);
+    const SequencePathStep step(node->track);
+    SequenceEval_InstanceTrack(seq, inst, node, world, inst->headPosition, node->track);
+  }
+  CInstance* actor = CInstance_Find(node->instanceID);
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->i_imageblend, 0x00FF00u);
 }
 
 // The instance a track drives is the sequence's to draw: the layer it sits on
