@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/sequence/anim_curve.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
@@ -14,7 +16,9 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 
@@ -255,6 +259,56 @@ TEST_F(SequencePlayback, SpriteFramesImageIndex) {
   add(14, 4, false, 7);
   EXPECT_FLOAT_EQ(SpriteFramesTrack_GetImageIndexAt(t, 12), 5);
   delete t;
+}
+
+// A graphic key's sprite plays its own sequence by the game's speed, and its
+// messages are looked for with the frame rate measured over the last second:
+// in a game of speed 60 that runs at 30, a ping-pong sprite sequence whose move
+// this frame is shorter than one measured frame's has bounced, and passed its
+// message at frame 0 on the way.
+TEST_F(SequencePlayback, SpriteMessagesTakeTheMeasuredFrameRate) {
+  CSequence own;
+  own.length = 10;
+  own.loopMode = kLoopPingPong;
+  own.playbackSpeed = 1;
+  own.playbackSpeedType = kSpeedFramesPerSecond;
+  auto* frames = new CSequenceBaseTrack(kTrackSpriteFrames);
+  ChannelMap frameKeys;
+  auto* frameKey = new CSpriteFramesTrackKey();
+  frameKey->channel = 0;
+  frameKeys.Insert(0, frameKey);
+  frames->keyframeStore->AddKeyframe(false, false, frameKeys, 0, 10);
+  own.AddTrack(frames, true);
+  AddMessage(&own, 0, "bounce");
+  CSprite sprite;
+  sprite.frameCount = 2;
+  sprite.sequence = &own;
+
+  CSequence playing;
+  playing.length = 20;
+  playing.playbackSpeed = 1;
+  playing.playbackSpeedType = kSpeedFramesPerStep;
+  auto* graphic = new CSequenceBaseTrack(kTrackGraphic);
+  ChannelMap keys;
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  keys.Insert(0, key);
+  graphic->keyframeStore->AddKeyframe(false, false, keys, 0, 20);
+  playing.AddTrack(graphic, true);
+
+  const double speed = g_GameTimer.GetFPS();
+  g_GameTimer.SetFPS(60);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  TrackEvalNode node(nullptr);
+  for (const auto& [measured, heard] : {std::pair{30.0, size_t(1)}, std::pair{120.0, size_t(0)}}) {
+    SCOPED_TRACE(measured);
+    SequenceEvents_ClearSpriteMessages();
+    SequenceEval_GraphicSpriteEvents(&node, inst, &playing, &sprite, graphic->keyframeStore, 0, measured, 3, 2, 1);
+    EXPECT_EQ(SequenceEvents_SpriteMessages().size(), heard);
+  }
+  SequenceEvents_ClearSpriteMessages();
+  g_GameTimer.SetFPS(speed);
+  sprite.sequence = nullptr;
 }
 
 TEST_F(SequencePlayback, HeadRules) {
