@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/matrix.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
@@ -215,6 +218,36 @@ TEST_F(SequencePlayback, NodesTakeParameterValuesAndCombineWithTheirParent) {
     // The child's origin point (0, 0) rotated 90 degrees stays at the parent's position.
     EXPECT_NEAR(c->world[12], f.x, 1e-4f);
     EXPECT_NEAR(c->world[0], 0, 1e-6f);
+  }
+}
+
+// The world a node hands its children is the whole 4 by 4 product of its
+// matrix and its parent's world: elements a script writes outside the 2D part
+// (here the last column) reach the children too.
+TEST_F(SequencePlayback, WorldsAreTheWholeProductOfTheMatrices) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  seq->length = 60;
+  auto* group = new CSequenceBaseTrack(kTrackGroup);
+  group->AddSubTrack(new CSequenceBaseTrack(kTrackGroup), true);
+  seq->AddTrack(group, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  float root[16];
+  SeqMatrix_Identity(root);
+  root[12] = 7;
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 0, 0, 1, root, false);
+  ASSERT_EQ(inst->roots.size(), 1u);
+  TrackEvalNode* n = inst->roots[0];
+  ASSERT_EQ(n->children.size(), 1u);
+  // As a script's write of the node's "matrix" leaves it until the next pass.
+  const float written[16] = {2, 0, 0, 0.5f, 0, 1, 3, 0, 0, 0, 1, 0, 10, 20, 0, 2};
+  std::copy(std::begin(written), std::end(written), n->matrix);
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 0, 0, 1, root, false);
+  float expected[16];
+  Matrix_Multiply(expected, written, root);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(n->world[i], expected[i]) << i;
+    EXPECT_FLOAT_EQ(n->children[0]->world[i], expected[i]) << i;  // its own matrix is the identity
   }
 }
 
