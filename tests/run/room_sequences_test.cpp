@@ -12,6 +12,7 @@
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_instance_track.h"
@@ -260,6 +261,9 @@ orvbuild::GameFileBuilder SpriteMessageGame() {
   own.messages = {{1, 0, {"tick"}}};
   own.tracks.push_back(seqtest::SpriteFramesTrack({0, 1}, 2));
   s.sequence = own;
+  // The sprite record's speed is its sequence's, one frame a step.
+  s.speed = 1;
+  s.speed_type = 1;
   orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_show"), 20);
   q.tracks.push_back(seqtest::GraphicTrack(0, 20));
   AddSequenceLayers(b.room(0), 0, 0);
@@ -314,6 +318,38 @@ TEST_F(RoomSequences, SpriteElementsQueueTheirSpritesMessages) {
   std::vector<std::string> expected;
   for (int at : {2, 6}) expected.push_back(std::to_string(at) + " sprite event " + std::to_string(elementId) + " tick");
   EXPECT_EQ(heard, expected);
+}
+
+// A sprite element whose sprite has a sequence of its own moves that
+// sequence's head at the sprite's speed, and shows the frame its current key
+// names (no key: -1), never a frame between two keys.
+TEST_F(RoomSequences, SpriteElementsShowTheirKeysFrameAtTheSpritesSpeed) {
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  orvbuild::Room& r = b.room(0);
+  r.layers.back().sequences.clear();
+  r.layers.back().sprites.push_back(orvbuild::LayerSprite{"spr_el", 0, 0, 0});
+  Start(b);
+  CLayerSpriteElement* element = nullptr;
+  for (CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next)
+    for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next)
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_SPRITE) element = static_cast<CLayerSpriteElement*>(e);
+  ASSERT_NE(element, nullptr);
+  CSprite* sprite = Sprite_Get(0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(sprite->sequence, nullptr);
+  // The sprite plays half a frame a step (the sequence itself says one); the
+  // first key (frame 0) now ends a frame early, leaving a gap before the second.
+  sprite->playbackSpeed = 0.5f;
+  sprite->playbackSpeedType = 1;
+  sprite->sequence->tracks.at(0)->keyframeStore->keyframes.at(0)->length = 1;
+  element->animTime = 0;
+  element->imageIndex = 0;
+  std::vector<float> images;
+  for (int i = 0; i < 5; ++i) {
+    g_RunRoom->StepLayers();
+    images.push_back(element->imageIndex);
+  }
+  EXPECT_EQ(images, (std::vector<float>{0, -1, -1, 1, 1}));
 }
 
 // An instance whose sprite has a sequence of its own plays by its head on that
