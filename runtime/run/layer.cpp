@@ -841,8 +841,7 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
       break;
     case LAYER_ELEMENT_SEQUENCE:
       // Without a sequence instance the element stays not started, for the next start pass.
-      if (!Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element))) return;
-      AddSequenceElementId(element->id);
+      if (!Room_StartSequenceElement(this, static_cast<CLayerSequenceElement*>(element))) return;
       break;
     case LAYER_ELEMENT_PARTICLES:
       if (g_RunParticleHooks.startElement != nullptr) {

@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_fixture.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/eval_node.h"
+#include "runtime/value/function_registry.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
@@ -221,6 +223,60 @@ TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
   inst->Pause();
   Run_Step();
   EXPECT_EQ(calls(), 0);
+}
+
+// What the sequence's create handler saw of sequence_instance_exists (1).
+bool g_playingAtCreate = false;
+void ProbePlaying(RValue&, CInstance*, CInstance*, int, RValue*) {
+  RValue result, index;
+  RValue_SetUndefined(&result);
+  RValue_SetReal(&index, 1);
+  Function_CallBuiltin(Function_FindBuiltin("sequence_instance_exists"), result, nullptr, nullptr, 1, &index);
+  g_playingAtCreate = RValue_ToBool(&result);
+}
+
+// A started element is the room's and its instance's before the create handler
+// runs: the handler finds its sequence playing.
+TEST_F(RoomSequences, ACreateHandlerFindsItsSequencePlaying) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  seqtest::OneFramePerStep(b.add_sequence(0, "seq_other"), 10);
+  seqtest::OneFramePerStep(b.add_sequence(1, "seq_probed"), 10).functions = {{0, "seq_probe_playing"}};
+  AddSequenceLayers(b.room(0), 0, 0);
+  Start(b);
+  if (Function_FindBuiltin("seq_probe_playing") < 0) Function_Add("seq_probe_playing", ProbePlaying, 0, false);
+  ASSERT_TRUE(Sequence_Prepare());
+  CLayer* layer = g_RunRoom->GetLayerFromName("Sequences");
+  ASSERT_NE(layer, nullptr);
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->sequenceIndex = 1;
+  e->id = Layer_NextElementId();
+  g_playingAtCreate = false;
+  g_RunRoom->LinkElementToLayer(layer, e, false);
+  g_RunRoom->StartElement(layer, e);
+  EXPECT_TRUE(g_playingAtCreate);
+  EXPECT_GE(e->sequenceInstance, 0);
+}
+
+// The element's speed scale goes to its instance only with the sequence: an
+// element naming none plays (nothing) at the instance's own 1.
+TEST_F(RoomSequences, TheSpeedScaleComesWithTheSequence) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  seqtest::OneFramePerStep(b.add_sequence(0, "seq_scaled"), 10);
+  AddSequenceLayers(b.room(0), 0, 0);
+  Start(b);
+  CLayer* layer = g_RunRoom->GetLayerFromName("Sequences");
+  ASSERT_NE(layer, nullptr);
+  for (const auto& [sequence, expected] : {std::pair{0, 2.5f}, std::pair{7, 1.0f}}) {
+    CLayerSequenceElement* e = Layer_NewSequenceElement();
+    e->sequenceIndex = sequence;
+    e->speedScale = 2.5f;
+    e->id = Layer_NextElementId();
+    g_RunRoom->LinkElementToLayer(layer, e, false);
+    g_RunRoom->StartElement(layer, e);
+    const CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst->speedScale, expected) << sequence;
+  }
 }
 
 TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
