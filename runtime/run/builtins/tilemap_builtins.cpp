@@ -500,7 +500,7 @@ void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 5, "draw_tile")) return;
-  const TilesetAnimation* tileset = Background_Get(QkGetInt32(args, 0));
+  const CBackground* tileset = Background_Get(QkGetInt32(args, 0));
   const uint32_t datum = uint32_t(QkGetInt32(args, 1));
   const int32_t frame = QkGetInt32(args, 2);
   const float x = QkGetFloat(args, 3), y = QkGetFloat(args, 4);
