@@ -179,8 +179,10 @@ void DrawText(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* se
   item.charSpacing = set(kParamCharacterSpacing) ? n->characterSpacing : 0;
   item.lineSpacing = set(kParamLineSpacing) ? n->lineSpacing : 0;
   item.paragraphSpacing = set(kParamParagraphSpacing) ? n->paragraphSpacing : 0;
+  // The node's per-character data: its effects, when it switches them on (else
+  // the font's own stand).
   const FontEffects effects = NodeEffects(n->textEffects);
-  if (n->textEffects.effectsEnabled) item.effects = &effects;
+  if (n->textEffects.effectsEnabled) item.characterData = &effects;
   const NodeWorld world(n->world);
   Text_DrawItem(item);
 }
