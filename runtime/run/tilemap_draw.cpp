@@ -9,6 +9,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/world/background.h"
@@ -149,7 +150,7 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
     Z = GR_Draw_GetDepth();
   }
   const uint32_t mask = el->tileMask & g_TilemapGlobalMask;
-  const int32_t frame = int32_t(el->animFrame);
+  const int32_t frame = Real_ToInt32(el->animFrame);
   uint32_t colours[4];
   GR_Draw_QuadColours(0xFFFFFF, 1.0f, colours);
   const float tw = float(t->tileWidth), th = float(t->tileHeight);
@@ -167,11 +168,12 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
 
   int32_t firstCol = 0, endCol = el->width, firstRow = 0, endRow = el->height;
   if (GR_SpriteCulling() && tw > 0 && th > 0) {
+    // The view may be anywhere (or no number): the cell range saturates.
     const float xi = std::trunc(X), yi = std::trunc(Y);
-    firstCol = std::max(0, int32_t((area[0] - xi) / tw));
-    endCol = std::min(el->width, int32_t((area[2] - xi + tw) / tw));
-    firstRow = std::max(0, int32_t((area[1] - yi) / th));
-    endRow = std::min(el->height, int32_t((area[3] - yi + th) / th));
+    firstCol = std::max(0, Real_ToInt32((area[0] - xi) / tw));
+    endCol = std::min(el->width, Real_ToInt32((area[2] - xi + tw) / tw));
+    firstRow = std::max(0, Real_ToInt32((area[1] - yi) / th));
+    endRow = std::min(el->height, Real_ToInt32((area[3] - yi + th) / th));
   }
   if (endRow <= firstRow || endCol <= firstCol) return;
   const int32_t q = Graphics::GetMaxVerts() / 6;
