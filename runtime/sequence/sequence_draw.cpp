@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
@@ -69,7 +70,7 @@ uint32_t Tint(uint32_t blend, const TrackEvalNode* n) {
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
     const float channel = float((blend >> (8 * c)) & 0xFFu) * (n->colormultiply[c] + n->coloradd[c]);
-    out |= uint32_t(std::clamp(channel, 0.0f, 255.0f)) << (8 * c);
+    out |= Real_ToUint32(std::clamp(channel, 0.0f, 255.0f)) << (8 * c);  // no number: 0
   }
   return out;
 }
