@@ -500,6 +500,12 @@ struct SpriteSequenceHooks {
   // turned, or, playing once, arrived at the end it moves towards. False as above.
   bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
                   float* image, int32_t elementId, bool* ended) = nullptr;
+  // One step of a layer sprite element: the head moves by `frames` (the
+  // sprite's own speed times the element's image speed) in `direction`, wrapped
+  // and queueing messages as advance does; *image becomes the frame the current
+  // key names, -1 between keys. False as above.
+  bool (*advanceElement)(const CSequence* sequence, float frames, double gameSpeed, float speed, float* head,
+                         float* direction, float* image, int32_t elementId) = nullptr;
   // The sequence's origin, which a sprite of the data file takes as its own.
   void (*origin)(const CSequence* sequence, float* x, float* y) = nullptr;
   // Its broadcast messages, key by key in track order (false: no message track),

@@ -39,6 +39,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/run/tilemap_draw.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
@@ -204,6 +205,39 @@ TEST_F(RoomDrawTest, TilemapCellsAreMirroredFlippedAndRotated) {
   // The empty cell and beyond the map: nothing drawn.
   EXPECT_EQ(WindowRGBA(5 * 16 + 8, 8), 0x000000FFu);
   EXPECT_EQ(WindowRGBA(8, 30), 0x000000FFu);
+}
+
+// Culling a tilemap to a view that is far away, endless or no number at all
+// gives a defined cell range; with the view at the map the map is drawn.
+TEST_F(RoomDrawTest, TilemapCullingTakesAnyView) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Tileset& ts = b.add_tileset(0, "ts_red", 16, 16, 2, 2);
+  orvbuild::Image img(32, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) img.set(x, y, kRoomRed);
+  ts.image = img;
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& tiles = r.add_layer("Tiles", 1, gamedata::LAYER_TILEMAP, 0);
+  tiles.tileset = 0;
+  tiles.map_width = 2;
+  tiles.map_height = 1;
+  tiles.cells = {1, 1};
+  Start(b);
+  CLayer* layer = g_RunRoom->GetLayerFromName("Tiles");
+  ASSERT_NE(layer, nullptr);
+  const CLayerTilemapElement* map = nullptr;
+  for (const CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next)
+    if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_TILEMAP) map = static_cast<const CLayerTilemapElement*>(e);
+  ASSERT_NE(map, nullptr);
+  const bool culling = GR_SpriteCulling();
+  GR_SetSpriteCulling(true);
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float areas[][4] = {{nan, nan, nan, nan}, {-1e30f, -1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 2e30f, 2e30f},
+                            {-inf, -inf, inf, inf}, {0, 0, 64, 64}};
+  for (const auto& area : areas) Tilemap_Draw(area, layer, map, 0, 0, 0);
+  Graphics::Flush();
+  GR_SetSpriteCulling(culling);
+  EXPECT_EQ(WindowRGBA(8, 8), kRoomRed);
 }
 
 TEST_F(RoomDrawTest, EveryPassRunsInItsOrderAndLayersFromDeepestToNearest) {

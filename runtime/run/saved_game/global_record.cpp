@@ -19,37 +19,25 @@ void ForEachUsedEntry(const QkObjectBase* object, Fn fn) {
   }
 }
 
-// The variables of an object's map that hold a value, in map order.
-template <typename Fn>
-void ForEachSetVariable(const QkObjectBase* object, Fn fn) {
-  ForEachUsedEntry(object, [&](int32_t id, const RValue* slot) {
-    if (!RValue_IsUnset(slot)) fn(id, slot);
-  });
-}
-
-int32_t CountSet(const QkObjectBase* object) {
+int32_t CountUsed(const QkObjectBase* object) {
   int32_t n = 0;
-  ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
+  ForEachUsedEntry(object, [&](int32_t, const RValue*) { ++n; });
   return n;
 }
 
 }  // namespace
 
-int32_t SavedGlobals_CurrentCount() {
-  int32_t n = 0;
-  ForEachUsedEntry(g_GlobalObject, [&](int32_t, const RValue*) { ++n; });
-  return n;
-}
+int32_t SavedGlobals_CurrentCount() { return CountUsed(g_GlobalObject); }
 
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out) {
-  out.S32(CountSet(object));
-  ForEachSetVariable(object, [&](int32_t id, const RValue* value) {
+  out.S32(CountUsed(object));
+  ForEachUsedEntry(object, [&](int32_t id, const RValue* value) {
     out.S32(id);
     RValue_WriteToBuffer(value, out);
   });
 }
 
-bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count) {
+bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count, bool everyId) {
   const int32_t n = in.S32();
   if (count != nullptr) *count = n;
   if (!in.Count(n, 8, "variable")) return false;
@@ -59,9 +47,15 @@ bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_
     SavedVariable v;
     v.id = in.S32();
     if (!SavedValue_Read(in, &v.value)) return false;
-    // A name this run does not know holds nothing a script could read; builtin
-    // ids are no script variables at all.
-    if (v.id >= kVariableIdScriptBase && v.id < known) out->push_back(std::move(v));
+    if (everyId) {
+      // Two ids hash to the map's empty mark: no map can hold them.
+      if (((v.id + int64_t(1)) & 0x7FFFFFFF) == 0) return in.Fail("impossible variable id " + std::to_string(v.id));
+      out->push_back(std::move(v));
+    } else if (v.id >= kVariableIdScriptBase && v.id < known) {
+      // A global name this run does not know holds nothing a script could read;
+      // builtin ids are no script variables at all.
+      out->push_back(std::move(v));
+    }
   }
   return in.ok();
 }
@@ -73,7 +67,7 @@ void Variable_SaveGlobals(SaveWriter& out) {
   out.S32(count);
   for (int32_t i = 0; i < count; ++i) out.S32(flags[i] != 0 ? 1 : 0);
   // An unset global goes too, so that a load makes it unset again.
-  out.S32(SavedGlobals_CurrentCount());
+  out.S32(CountUsed(g_GlobalObject));
   ForEachUsedEntry(g_GlobalObject, [&](int32_t id, const RValue* value) {
     out.S32(id);
     RValue_WriteToBuffer(value, out);
@@ -88,7 +82,7 @@ bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out) {
   out->flags.resize(size_t(n));
   // Each flag by the script truth rule: above one half is true.
   for (uint8_t& flag : out->flags) flag = in.S32() > 0 ? 1 : 0;
-  return SavedVariables_Read(in, &out->variables, &out->variableCount);
+  return SavedVariables_Read(in, &out->variables, &out->variableCount, false);
 }
 
 void Variable_LoadGlobals(const SavedGlobals& globals) {

@@ -54,10 +54,11 @@ void SavedValue_ToRValue(const SavedValue& value, RValue* out);
 // values that were objects carry nothing to restore.
 bool SavedValue_Restores(const SavedValue& value);
 
-// A variable map's set variables: the count, then id and value of each (ids
-// that name no script variable of this run are dropped when read).
+// A variable map's used slots, set or not: the count, then id and value of each.
+// Read back with every id the map can hold, or (globals) only the ids that name
+// a script variable of this run.
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out);
-bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count);
+bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count, bool everyId);
 
 // ---- global variables ----
 
