@@ -123,6 +123,21 @@ TEST_F(RollbackBuiltins, CallsOutOfTurnRaiseTheirMessages) {
   EXPECT_EQ(g_Glue.playerLayer, "Players");
 }
 
+// The game counts as created (rollback mode, the seed read-only) before the
+// arguments are read, and the number of players is checked before the flag
+// and the text are read.
+TEST_F(RollbackBuiltins, CreatingAGameMarksItCreatedBeforeReadingItsArguments) {
+  const std::string kindError = Error("rollback_create_game", {script_test::Str("two")});
+  EXPECT_NE(kindError, "");
+  EXPECT_TRUE(g_Glue.created);
+  EXPECT_TRUE(g_RollbackManagedChecks);
+  EXPECT_TRUE(g_RandomSeedReadOnly);
+  EXPECT_EQ(g_Glue.session, nullptr);
+  g_Glue = GlueState();
+  EXPECT_EQ(Error("rollback_create_game", {Real(5), script_test::Str("yes"), Real(1)}),
+            "rollback_create_game, number of players set to 5 but must be in the range 1 to 4.");
+}
+
 TEST_F(RollbackBuiltins, DefinitionsThatNameNoInstanceAreIgnored) {
   // Handles of other kinds name no instance, whatever their index; numbers
   // and instance handles naming none are passed over without an error.

@@ -197,13 +197,13 @@ void F_DefineExtraNetworkLatency(RValue&, CInstance*, CInstance*, int argc, RVal
 void F_CreateGame(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue room[kMaxArgs];
   args = Padded(argc, args, room);
-  if (self != nullptr && Object_IsInstance(self) && (self->i_flags & INSTANCE_FLAG_MANAGED) == 0) {
-    g_Console->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
-  }
+  // The game counts as created before any argument is read.
+  Rollback::Rollback_BeginCreatingGame(self);
   const int32_t players = QkGetInt32(args, 0);
+  if (!Rollback::Rollback_CheckPlayerCount(players)) return;
   const bool syncTest = argc < 2 || QkGetBool(args, 1);
   if (argc > 2) QkGetString(args, 2);
-  Rollback::Rollback_CreateGame(players, syncTest);
+  Rollback::Rollback_CreateSession(players, syncTest);
 }
 
 void F_JoinGame(RValue& result, CInstance*, CInstance*, int, RValue*) {
