@@ -104,4 +104,28 @@ TEST(MatchFullServer, ConnectionsThatNeverIdentifyFromSixteenAddressesLockNoOneO
 
 TEST(MatchFullServer, IdentifiedSquattersFromSixteenAddressesLockNoOneOut) { HonestPlayersGetIn(true); }
 
+// A connection that does not identify has its full deadline (20 s) on a server
+// with room, and only --identify-full once every place is taken.
+TEST(MatchFullServer, AFullServerGivesLessTimeToIdentify) {
+  struct Case {
+    int connections;
+    bool closedSoon;
+  } cases[] = {{2, false}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connections);
+    orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "600", "--max-connections", "3",
+                                   "--max-per-address", "100", "--identify-full", "0.5"});
+    ASSERT_TRUE(server.running());
+    std::vector<std::unique_ptr<orvtest::RawPeer>> silent;
+    for (int i = 0; i < c.connections; ++i) {
+      silent.push_back(std::make_unique<orvtest::RawPeer>());
+      ASSERT_TRUE(silent.back()->Connect(server.port()));
+    }
+    uint32_t reason = 0;
+    const bool ended = silent.front()->WaitForEnd(&reason, 2000);
+    EXPECT_EQ(ended, c.closedSoon) << server.Log();
+    if (c.closedSoon) EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);
+  }
+}
+
 }  // namespace
