@@ -251,10 +251,16 @@ TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   joinerArgs.insert(joinerArgs.end(), {"--damaged-states", "1000"});
   const auto joined = Clock::now();
   auto joiner = Peer(joinerArgs);
-  EXPECT_EQ(joiner->Wait(150), 4) << Output(*joiner) << relay.LogText();
-  const auto gaveUp = Clock::now();
-  EXPECT_EQ(survivor->Wait(150), 0) << Output(*survivor);
-  const auto finished = Clock::now();
+  // Both are watched at once: when each ends tells how long it waited.
+  Clock::time_point gaveUp{}, finished{};
+  while ((gaveUp == Clock::time_point{} || finished == Clock::time_point{}) &&
+         Clock::now() - joined < std::chrono::seconds(150)) {
+    if (gaveUp == Clock::time_point{} && !joiner->Running()) gaveUp = Clock::now();
+    if (finished == Clock::time_point{} && !survivor->Running()) finished = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(joiner->Wait(1), 4) << Output(*joiner) << relay.LogText();
+  EXPECT_EQ(survivor->Wait(1), 0) << Output(*survivor);
   auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   std::printf("joiner ended %.1f s after it started; the survivor finished its 600 frames %.1f s after that, "
               "%.1f s after the start\n",
