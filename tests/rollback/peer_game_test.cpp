@@ -271,8 +271,9 @@ TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
       << Output(*joiner);
   EXPECT_TRUE(relay.WaitForLog(" leaves", 0)) << relay.LogText();
   EXPECT_LT(seconds(gaveUp - joined), 60.0);
-  // Ten seconds of frames at most were left; waiting out the time-out takes 30 more.
-  EXPECT_LT(seconds(finished - gaveUp), 25.0) << Output(*survivor);
+  // From the joiner's start, its give-up and the frames left take about 14 s;
+  // waiting out the time-out for it takes 30 more.
+  EXPECT_LT(seconds(finished - joined), 30.0) << Output(*survivor);
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 
