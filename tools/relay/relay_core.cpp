@@ -281,8 +281,11 @@ void RelayCore::SendNow(const Address& to, const Msg& msg) {
 }
 
 void RelayCore::SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now) {
-  msg->hdr.message_id = client.nextId++;
-  client.queued.push_back(std::move(msg));
+  const uint32_t id = client.nextId++;
+  msg->hdr.message_id = id;
+  uint8_t buffer[1200];
+  const int32_t length = Rollback::UdpRelayMsg_Write(*msg, buffer, sizeof buffer);
+  client.queued.emplace_back(id, Wire(buffer, buffer + length));
   Flush(client, now);
 }
 
@@ -291,23 +294,20 @@ void RelayCore::SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t 
 void RelayCore::Flush(Client& client, uint32_t now) {
   const size_t cap = client.acknowledged ? size_t(options_.max_in_flight) : kBytesBeforeFirstAck;
   while (!client.queued.empty()) {
-    uint8_t buffer[1200];
-    const int32_t length = Rollback::UdpRelayMsg_Write(*client.queued.front(), buffer, sizeof buffer);
-    if (!client.out.empty() && client.inFlight + size_t(length) > cap) return;
+    auto& [id, bytes] = client.queued.front();
+    if (!client.out.empty() && client.inFlight + bytes.size() > cap) return;
     if (client.out.empty()) client.ackClock = now;  // from now on an acknowledgement is due
-    std::unique_ptr<Msg> msg = std::move(client.queued.front());
+    send_(client.addr, bytes.data(), int32_t(bytes.size()));
+    client.inFlight += bytes.size();
+    client.out[id] = Outgoing{std::move(bytes), now};
     client.queued.pop_front();
-    send_(client.addr, buffer, length);
-    client.inFlight += size_t(length);
-    const uint32_t id = msg->hdr.message_id;
-    client.out[id] = Outgoing{std::move(msg), now, size_t(length)};
   }
 }
 
 void RelayCore::OnAck(Client& client, uint32_t id, uint32_t now) {
   auto it = client.out.find(id);
   if (it == client.out.end()) return;
-  client.inFlight -= it->second.bytes;
+  client.inFlight -= it->second.bytes.size();
   client.out.erase(it);
   client.acknowledged = true;
   client.resendMs = uint32_t(options_.resend_ms);
@@ -321,7 +321,7 @@ void RelayCore::Resend(Client& client, uint32_t now) {
   bool resent = false;
   for (auto& [id, outgoing] : client.out) {
     if (now - outgoing.lastSent < client.resendMs) continue;
-    SendNow(client.addr, *outgoing.msg);
+    send_(client.addr, outgoing.bytes.data(), int32_t(outgoing.bytes.size()));
     outgoing.lastSent = now;
     resent = true;
   }

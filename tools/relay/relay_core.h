@@ -77,10 +77,12 @@ class RelayCore {
 
  private:
   using Msg = Rollback::UdpRelayMsg;
+  // A record as it goes on the wire (its id in it): a chat takes its 156
+  // bytes, not the room of the largest record.
+  using Wire = std::vector<uint8_t>;
   struct Outgoing {
-    std::unique_ptr<Msg> msg;
+    Wire bytes;
     uint32_t lastSent = 0;
-    size_t bytes = 0;
   };
   struct Client {
     Address addr;
@@ -91,7 +93,7 @@ class RelayCore {
     int32_t over = 0;
     uint32_t nextId = 0;
     std::map<uint32_t, Outgoing> out;        // sent, waiting for their acknowledgement
-    std::deque<std::unique_ptr<Msg>> queued;  // waiting for room in flight
+    std::deque<std::pair<uint32_t, Wire>> queued;  // id and bytes, waiting for room in flight
     size_t inFlight = 0;                      // bytes of out
     bool acknowledged = false;                // has acknowledged a record of its own
     uint32_t resendMs = 0;                    // the current resend interval
