@@ -64,6 +64,7 @@ TEST(RelayBudget, AReplayedCheckBringsItsAddressAFewKilobytes) {
   ASSERT_NE(check, 0u);
   RawClient victim(kVictimHost, port, relay.port());
   ASSERT_TRUE(victim.bound());
+  victim.SetReceiveBuffer(4 << 20);
   victim.acknowledging = false;
   // Seven datagrams from the victim's address that the victim never sent.
   victim.Ack(check);
@@ -108,6 +109,7 @@ TEST(RelayBudget, AClientThatReadsAndNeverAcknowledgesIsLetGo) {
   RawClient accomplice(kAccompliceHost, 0, relay.port());
   ASSERT_TRUE(accomplice.Join(78, 2)) << relay.process().Err();
   RawClient reader(kVictimHost, 0, relay.port());
+  reader.SetReceiveBuffer(4 << 20);
   ASSERT_TRUE(reader.Join(78, 2)) << relay.process().Err();
   reader.acknowledging = false;
   const size_t before = reader.received;

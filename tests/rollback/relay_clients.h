@@ -85,6 +85,8 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool bound() const { return bound_; }
+  // Room to hold what a burst brings, so that what is counted is what was sent.
+  void SetReceiveBuffer(int bytes) { setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
   uint16_t port() const { return port_; }
 
   void Send(Rollback::UdpRelayMsg msg, uint32_t id = 0) {
