@@ -134,6 +134,7 @@ class UdpRelayProtocol : public IPollSink {
   void SendUnreliable(std::unique_ptr<UdpRelayMsg> msg);
   void SendAck(uint32_t messageId);
   void SendBytes(const UdpRelayMsg& msg);
+  void AssertNewId(const UdpRelayMsg::Header* msg) const;
   void ResendPending();
   void Handle(const UdpRelayMsg& msg);
   void HandleUnreliable(const UdpRelayMsg& msg);
