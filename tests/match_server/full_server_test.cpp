@@ -124,7 +124,9 @@ TEST(MatchFullServer, AFullServerGivesLessTimeToIdentify) {
     uint32_t reason = 0;
     const bool ended = silent.front()->WaitForEnd(&reason, 2000);
     EXPECT_EQ(ended, c.closedSoon) << server.Log();
-    if (c.closedSoon) EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);
+    if (c.closedSoon) {
+      EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);
+    }
   }
 }
 
