@@ -20,14 +20,18 @@ std::string Address::Text() const {
 }
 
 RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log)
-    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {}
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {
+  check_.SetWindow(uint32_t(options_.check_ms));
+}
 
 RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const AddressCheck& check)
-    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed), check_(check) {}
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed), check_(check) {
+  check_.SetWindow(uint32_t(options_.check_ms));
+}
 
 // A proven address becomes a client when its host has a slot left and the
 // table has one, or one can be made.
-RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, uint32_t now) {
+RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
   // One host cannot take every slot by sending from many ports.
   if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
   if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
@@ -38,8 +42,12 @@ RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, u
   client.lastHeard = now;
   client.tokens = options_.burst;
   client.tokenTime = now;
-  // Ids go on from the check, so they stay unknown to everyone else too.
-  client.nextId = firstId;
+  client.resendMs = uint32_t(options_.resend_ms);
+  client.ackClock = now;
+  client.lastPlayed = now;
+  // Ids nobody can tell from the check: whoever replays one cannot
+  // acknowledge what the address is sent.
+  client.nextId = check_.FreshId(from.ip, from.port, now);
   return &client;
 }
 
@@ -54,7 +62,7 @@ bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
   for (const auto& [host, count] : hostClients_) {
     if (count > most) fullest = host, most = count;
   }
-  if (most < ClientsOfHost(ip) + 2) return false;
+  if (most < ClientsOfHost(ip) + 2) return MakeRoomFromIdle(ip, now);
   const Client* victim = nullptr;
   auto rank = [this](const Client& c) {
     if (c.seat < 0) return 0;
@@ -69,6 +77,23 @@ bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
     }
   }
   Drop(victim->addr, "its host holds the most slots and another host needs one", now);
+  return true;
+}
+
+// Every host holds an even share (one address each, say): the slot of the
+// client that has forwarded nothing the longest goes, once that is long enough,
+// from a host holding more than the newcomer's. Clients playing stay.
+bool RelayCore::MakeRoomFromIdle(uint32_t ip, uint32_t now) {
+  const size_t own = ClientsOfHost(ip);
+  const Client* victim = nullptr;
+  uint32_t longest = 0;
+  for (const auto& [addr, c] : clients_) {
+    const uint32_t idle = now - c.lastPlayed;
+    if (idle < uint32_t(options_.idle_seat_ms) || ClientsOfHost(addr.ip) <= own) continue;
+    if (victim == nullptr || idle > longest) victim = &c, longest = idle;
+  }
+  if (victim == nullptr) return false;
+  Drop(victim->addr, "the relay is full and it forwarded nothing for a while", now);
   return true;
 }
 
@@ -118,7 +143,7 @@ void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t len
   if (!Rollback::UdpRelayMsg_HasMarker(data, length) || length < Rollback::kRelayHeaderBytes) return;
   Msg msg;
   Rollback::UdpRelayMsg_Read(data, length, &msg);
-  const uint32_t check = check_.ValueFor(from.ip, from.port);
+  const uint32_t check = check_.ValueFor(from.ip, from.port, now);
   switch (msg.hdr.type) {
     case UdpRelayMsg::Ping: {
       Msg pong(UdpRelayMsg::Pong);
@@ -133,7 +158,7 @@ void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t len
       return;
     }
     case UdpRelayMsg::MsgAck:
-      if (msg.u.msg_ack.acked_id == check) NewClient(from, check + 1, now);
+      if (check_.Proves(from.ip, from.port, msg.u.msg_ack.acked_id, now)) NewClient(from, now);
       return;
     default: return;
   }
@@ -169,7 +194,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
       return;
     }
     case UdpRelayMsg::MsgAck:
-      client.out.erase(msg.u.msg_ack.acked_id);
+      OnAck(client, msg.u.msg_ack.acked_id, now);
       return;
     case UdpRelayMsg::FrameReport: {
       Room* room = RoomOf(client);
@@ -213,6 +238,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;
     case UdpRelayMsg::StateResponse: OnStateSlice(client, *room, msg, now); break;
     case UdpRelayMsg::StateRequested: OnStateAskedAgain(client, *room, msg, now); break;
+    case UdpRelayMsg::PlayerDropped: OnPlayerDropped(client, *room, msg, now); break;
     default: break;
   }
 }
@@ -224,6 +250,11 @@ void RelayCore::OnPeerDatagram(Client& client, const uint8_t* data, int32_t leng
   const uint32_t tag = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
   const int32_t dest = data[4];
   if (tag != room->tag || dest >= room->size || dest == client.seat || !room->seats[dest].taken) return;
+  // Only to a client that acknowledges what it is sent: an address someone
+  // else proved gets no stream it never asked for.
+  const Client* to = SeatClient(*room, dest);
+  if (to == nullptr || !to->acknowledged) return;
+  client.lastPlayed = now;
   std::uniform_int_distribution<int> percent(0, 99);
   if (options_.loss_percent > 0 && percent(random_) < options_.loss_percent) return;
   Forward forward;
@@ -252,8 +283,49 @@ void RelayCore::SendNow(const Address& to, const Msg& msg) {
 void RelayCore::SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now) {
   const uint32_t id = client.nextId++;
   msg->hdr.message_id = id;
-  SendNow(client.addr, *msg);
-  client.out[id] = Outgoing{std::move(msg), now};
+  uint8_t buffer[1200];
+  const int32_t length = Rollback::UdpRelayMsg_Write(*msg, buffer, sizeof buffer);
+  client.queued.emplace_back(id, Wire(buffer, buffer + length));
+  Flush(client, now);
+}
+
+// Queued records leave while the bytes in flight stay under the client's cap
+// (one record always may).
+void RelayCore::Flush(Client& client, uint32_t now) {
+  const size_t cap = client.acknowledged ? size_t(options_.max_in_flight) : kBytesBeforeFirstAck;
+  while (!client.queued.empty()) {
+    auto& [id, bytes] = client.queued.front();
+    if (!client.out.empty() && client.inFlight + bytes.size() > cap) return;
+    if (client.out.empty()) client.ackClock = now;  // from now on an acknowledgement is due
+    send_(client.addr, bytes.data(), int32_t(bytes.size()));
+    client.inFlight += bytes.size();
+    client.out[id] = Outgoing{std::move(bytes), now};
+    client.queued.pop_front();
+  }
+}
+
+void RelayCore::OnAck(Client& client, uint32_t id, uint32_t now) {
+  auto it = client.out.find(id);
+  if (it == client.out.end()) return;
+  client.inFlight -= it->second.bytes.size();
+  client.out.erase(it);
+  client.acknowledged = true;
+  client.resendMs = uint32_t(options_.resend_ms);
+  client.ackClock = now;
+  Flush(client, now);
+}
+
+// What is due again goes again; while nothing is acknowledged the interval
+// doubles, up to its cap.
+void RelayCore::Resend(Client& client, uint32_t now) {
+  bool resent = false;
+  for (auto& [id, outgoing] : client.out) {
+    if (now - outgoing.lastSent < client.resendMs) continue;
+    send_(client.addr, outgoing.bytes.data(), int32_t(outgoing.bytes.size()));
+    outgoing.lastSent = now;
+    resent = true;
+  }
+  if (resent) client.resendMs = std::min<uint32_t>(client.resendMs * 2, uint32_t(options_.max_resend_ms));
 }
 
 void RelayCore::Tick(uint32_t now) {
@@ -272,8 +344,14 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "never joined");
       continue;
     }
-    if (client.out.size() > size_t(options_.max_queue)) {
+    if (client.out.size() + client.queued.size() > size_t(options_.max_queue)) {
       gone.emplace_back(addr, "stalled");
+      continue;
+    }
+    // A client that never acknowledged anything has less time than one that did.
+    const uint32_t ackLimit = uint32_t(client.acknowledged ? options_.idle_ms : options_.join_ms);
+    if (!client.out.empty() && now - client.ackClock > ackLimit) {
+      gone.emplace_back(addr, "it acknowledges nothing");
       continue;
     }
     Room* room = RoomOf(client);
@@ -281,11 +359,7 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "the room never started");
       continue;
     }
-    for (auto& [id, outgoing] : client.out) {
-      if (now - outgoing.lastSent < uint32_t(options_.resend_ms)) continue;
-      SendNow(addr, *outgoing.msg);
-      outgoing.lastSent = now;
-    }
+    Resend(client, now);
   }
   for (const auto& [addr, why] : gone) Drop(addr, why, now);
 }
@@ -297,6 +371,9 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   Room* room = RoomOf(client);
   const int32_t seat = client.seat;
   const uint32_t tag = client.roomTag;
+  // A late joiner that has not played yet: the others wait for it until told.
+  const bool joining = room != nullptr && room->started && room->join.seat == seat &&
+                       room->seats[seat].lastFrame < room->join.frame;
   if (room != nullptr) {
     Log("room " + std::to_string(tag) + ": player " + std::to_string(seat) + " dropped (" + why + ", " +
         addr.Text() + ")");
@@ -318,8 +395,9 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
     Client* other = SeatClient(*room, s);
     if (other == nullptr) continue;
     anyone = true;
-    // Before the start the others let the seat go and wait for a new player.
-    if (!room->started) {
+    // Before the start the others let the seat go and wait for a new player;
+    // after it, they give up a late joiner that never played.
+    if (!room->started || joining) {
       auto drop = std::make_unique<Msg>(UdpRelayMsg::DropPlayer);
       drop->u.player.player = seat;
       SendReliable(*other, std::move(drop), now);

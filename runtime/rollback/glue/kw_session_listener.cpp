@@ -110,18 +110,17 @@ bool KwSessionListener::LoadGameState(const uint8_t* state, int32_t length, cons
   // for them the state is refused before the room is touched.
   if (ok && in.Remaining() < tail) ok = in.Fail("Saved state is damaged: it ends before its input block.");
   if (ok && frame > static_cast<uint64_t>(INT64_MAX)) ok = in.Fail("Saved state is damaged: frame out of range.");
-  if (ok && ids == nullptr && room != g_CurrentRoomIndex) {
-    if (!Room_Exists(room)) {
-      ok = in.Fail("Saved state is damaged: room " + std::to_string(room) + " does not exist.");
-    } else {
-      Room_Switch(room);
-    }
+  const bool otherRoom = ok && ids == nullptr && room != g_CurrentRoomIndex;
+  if (otherRoom && !Room_Exists(room)) {
+    ok = in.Fail("Saved state is damaged: room " + std::to_string(room) + " does not exist.");
   }
   if (!ok) {
     Code_ErrorText(in.Error().c_str());
     return false;
   }
+  // The room end and start events of the switch already see the state's frame.
   SetFrame(static_cast<int64_t>(frame));
+  if (otherRoom) Room_Switch(room);
   if (ids == nullptr && g_RunRoom != nullptr) g_RunRoom->RemoveManagedInstances();
   StateReader section(state + in.Position(), in.Remaining() - tail);
   // The section raises what it met itself.
