@@ -14,6 +14,7 @@
 // raise is theirs to raise; a sanitizer report, a signal, a hang or a leak is a
 // finding.
 //
+// ORV_BUILTIN_CALLS_TRACE=1 prints each call as it is made.
 // ORV_BUILTIN_CALLS_SEEDS=<dir> writes the seed scripts of kSeeds (below) there as
 // inputs and ends the program: the committed corpus is made that way.
 #include <unistd.h>
@@ -49,6 +50,7 @@
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
@@ -300,6 +302,33 @@ void Frame() {
   }
 }
 
+// ORV_BUILTIN_CALLS_TRACE=1 prints each call before it is made, to read a finding by.
+const bool g_trace = std::getenv("ORV_BUILTIN_CALLS_TRACE") != nullptr;
+void Trace(int32_t index, int argc, const RValue* args) {
+  const char* name = nullptr;
+  Function_GetBuiltin(index, &name, nullptr, nullptr);
+  std::string line = std::string(name != nullptr ? name : "?") + "(";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) line += ", ";
+    const RValue& a = args[i];
+    switch (RValue_Kind(&a)) {
+      case VALUE_REAL:
+        line += std::to_string(a.real);
+        break;
+      case VALUE_STRING:
+        line += "'" + std::string(a.str != nullptr && a.str->text != nullptr ? a.str->text : "") + "'";
+        break;
+      case VALUE_REF:
+        line += "ref " + std::to_string(int32_t(a.i64));
+        break;
+      default:
+        line += RValue_GetKindName(&a);
+        break;
+    }
+  }
+  std::fprintf(stderr, "call %s)\n", line.c_str());
+}
+
 constexpr int kMaxCalls = 48;
 constexpr int kMaxArguments = 16;
 
@@ -307,6 +336,7 @@ void Play(Script& s) {
   for (int call = 0; call < kMaxCalls && s.More(); ++call) {
     const uint8_t first = s.Byte();
     if (first == 0xFE) {
+      if (g_trace) std::fprintf(stderr, "frame\n");
       Frame();
       continue;
     }
@@ -325,6 +355,7 @@ void Play(Script& s) {
     CInstance* self = Self();
     RValue args[kMaxArguments];
     for (int i = 0; i < argc; ++i) args[i] = Argument(s, self);
+    if (g_trace) Trace(index, argc, args);
     RValue result;
     RValue_SetUndefined(&result);
     try {
@@ -377,6 +408,8 @@ const char* const kSeeds[] = {
     "array_create(3, 0); array_set($1, nan, 1); array_get($2, inf)",
     "room_goto(999); scheduler_resolution_set(); draw_highscore(0, -1e300, 0, 1e300);"
     "texture_get_uvs(0); sprite_get_texture(0, nan); frame",
+    // Left to the game's end: an open GIF, a stage target bound without a stack entry.
+    "gif_open(8, 4); surface_create(64, 64); surface_set_target_ext(1, $1); draw_rectangle(0, 0, 9, 9, false)",
 };
 
 class SeedWriter {
