@@ -1,9 +1,12 @@
 // Scripts call builtins with whatever their variables hold, and hand the results
 // of one call to the next: a vertex buffer begun is written to, a node made is
 // read back, a handle freed is used again. Each input is such a script, played on
-// the game's first room (its default data file beside this program; with an X
-// display a window and a graphics device too, so that drawing, surfaces and
-// shaders run for real): a sequence of calls, each naming a registered builtin
+// a game of its own: the game's default data file beside this program is started
+// as the runner starts a pass (with an X display on a window and a graphics
+// device, so that drawing, surfaces and shaders run for real), the script runs
+// in its first room, and the game ends as a pass ends, so that what the script
+// made and left is freed by the game's own end and a finding replays from its
+// input alone. A script is a sequence of calls, each naming a registered builtin
 // (by name, or by a number into the list of builtins) and its arguments, drawn
 // from small numbers, the values earlier calls returned, short texts, arrays, the
 // calling instance and NaN, the infinities, +-1e300, +-2^31, +-2^63 and the like;
@@ -11,6 +14,7 @@
 // raise is theirs to raise; a sanitizer report, a signal, a hang or a leak is a
 // finding.
 //
+// ORV_BUILTIN_CALLS_TRACE=1 prints each call as it is made.
 // ORV_BUILTIN_CALLS_SEEDS=<dir> writes the seed scripts of kSeeds (below) there as
 // inputs and ends the program: the committed corpus is made that way.
 #include <unistd.h>
@@ -30,6 +34,7 @@
 #include "runtime/boot/startup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_state.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/io/extension_main.h"
@@ -39,16 +44,21 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/random.h"
 #include "runtime/platform/thread.h"
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
 #include "tests/support/loaded_game.h"
+
+// Xlib last: its macros would clash with the runtime's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -85,54 +95,86 @@ std::string ProgramDir() {
   return p.substr(0, p.rfind('/'));
 }
 
-LoadedGame* g_game = nullptr;
-std::string g_saveArea;  // files the scripts write go here, removed at exit
+std::vector<uint8_t> g_gameFile;  // the data file, read once
+std::string g_saveArea;  // files the scripts write go here, emptied after every input
+Display* g_keeper = nullptr;  // keeps the X server from resetting when the window closes
 bool g_window = false;
 
-// A window and a graphics device when there is a display to open them on.
-void OpenDevice() {
+// A window when there is a display to open it on. The device on it starts again
+// at every pass, as the runner starts it for every game.
+void OpenWindow() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return;
+  g_keeper = XOpenDisplay(nullptr);
+  if (g_keeper == nullptr) return;
   MemoryManager::Init();
   g_WindowSettings = WindowSettings{};
   g_WindowSettings.windowWidth = 480;
   g_WindowSettings.windowHeight = 270;
   g_WindowSettings.displayName = "fuzz_builtin_calls";
   Display_Open(480, 270);
-  g_window = g_Window.display != nullptr && GR_D3D_Init(g_Window.display, 480, 270, 0);
+  g_window = g_Window.display != nullptr;
 }
 
-bool StartGame() {
+void CloseWindow() {
+  if (g_window) Window_Destroy();
+  if (g_keeper != nullptr) XCloseDisplay(g_keeper);
+  g_keeper = nullptr;
+  g_window = false;
+}
+
+bool ReadGame() {
   g_CommandLine.headless = true;
   g_CommandLine.codeExecution = true;
   g_CommandLine.trace = false;
   g_RunTiming.pacingEnabled = false;
   Thread_MarkMainThread();
-  OpenDevice();
-  Boot_StartAreas();
-  IO_Init();
-  const std::string assets = ProgramDir() + "/assets/";
-  LoadSave_SetBundleRoot(assets.c_str());
   char area[] = "/tmp/fuzz_builtin_calls.XXXXXX";
   if (mkdtemp(area) == nullptr) return false;
   g_saveArea = area;
-  LoadSave_SetSaveArea((g_saveArea + "/").c_str());
-  std::ifstream in(assets + "game.unx", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty()) return false;
-  g_game = new LoadedGame;
-  return g_game->Load(std::move(bytes)) && PrepareGame() && g_game->Start();
+  std::ifstream in(ProgramDir() + "/assets/game.unx", std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  g_gameFile.resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(reinterpret_cast<char*>(g_gameFile.data()), size));
 }
 
-void EndGame() {
-  if (g_game != nullptr) {
-    g_game->EndPass();
-    Extension_Free();
-    DLL_FreeAll();
-    delete g_game;
-    g_game = nullptr;
+// One game, from the areas' start to the first room, as the runner starts a pass.
+LoadedGame* StartGame() {
+  MemoryManager::Init();
+  if (g_window && !Graphics::IsInitialised()) GR_D3D_Init(g_Window.display, 480, 270, 0);
+  Boot_StartAreas();
+  IO_Init();
+  LoadSave_SetBundleRoot((ProgramDir() + "/assets/").c_str());
+  LoadSave_SetSaveArea((g_saveArea + "/").c_str());
+  auto* game = new LoadedGame;
+  if (!game->Load(g_gameFile) || !PrepareGame() || !game->Start()) {
+    delete game;
+    return nullptr;
   }
+  // Every game draws the same numbers, whatever the input before it drew.
+  Random_SetSeed(1);
+  return game;
+}
+
+// The game's end as the runner has it, and the state a new process would have
+// for the next: what one input made and left goes with its game, so a finding
+// replays from its input alone.
+void EndGame(LoadedGame* game) {
+  game->EndPass();
+  Extension_Free();
+  DLL_FreeAll();
+  Runner_ResetGlobals();
+  delete game;
   LoadSave_SetSaveArea(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(g_saveArea, ignored);
+  std::filesystem::create_directory(g_saveArea, ignored);
+}
+
+void AtExit() {
+  CloseWindow();
   std::error_code ignored;
   if (!g_saveArea.empty()) std::filesystem::remove_all(g_saveArea, ignored);
 }
@@ -260,6 +302,33 @@ void Frame() {
   }
 }
 
+// ORV_BUILTIN_CALLS_TRACE=1 prints each call before it is made, to read a finding by.
+const bool g_trace = std::getenv("ORV_BUILTIN_CALLS_TRACE") != nullptr;
+void Trace(int32_t index, int argc, const RValue* args) {
+  const char* name = nullptr;
+  Function_GetBuiltin(index, &name, nullptr, nullptr);
+  std::string line = std::string(name != nullptr ? name : "?") + "(";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) line += ", ";
+    const RValue& a = args[i];
+    switch (RValue_Kind(&a)) {
+      case VALUE_REAL:
+        line += std::to_string(a.real);
+        break;
+      case VALUE_STRING:
+        line += "'" + std::string(a.str != nullptr && a.str->text != nullptr ? a.str->text : "") + "'";
+        break;
+      case VALUE_REF:
+        line += "ref " + std::to_string(int32_t(a.i64));
+        break;
+      default:
+        line += RValue_GetKindName(&a);
+        break;
+    }
+  }
+  std::fprintf(stderr, "call %s)\n", line.c_str());
+}
+
 constexpr int kMaxCalls = 48;
 constexpr int kMaxArguments = 16;
 
@@ -267,6 +336,7 @@ void Play(Script& s) {
   for (int call = 0; call < kMaxCalls && s.More(); ++call) {
     const uint8_t first = s.Byte();
     if (first == 0xFE) {
+      if (g_trace) std::fprintf(stderr, "frame\n");
       Frame();
       continue;
     }
@@ -285,6 +355,7 @@ void Play(Script& s) {
     CInstance* self = Self();
     RValue args[kMaxArguments];
     for (int i = 0; i < argc; ++i) args[i] = Argument(s, self);
+    if (g_trace) Trace(index, argc, args);
     RValue result;
     RValue_SetUndefined(&result);
     try {
@@ -295,7 +366,11 @@ void Play(Script& s) {
     RValue_Free(&g_kept[call % kKept]);
     g_kept[call % kKept] = result;
   }
-  for (RValue& v : g_kept) RValue_Free(&v);
+  // Released and emptied: the next game must not find this one's objects.
+  for (RValue& v : g_kept) {
+    RValue_Free(&v);
+    RValue_SetUndefined(&v);
+  }
 }
 
 // ---- Seeds ---------------------------------------------------------------------------
@@ -333,6 +408,8 @@ const char* const kSeeds[] = {
     "array_create(3, 0); array_set($1, nan, 1); array_get($2, inf)",
     "room_goto(999); scheduler_resolution_set(); draw_highscore(0, -1e300, 0, 1e300);"
     "texture_get_uvs(0); sprite_get_texture(0, nan); frame",
+    // Left to the game's end: an open GIF, a stage target bound without a stack entry.
+    "gif_open(8, 4); surface_create(64, 64); surface_set_target_ext(1, $1); draw_rectangle(0, 0, 9, 9, false)",
 };
 
 class SeedWriter {
@@ -433,27 +510,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::exit(0);
   }
   static DummyConsole quiet;  // warnings would only slow the search
-  if (!StartGame()) {
+  OpenWindow();
+  LoadedGame* game = ReadGame() ? StartGame() : nullptr;
+  if (game == nullptr) {
     std::fprintf(stderr, "fuzz_builtin_calls: the game's data file could not be started\n");
     std::abort();
   }
   g_Console = &quiet;
+  // The registry is the same at every pass: the list is made once.
   for (int32_t index = 0; index < Function_Count(); ++index) {
     const char* name = nullptr;
     Function_GetBuiltin(index, &name, nullptr, nullptr);
     if (name != nullptr && !LeftOut(name)) g_callable.push_back(index);
   }
+  EndGame(game);
   for (RValue& v : g_kept) RValue_SetUndefined(&v);
-  g_previousRoots = g_GCRootProvider;
-  g_GCRootProvider = KeptRoots;
-  std::atexit(EndGame);
+  std::atexit(AtExit);
   std::fprintf(stderr, "fuzz_builtin_calls: %zu builtins%s\n", g_callable.size(),
                g_window ? ", with a window and a graphics device" : ", headless");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LoadedGame* game = StartGame();
+
+  if (game == nullptr) std::abort();
+  // The collector finds the kept results beside the game's own roots.
+  g_previousRoots = g_GCRootProvider;
+  g_GCRootProvider = KeptRoots;
+  g_selfId = -1;
   Script script(data, size);
   Play(script);
+  g_GCRootProvider = g_previousRoots;
+  EndGame(game);
   return 0;
 }

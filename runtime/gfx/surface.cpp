@@ -255,12 +255,32 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
   return GR_Surface_Create(width, height, id, format) >= 0;
 }
 
+// A stage 1 to 3 target bound with no stack entry of its own has nothing to pop:
+// it is let go, so that freeing every surface (the game's end, a device reset)
+// raises nothing.
+namespace {
+void LetGoUnpushedTarget(int32_t id) {
+  for (int32_t stage = 1; stage < 4; ++stage) {
+    if (s_targets[stage] != id) continue;
+    s_targets[stage] = -1;
+    if (GR_D3D_Running()) Graphics::DetachStageColour(stage);
+  }
+  if (s_depthTarget == id) s_depthTarget = -1;
+}
+}  // namespace
+
 void GR_Surface_FreeAll() {
   for (Node*& head : s_buckets) {
     while (head != nullptr) {
       Node* n = head;
       if (n->record != nullptr) {
-        if (IsCurrentTarget(n->id)) GR_Surface_ResetTarget();
+        if (IsCurrentTarget(n->id)) {
+          if (s_stackLength > 0) {
+            GR_Surface_ResetTarget();
+          } else {
+            LetGoUnpushedTarget(n->id);
+          }
+        }
         FreeTextures(n->record);
       }
       head = n->next;

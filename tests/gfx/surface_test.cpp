@@ -263,6 +263,19 @@ TEST_F(SurfaceTest, AResetTakesOffTheStageTargetsSetSinceItsEntry) {
   EXPECT_EQ(SurfacePixel(b, 4, 4), 0u);
 }
 
+// Freeing every surface (the game's end, a device reset) while a stage 1 target
+// is bound with no stack entry of its own raises nothing and leaves no target.
+TEST_F(SurfaceTest, FreeingEverySurfaceLetsGoOfAStageTargetBoundWithoutAnEntry) {
+  if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
+  const int32_t extra = Make(8, 8);
+  ASSERT_TRUE(GR_Surface_SetTarget(1, extra, -1));
+  ASSERT_EQ(GR_Surface_StackDepth(), 0);
+  EXPECT_EQ(RaisedErrorOf([] { GR_Surface_FreeAll(); }), "");
+  EXPECT_FALSE(GR_Surface_Exists(extra));
+  EXPECT_EQ(GR_Surface_GetTargetExt(1), -1);
+  EXPECT_EQ(GR_Surface_StackDepth(), 0);
+}
+
 TEST_F(SurfaceTest, TheFramebufferStackRefusesWhatItCannotDo) {
   EXPECT_FALSE(RestoreRenderTarget());
   Texture* t = GR_Surface_GetDeviceTexture(Make(4, 4));
