@@ -367,6 +367,11 @@ void RelayCore::Tick(uint32_t now) {
     send_(forward.to, forward.bytes.data(), int32_t(forward.bytes.size()));
     forwards_.erase(forwards_.begin());
   }
+  // Rooms past their time to start, found once rather than for each client.
+  std::vector<uint32_t> expired;
+  for (const auto& [tag, room] : rooms_) {
+    if (!room.started && now - room.opened > uint32_t(options_.room_ms)) expired.push_back(tag);
+  }
   std::vector<std::pair<Address, const char*>> gone;
   for (auto& [addr, client] : clients_) {
     if (now - client.lastHeard > uint32_t(options_.idle_ms)) {
@@ -387,8 +392,8 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "it acknowledges nothing");
       continue;
     }
-    Room* room = RoomOf(client);
-    if (room != nullptr && !room->started && now - room->opened > uint32_t(options_.room_ms)) {
+    if (client.seat >= 0 && !expired.empty() &&
+        std::find(expired.begin(), expired.end(), client.roomTag) != expired.end()) {
       gone.emplace_back(addr, "the room never started");
       continue;
     }
