@@ -1,8 +1,9 @@
 // What the relay's core sends an address it cannot trust: a check proves its
 // address only for a while, an address that acknowledges nothing is sent a
 // few kilobytes and no peer datagram and then let go, a client that stops
-// acknowledging is resent to ever more slowly and let go, and a relay full of
-// idle addresses gives a newcomer the slot of the one idle longest.
+// acknowledging is resent to ever more slowly and let go, a relay full of
+// idle addresses gives a newcomer the slot of the one idle longest, and an
+// address that could get no slot is not answered at all.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -205,6 +206,43 @@ TEST_F(RelayCoreTest, AFullRelayOfOneAddressPerHostGivesANewcomerTheSlotIdleLong
   ProveFrom(Address{0x0A000000u + 3, 40001});
   EXPECT_EQ(core->ClientCount(), 256u);
   EXPECT_EQ(log.find(host(4).Text() + ")"), std::string::npos) << log;
+}
+
+// A stranger's ping and request are answered (a pong, an address check) only
+// while its host could get a slot: the ports of hosts that hold their share of
+// a full relay, or all the slots one host may have, ask again and again, and a
+// relay that answers each of them falls behind on a busy machine.
+TEST_F(RelayCoreTest, AnAddressThatCouldGetNoSlotIsNotAnswered) {
+  struct Case {
+    const char* what;
+    std::vector<int> held;  // slots held by hosts 0, 1, ...
+    int asking;             // the host a new port asks from
+    bool answered;
+  } cases[] = {
+      {"full, the host holds as much as any other", {2, 2, 2, 2}, 0, false},
+      {"full, a host holding nothing", {2, 2, 2, 2}, 7, true},
+      {"full, a host holding less than another", {3, 3, 2}, 2, true},
+      {"room left, the host holds all it may", {4}, 0, false},
+      {"room left, the host may have more", {3}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelayOptions options;
+    options.max_clients = 8;
+    options.max_per_host = 4;
+    Make(options);
+    auto address = [](int host, int port) { return Address{0x0A000000u + uint32_t(host), uint16_t(40000 + port)}; };
+    for (size_t host = 0; host < c.held.size(); host++) {
+      for (int port = 0; port < c.held[host]; port++) ProveFrom(address(int(host), port));
+    }
+    size_t held = 0;
+    for (int n : c.held) held += size_t(n);
+    ASSERT_EQ(core->ClientCount(), held);
+    const Address from = address(c.asking, 99);
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+    EXPECT_EQ(BytesTo(from) > 0, c.answered);
+  }
 }
 
 }  // namespace

@@ -67,12 +67,27 @@ AddressCheck::AddressCheck(uint64_t key0, uint64_t key1, uint32_t windowMs) : ke
   SetWindow(windowMs);
 }
 
+void AddressCheck::SetWindow(uint32_t windowMs) {
+  window_ = windowMs > 0 ? windowMs : 1;
+  keys_[0] = keys_[1] = WindowKeys{};
+}
+
+// The window's own secret, rotated with the window.
+const AddressCheck::WindowKeys& AddressCheck::KeysOf(uint32_t window) const {
+  WindowKeys& keys = keys_[window & 1];
+  if (!keys.made || keys.window != window) {
+    keys.made = true;
+    keys.window = window;
+    keys.k0 = SipHash(key0_, key1_, window, kWindowKey0, 1);
+    keys.k1 = SipHash(key0_, key1_, window, kWindowKey1, 1);
+  }
+  return keys;
+}
+
 uint32_t AddressCheck::ValueIn(uint32_t ip, uint16_t port, uint32_t window) const {
-  // The window's own secret, rotated with the window.
-  const uint64_t k0 = SipHash(key0_, key1_, window, kWindowKey0, 1);
-  const uint64_t k1 = SipHash(key0_, key1_, window, kWindowKey1, 1);
+  const WindowKeys& keys = KeysOf(window);
   const uint64_t address = uint64_t(ip) | uint64_t(port) << 32;
-  return uint32_t(SipHash(k0, k1, address, kCheck, 1));
+  return uint32_t(SipHash(keys.k0, keys.k1, address, kCheck, 1));
 }
 
 uint32_t AddressCheck::ValueFor(uint32_t ip, uint16_t port, uint32_t now) const {

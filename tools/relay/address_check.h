@@ -27,15 +27,24 @@ class AddressCheck {
   // A value of the secret's own for a new client's first record id: nobody
   // who saw a check can tell the ids of what follows.
   uint32_t FreshId(uint32_t ip, uint16_t port, uint32_t now);
-  void SetWindow(uint32_t windowMs) { window_ = windowMs > 0 ? windowMs : 1; }
+  void SetWindow(uint32_t windowMs);
 
  private:
+  // A window's own secret, derived once: every stranger's datagram asks for
+  // one, and a flood of them must cost the relay little.
+  struct WindowKeys {
+    bool made = false;
+    uint32_t window = 0;
+    uint64_t k0 = 0, k1 = 0;
+  };
   uint32_t ValueIn(uint32_t ip, uint16_t port, uint32_t window) const;
+  const WindowKeys& KeysOf(uint32_t window) const;
 
   uint64_t key0_;
   uint64_t key1_;
   uint32_t window_ = kDefaultWindowMs;
   uint64_t counter_ = 0;
+  mutable WindowKeys keys_[2];  // by the window's parity: the current one and the one before
 };
 
 }  // namespace relay

@@ -29,14 +29,23 @@ RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const 
   check_.SetWindow(uint32_t(options_.check_ms));
 }
 
-// A proven address becomes a client when its host has a slot left and the
-// table has one, or one can be made.
+// Whether an address of this host may become a client: its host has a slot
+// left (one host cannot take every slot by sending from many ports), and the
+// table has one or a host holding more than this one might give one up. Said
+// in a few lookups: hostile ports of full hosts ask again and again.
+bool RelayCore::MayBecomeClient(uint32_t ip) const {
+  const size_t own = ClientsOfHost(ip);
+  if (own >= size_t(options_.max_per_host)) return false;
+  return clients_.size() < size_t(options_.max_clients) || MostOfAnyHost() > own;
+}
+
+// A proven address becomes a client when it may and the table has a slot, or
+// one can be made.
 RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
-  // One host cannot take every slot by sending from many ports.
-  if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
+  if (!MayBecomeClient(from.ip)) return nullptr;
   if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
   Client& client = clients_[from];
-  hostClients_[from.ip]++;
+  CountHost(from.ip, true);
   client.addr = from;
   client.firstHeard = now;
   client.lastHeard = now;
@@ -57,12 +66,15 @@ RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
 // up is one without a seat, else one in a room not started, else the one heard
 // from least lately.
 bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
-  uint32_t fullest = 0;
-  size_t most = 0;
-  for (const auto& [host, count] : hostClients_) {
-    if (count > most) fullest = host, most = count;
-  }
+  const size_t most = MostOfAnyHost();
   if (most < ClientsOfHost(ip) + 2) return MakeRoomFromIdle(ip, now);
+  uint32_t fullest = 0;
+  for (const auto& [host, count] : hostClients_) {
+    if (count == most) {
+      fullest = host;
+      break;
+    }
+  }
   const Client* victim = nullptr;
   auto rank = [this](const Client& c) {
     if (c.seat < 0) return 0;
@@ -96,6 +108,24 @@ bool RelayCore::MakeRoomFromIdle(uint32_t ip, uint32_t now) {
   Drop(victim->addr, "the relay is full and it forwarded nothing for a while", now);
   return true;
 }
+
+// Keeps the clients of each host and the number of hosts holding each count.
+void RelayCore::CountHost(uint32_t ip, bool added) {
+  size_t& count = hostClients_[ip];
+  if (count > 0 && --hostsHolding_[count] == 0) hostsHolding_.erase(count);
+  if (added) {
+    count++;
+  } else if (count > 0) {
+    count--;
+  }
+  if (count > 0) {
+    hostsHolding_[count]++;
+  } else {
+    hostClients_.erase(ip);
+  }
+}
+
+size_t RelayCore::MostOfAnyHost() const { return hostsHolding_.empty() ? 0 : hostsHolding_.rbegin()->first; }
 
 size_t RelayCore::ClientsOfHost(uint32_t ip) const {
   const auto found = hostClients_.find(ip);
@@ -138,22 +168,25 @@ void RelayCore::OnDatagram(const Address& from, const uint8_t* data, int32_t len
 // its round trip before it asks for a seat); its request for a seat brings the
 // address check, a record the client acknowledges like any other, whose id is
 // the check's value; that acknowledgement makes it a client, and its request,
-// sent again until acknowledged, is then acted on. Nothing else is answered.
+// sent again until acknowledged, is then acted on. Nothing else is answered,
+// and nothing at all while the address may not become a client: it asks again
+// anyway, and hostile ports of full hosts are most of what a full relay hears.
 void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now) {
   if (!Rollback::UdpRelayMsg_HasMarker(data, length) || length < Rollback::kRelayHeaderBytes) return;
   Msg msg;
   Rollback::UdpRelayMsg_Read(data, length, &msg);
-  const uint32_t check = check_.ValueFor(from.ip, from.port, now);
   switch (msg.hdr.type) {
     case UdpRelayMsg::Ping: {
+      if (!MayBecomeClient(from.ip)) return;
       Msg pong(UdpRelayMsg::Pong);
       pong.u.ping.timestamp = msg.u.ping.timestamp;
       AnswerStranger(from, pong, length);
       return;
     }
     case UdpRelayMsg::RequestInfo: {
+      if (!MayBecomeClient(from.ip)) return;
       Msg ask(UdpRelayMsg::RequestInfo);
-      ask.hdr.message_id = check;
+      ask.hdr.message_id = check_.ValueFor(from.ip, from.port, now);
       AnswerStranger(from, ask, length);
       return;
     }
@@ -334,6 +367,11 @@ void RelayCore::Tick(uint32_t now) {
     send_(forward.to, forward.bytes.data(), int32_t(forward.bytes.size()));
     forwards_.erase(forwards_.begin());
   }
+  // Rooms past their time to start, found once rather than for each client.
+  std::vector<uint32_t> expired;
+  for (const auto& [tag, room] : rooms_) {
+    if (!room.started && now - room.opened > uint32_t(options_.room_ms)) expired.push_back(tag);
+  }
   std::vector<std::pair<Address, const char*>> gone;
   for (auto& [addr, client] : clients_) {
     if (now - client.lastHeard > uint32_t(options_.idle_ms)) {
@@ -354,8 +392,8 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "it acknowledges nothing");
       continue;
     }
-    Room* room = RoomOf(client);
-    if (room != nullptr && !room->started && now - room->opened > uint32_t(options_.room_ms)) {
+    if (client.seat >= 0 && !expired.empty() &&
+        std::find(expired.begin(), expired.end(), client.roomTag) != expired.end()) {
       gone.emplace_back(addr, "the room never started");
       continue;
     }
@@ -382,8 +420,7 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   }
   const uint32_t ip = addr.ip;  // addr may be the erased client's own
   clients_.erase(it);
-  auto host = hostClients_.find(ip);
-  if (host != hostClients_.end() && --host->second == 0) hostClients_.erase(host);
+  CountHost(ip, false);
   if (room == nullptr) return;
   room->seats[seat] = Seat{};
   if (room->join.active && (room->join.seat == seat || room->join.provider == seat)) {

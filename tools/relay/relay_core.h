@@ -21,7 +21,12 @@
 // address proven by a check someone replays, or a client that reads and never
 // acknowledges, costs little. When every slot is taken, a proven newcomer from
 // a host with fewer slots than another takes one of that host's, or else the
-// slot of a client that has forwarded nothing for a while.
+// slot of a client that has forwarded nothing for a while. An address whose
+// host could get no slot (it holds all one host may, or as much as any other
+// host of a full relay) is not answered at all: the ports of such hosts are
+// most of what a relay under siege hears, and it must stay cheap enough to
+// read everybody's datagrams on a busy machine, or the kernel drops the
+// honest newcomer's with the rest.
 #pragma once
 
 #include <climits>
@@ -136,6 +141,7 @@ class RelayCore {
 
   void OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
   void AnswerStranger(const Address& to, const Msg& msg, int32_t receivedLength);
+  bool MayBecomeClient(uint32_t ip) const;
   Client* NewClient(const Address& from, uint32_t now);
   bool MakeRoomFor(uint32_t ip, uint32_t now);
   bool Admit(Client& client, uint32_t now);
@@ -158,6 +164,8 @@ class RelayCore {
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
   void SendNow(const Address& to, const Msg& msg);
   size_t ClientsOfHost(uint32_t ip) const;
+  size_t MostOfAnyHost() const;  // the most clients any one host holds
+  void CountHost(uint32_t ip, bool added);
   Client* SeatClient(Room& room, int32_t seat);
   void Drop(const Address& addr, const char* why, uint32_t now);
   Room* RoomOf(const Client& client);
@@ -168,6 +176,7 @@ class RelayCore {
   LogFn log_;
   std::map<Address, Client> clients_;
   std::map<uint32_t, size_t> hostClients_;  // clients of each IP address
+  std::map<size_t, size_t> hostsHolding_;   // hosts holding each count of clients
   std::map<uint32_t, Room> rooms_;
   std::multimap<uint32_t, Forward> forwards_;
   std::mt19937 random_;
