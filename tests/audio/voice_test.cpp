@@ -134,6 +134,12 @@ TEST_F(VoiceTest, VoiceCountChangeEndsEveryVoiceAsStopped) {
   EXPECT_EQ(Play(sound), -1);
   ASSERT_EQ(QkAL_EngineSetNumVoices(4), Ok);
   EXPECT_GT(Play(sound), b);
+  // A count no mix plays at once would take the machine's memory in sources and
+  // buffer queues: it is held to the library's most.
+  ASSERT_EQ(QkAL_EngineSetNumVoices(101929), Ok);
+  EXPECT_TRUE(log.Has("2:Audio channel count 101929 is more than the 4096 voices the library plays; it plays 4096\n"));
+  EXPECT_EQ((*AudioEngine_GetInstance())->GetNumVoices(), 4096u);
+  ASSERT_EQ(QkAL_EngineSetNumVoices(128), Ok);
 }
 
 TEST_F(VoiceTest, GainsOfSoundVoiceAndGroupMultiplyAndFade) {

@@ -218,6 +218,13 @@ QkALResult QkAL_EngineSetNumVoices(int32_t count) {
   AudioEngine* engine = Engine();
   if (!engine) return Fail(NotInitialised, qkal::kNoEngine);
   if (count < 0) count = 0;
+  // Every voice holds a source and half a buffer queue: a count far past what
+  // any mix plays at once would only take the memory of the whole machine.
+  if (count > kMaxVoices) {
+    QkAL_Log(2, "Audio channel count %d is more than the %d voices the library plays; it plays %d\n", count,
+             kMaxVoices, kMaxVoices);
+    count = kMaxVoices;
+  }
   if (uint64_t(count) == engine->GetNumVoices()) return Ok;
   QkAL_Log(4, "Setting audio channel count to %d\n", count);
   AudioLibrary& lib = Audio_Library();
