@@ -18,6 +18,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/function_registry.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/gc_slices.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
@@ -367,6 +368,8 @@ void EnsureMarkBits(bool keep) {
 void AddRootsAndQueue(GCGeneration& rec) {
   rec.rootCount = 0;
   if (g_GCRootProvider != nullptr) g_GCRootProvider();
+  // Until a global object holds it, nothing else reaches the root container.
+  if (GCObjectContainer* unheld = GCRootContainer_Unheld()) GC_AddRoot(unheld);
   // Objects being written into are reachable from the code writing them.
   for (int32_t i = 0; i < g_OwnerCount; ++i) {
     if (g_OwnerStack[i] != nullptr) GC_AddRoot(g_OwnerStack[i]);
@@ -1503,7 +1506,7 @@ void GC_ReleaseRoots() {
   GC_DrainThread();
   if (g_GlobalObject != nullptr) GC_ForgetRemembered(g_GlobalObject);
   g_GlobalObject = nullptr;
-  g_GCRootContainer = nullptr;
+  GCRootContainer_Forget();
   Struct_ResetPrototypes();
   Function_ResetPrototype();
   Instance_ResetPrototype();

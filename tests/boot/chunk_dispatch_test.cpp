@@ -179,6 +179,23 @@ TEST_F(GameFileTest, AGlobalObjectMadeBeforeTheGameStillHoldsTheRoots) {
   GC_ReleaseRoots();
 }
 
+// What the engine rooted before the game loaded (a root container made then)
+// hangs on the game's global object with the rest of the roots.
+TEST_F(GameFileTest, WhatWasRootedBeforeTheGameHangsOnItsGlobalObject) {
+  GC_ReleaseRoots();
+  QkObjectBase* kept = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  GCRootContainer_Add(kept);
+  Bytes file = ValidFile();
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
+  ASSERT_NE(g_GCRootContainer, nullptr);
+  const RValue* roots = g_GlobalObject->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  EXPECT_TRUE(g_GCRootContainer->Contains(kept));
+  GC_ReleaseRoots();
+}
+
 TEST_F(GameFileTest, UnknownAndEmptyChunksDoNotStopTheWalk) {
   Bytes file = ValidFile();
   AppendChunk(file, gamedata::MakeTag('Q', 'Q', 'Q', '1'), Words({7}));

@@ -615,6 +615,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, CollectorRandom,
                                          RandomMode{"stress", true, 0}),
                          [](const testing::TestParamInfo<RandomMode>& info) { return std::string(info.param.name); });
 
+// ---- The root container before a game ------------------------------------------------------
+
+// What the engine roots while no global object holds a root container (no game
+// loaded yet, or between games) lives on: here the shared struct prototype, made
+// first for the struct of an error raised before any game. The global object
+// made later holds the container it is in.
+TEST_F(CollectorTest, WhatIsRootedBeforeAnyGameLivesAndTheNextGlobalObjectHoldsIt) {
+  GCObjectContainer* const held = g_GCRootContainer;
+  g_GCRootContainer = nullptr;
+  Struct_ForgetSharedPrototype();
+  QkObjectBase* plain = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(plain);
+  QkObjectBase* const prototype = plain->m_prototype;
+  GC_Collect(4);
+  GC_Collect(4);
+  EXPECT_EQ(Registered().count(prototype), 1u);
+  EXPECT_EQ(Registered().count(plain), 0u) << "nothing holds the struct itself";
+
+  QkObjectBase* global = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  GCRootContainer_Create(global);
+  const RValue* roots = global->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  EXPECT_TRUE(g_GCRootContainer->Contains(prototype));
+  // That global object is held by nothing here: it goes, and all it holds.
+  Struct_ForgetSharedPrototype();
+  g_GCRootContainer = held;
+}
+
 // ---- Incremental marking ------------------------------------------------------------------
 
 TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedBehindTheMarker) {
