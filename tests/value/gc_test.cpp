@@ -1714,6 +1714,46 @@ TEST_F(CollectorTest, BarrierRemembersYoungObjectsStoredInOlderOnes) {
   GC_WriteBarrier(NewStruct(), nullptr);
 }
 
+// A remembered-set insert the barrier could not make (the set full and unable to
+// grow) costs no live object: the next collection covers every generation, so
+// it reaches what the old holder keeps; the one after is young again.
+TEST_F(CollectorTest, ARememberedEntryTheBarrierCouldNotStoreCostsNoLiveObject) {
+  QkObjectBase* old = NewStruct();
+  GCRootContainer_Add(old);
+  // Old: only the barrier's entries stand for what it holds in a young
+  // collection (the root container's own entry for it went with its youth).
+  old->m_generation = 4;
+  GC_ForgetRemembered(old);
+  ObjectSet* young = g_GCGenerations[0].remembered;
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  std::vector<QkObjectBase*> held;
+  // Young objects stored into it, each set growth failing, until the set is full.
+  while (held.empty() || young->Contains(held.back())) {
+    ASSERT_LT(held.size(), 100000u);
+    held.push_back(NewStruct());
+    old->m_generation = 0;  // the store itself remembers nothing
+    Link(old, ("held" + std::to_string(held.size())).c_str(), held.back());
+    old->m_generation = 4;
+    MemoryManager::FailAllocation(0);
+    GC_WriteBarrier(old, held.back());
+    MemoryManager::FailAllocation(-1);
+  }
+  g_CodeErrorSwallow = swallow;
+  DropTemps();
+  GC_Collect(0);
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(Alive(held[i])) << i;
+  GCStats stats;
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.generationCollected, 4);
+  GC_Collect(0);
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.generationCollected, 0);
+  GC_ForgetRemembered(old);
+  old->m_generation = 0;
+  GCRootContainer_Remove(old);
+}
+
 TEST_F(CollectorTest, OwnerStackNeverGoesBelowEmpty) {
   QkObjectBase* a = NewStruct();
   const int base = GC_OwnerCount();
