@@ -73,6 +73,20 @@ bool IsCurrentTarget(int32_t id) {
   return id >= 0 && s_depthTarget == id;
 }
 
+// A surface going away stops being a target: the stack is popped once, or, when
+// it is empty, the surface is a stage 1 to 3 target set while the window was the
+// target, with no entry to pop, and comes off its stage.
+void LeaveTargets(int32_t id) {
+  if (!IsCurrentTarget(id)) return;
+  if (s_stackLength > 0) {
+    GR_Surface_ResetTarget();
+    return;
+  }
+  for (int32_t stage = 1; stage < 4; ++stage) {
+    if (s_targets[stage] == id) s_targets[stage] = -1;
+  }
+}
+
 void FreeTextures(Surface* s) {
   GR_Texture_Free(s->colourTexture);
   GR_Texture_Free(s->depthTexture);
@@ -227,7 +241,7 @@ void GR_Surface_Free(int32_t id, bool force) {
   Graphics::Flush();
   Node* n = FindNode(id);
   if (n == nullptr || n->record == nullptr) return;
-  if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+  LeaveTargets(id);
   FreeTextures(n->record);
   Unlink(n);
 }
@@ -236,7 +250,7 @@ bool GR_Surface_ReleaseTextures(int32_t id) {
   Graphics::Flush();
   Surface* s = GR_Surface_Get(id);
   if (s == nullptr) return false;
-  if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+  LeaveTargets(id);
   FreeTextures(s);
   s->width = s->height = 0;
   if (id == g_ApplicationSurface) s_appWidth = s_appHeight = 1;
@@ -260,7 +274,7 @@ void GR_Surface_FreeAll() {
     while (head != nullptr) {
       Node* n = head;
       if (n->record != nullptr) {
-        if (IsCurrentTarget(n->id)) GR_Surface_ResetTarget();
+        LeaveTargets(n->id);
         FreeTextures(n->record);
       }
       head = n->next;
