@@ -83,8 +83,11 @@ void LeaveTargets(int32_t id) {
     return;
   }
   for (int32_t stage = 1; stage < 4; ++stage) {
-    if (s_targets[stage] == id) s_targets[stage] = -1;
+    if (s_targets[stage] != id) continue;
+    s_targets[stage] = -1;
+    if (GR_D3D_Running()) Graphics::DetachStageColour(stage);
   }
+  if (s_depthTarget == id) s_depthTarget = -1;
 }
 
 void FreeTextures(Surface* s) {
