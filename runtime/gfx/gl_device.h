@@ -103,6 +103,9 @@ void DrawVertexBuffer(int32_t primitiveType, int32_t count, int32_t byteOffset, 
                       DeviceVertexBuffer* buffer);
 void DrawIfAny(int32_t primitiveType, int32_t count, const void* data, int32_t layout);
 void ResetBatch();
+// Frees the batch's block, dropping what it holds: the next reservation grows a
+// new one (the device's shutdown; tests of a block that cannot grow).
+void ReleaseBatchBlock();
 // The streaming buffer of memory draws: forgotten when a new context starts,
 // deleted with the device objects.
 void ForgetVertexStream();

@@ -361,6 +361,17 @@ void ResetBatch() {
   g_BatchStats.drawnVertices = 0;
 }
 
+void ReleaseBatchBlock() {
+  Batch& b = s_batch;
+  MemoryManager::Free(b.memory);
+  b.memory = nullptr;
+  b.capacityBytes = 0;
+  b.capacityVerts = 0;
+  b.type = -1;
+  b.count = 0;
+  b.join = 0;
+}
+
 }  // namespace Graphics
 
 bool DeviceVertexBuffer::CreateDeviceBuffer(int32_t layoutValue, int32_t vertexCount, uint32_t usageFlags) {

@@ -257,12 +257,15 @@ class RTree {
     auto* block =
         static_cast<Node*>(MemoryManager::Alloc(sizeof(Node) * size_t(m_pool.nodesPerBlock), __FILE__, __LINE__, false));
     if (block == nullptr) return false;
+    // The failed second allocation may raise (a script error): the block goes then too.
+    struct Pending {
+      Node* block;
+      ~Pending() { MemoryManager::Free(block); }
+    } pending{block};
     auto* blocks = static_cast<Node**>(MemoryManager::Alloc(sizeof(Node*) * size_t(m_pool.blockCount + 1),
                                                             __FILE__, __LINE__, true));
-    if (blocks == nullptr) {
-      MemoryManager::Free(block);
-      return false;
-    }
+    if (blocks == nullptr) return false;
+    pending.block = nullptr;
     if (m_pool.blockCount > 0) std::memcpy(blocks, m_pool.blocks, sizeof(Node*) * size_t(m_pool.blockCount));
     MemoryManager::Free(m_pool.blocks);
     m_pool.blocks = blocks;

@@ -190,6 +190,7 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
         reserved = int32_t(std::min<int64_t>(q, remaining));
         out = static_cast<VertexTCP*>(
             Graphics::AllocVerts(kPrimTriangleList, p.texture, kLayoutTextureColourPosition, reserved * 6));
+        if (out == nullptr) return;  // the batch could not grow: the rest of the map is not drawn
       }
       const float x0 = float(col) * tw + X;
       const float y0 = float(row) * th + Y;
@@ -215,6 +216,7 @@ void Tilemap_DrawTileValue(const float area[4], const CBackground* t, uint32_t c
   GR_Draw_QuadColours(GR_Draw_GetColour(), GR_Draw_GetAlpha(), colours);
   if (p.batchable) {
     auto* out = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, p.texture, kLayoutTextureColourPosition, 6));
+    if (out == nullptr) return;  // the batch could not grow
     WriteQuad(out, CornersOf(p, t, tile, v), v, x, y, x + float(t->tileWidth), y + float(t->tileHeight), depth, colours);
   } else {
     DrawTilePart(t, p, tile, v, x, y, colours, GR_Draw_GetAlpha());

@@ -135,6 +135,7 @@ class VertexSink {
       const size_t n = std::min(count, most);
       auto* out = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleList, m_texture, kLayoutTextureColourPosition, int32_t(n)));
+      if (out == nullptr) return;  // the batch could not grow: the rest is not drawn
       for (size_t i = 0; i < n; ++i) {
         const float dx = in[i].x - m_ox, dy = in[i].y - m_oy;
         float px = m_x + dx, py = m_y + dy;

@@ -274,6 +274,7 @@ void Submit(const std::vector<Vertex>& v, Texture* texture, bool textured, bool 
     if (textured) {
       auto* out = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, int32_t(n)));
+      if (out == nullptr) return;  // the batch could not grow: the rest is not drawn
       for (size_t i = 0; i < n; ++i) {
         const Vertex& s = v[at + i];
         out[i] = VertexTCP{white ? whiteU : s.u, white ? whiteV : s.v, s.colour, s.x, s.y, z};
@@ -281,6 +282,7 @@ void Submit(const std::vector<Vertex>& v, Texture* texture, bool textured, bool 
     } else {
       auto* out = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionColour,
                                                                int32_t(n)));
+      if (out == nullptr) return;
       for (size_t i = 0; i < n; ++i) out[i] = VertexPC{v[at + i].x, v[at + i].y, z, v[at + i].colour};
     }
   }

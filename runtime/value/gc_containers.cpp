@@ -9,6 +9,11 @@
 GCObjectContainer* g_GCRootContainer = nullptr;
 
 namespace {
+// The root container as long as no global object holds it.
+GCObjectContainer* s_unheldRootContainer = nullptr;
+}  // namespace
+
+namespace {
 
 constexpr int32_t kLongProbe = 17;
 
@@ -205,6 +210,7 @@ GCObjectContainer::~GCObjectContainer() {
   // A container deleted directly must not stay in the table.
   GCObjectTable_Remove(this);
   if (g_GCRootContainer == this) g_GCRootContainer = nullptr;
+  if (s_unheldRootContainer == this) s_unheldRootContainer = nullptr;
 }
 
 bool GCObjectContainer::Mark(uint32_t* markBits, int32_t bitCount) {
@@ -263,12 +269,26 @@ void GCObjectContainer::Remove(QkObjectBase* object) {
 
 GCObjectContainer* GCRootContainer_Create(QkObjectBase* globalObject) {
   if (g_GCRootContainer == nullptr) g_GCRootContainer = new GCObjectContainer();
-  if (globalObject != nullptr) globalObject->AddObjectMember("@@ObjectContainer@@", g_GCRootContainer, 0);
+  if (globalObject != nullptr) {
+    globalObject->AddObjectMember("@@ObjectContainer@@", g_GCRootContainer, 0);
+    s_unheldRootContainer = nullptr;
+  }
   return g_GCRootContainer;
 }
 
 bool GCRootContainer_Add(QkObjectBase* object) {
-  return g_GCRootContainer == nullptr || g_GCRootContainer->Add(object);
+  // A prototype made before any game (an error's struct needs the shared struct
+  // prototype) is cached for the process: with no container to keep it, the
+  // first collection would free it under the cache.
+  if (g_GCRootContainer == nullptr) s_unheldRootContainer = GCRootContainer_Create(nullptr);
+  return g_GCRootContainer != nullptr && g_GCRootContainer->Add(object);
+}
+
+GCObjectContainer* GCRootContainer_Unheld() { return s_unheldRootContainer; }
+
+void GCRootContainer_Forget() {
+  g_GCRootContainer = nullptr;
+  s_unheldRootContainer = nullptr;
 }
 
 void GCRootContainer_Remove(QkObjectBase* object) {

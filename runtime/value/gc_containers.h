@@ -83,9 +83,19 @@ class GCObjectContainer : public QkObjectBase {
 // The global root container: made while the game data loads and stored as the
 // member "@@ObjectContainer@@" of the global-variables object.
 extern GCObjectContainer* g_GCRootContainer;
+// Makes the container when there is none and hangs it on the global object (when
+// one is given), also a container made before it.
 GCObjectContainer* GCRootContainer_Create(QkObjectBase* globalObject);
-// On the root container when it exists; false when it could not take the object.
+// On the root container, made first when there is none (no game loaded yet, or
+// between games), so that what the engine roots never dies; false when it could
+// not take the object.
 bool GCRootContainer_Add(QkObjectBase* object);
+// The root container while no global object holds it (made by
+// GCRootContainer_Add): the collector roots it itself. Null otherwise.
+GCObjectContainer* GCRootContainer_Unheld();
+// Drops the root container (the collector's roots are released): what it held is
+// the collector's again.
+void GCRootContainer_Forget();
 // An instance with a physics body has it destroyed first (when physics exists).
 void GCRootContainer_Remove(QkObjectBase* object);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/value/array_ref.h"
 
 using namespace builtin_test;
@@ -11,20 +12,22 @@ using namespace builtin_test;
 namespace {
 
 // ---- Callbacks the tests pass as method values ------------------------------------
+// Registered as builtins, they meet whatever the numeric-extremes test passes
+// every builtin (NaN, the infinities): numbers become integers saturating.
 
 std::string g_Calls;
 
 void IsEven(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetBool(result, int(RValue_ToReal(&args[0])) % 2 == 0);
+  Result_SetBool(result, Real_ToInt32(RValue_ToReal(&args[0])) % 2 == 0);
 }
 void Twice(RValue& result, CInstance*, CInstance*, int, RValue* args) { Result_SetReal(result, 2 * RValue_ToReal(&args[0])); }
 void Sum(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  g_Calls += "(" + std::to_string(int(args[0].real)) + "," + std::to_string(int(args[1].real)) + "," +
-             std::to_string(int(args[2].real)) + ")";
+  g_Calls += "(" + std::to_string(Real_ToInt32(args[0].real)) + "," + std::to_string(Real_ToInt32(args[1].real)) +
+             "," + std::to_string(Real_ToInt32(args[2].real)) + ")";
   Result_SetReal(result, args[0].real + args[1].real);
 }
 void IsSix(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  g_Calls += std::to_string(int(args[0].real)) + ";";
+  g_Calls += std::to_string(Real_ToInt32(args[0].real)) + ";";
   Result_SetBool(result, args[0].real == 6);
 }
 void Descending(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/platform/command_line.h"
@@ -197,7 +198,7 @@ void F_TestArguments(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   std::string text = std::to_string(argc) + ":";
   for (int i = 0; i < argc; ++i) {
     if (i > 0) text += ",";
-    text += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(int(args[i].real));
+    text += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(Real_ToInt32(args[i].real));
   }
   Result_SetText(result, text.c_str());
 }

@@ -226,6 +226,22 @@ TEST_F(SurfaceTest, MissingSurfacesAndBadStagesAreRefused) {
   EXPECT_EQ(GR_Surface_GetTargetExt(1), s);
 }
 
+// A stage 1 to 3 target set while the window is the target has no stack entry
+// to pop: freeing its surface takes it off its stage, without an error, and the
+// stage is free for the next target.
+TEST_F(SurfaceTest, FreeingAStageTargetOfTheWindowTakesItOffItsStage) {
+  const int32_t s = Make(4, 4);
+  ASSERT_TRUE(GR_Surface_SetTarget(2, s, -1));
+  ASSERT_EQ(GR_Surface_StackDepth(), 0);
+  EXPECT_EQ(RaisedErrorOf([&] { GR_Surface_Free(s, false); }), "");
+  EXPECT_FALSE(GR_Surface_Exists(s));
+  EXPECT_EQ(GR_Surface_GetTargetExt(2), -1);
+  const int32_t next = Make(4, 4);
+  EXPECT_TRUE(GR_Surface_SetTarget(2, next, -1));
+  EXPECT_EQ(GR_Surface_GetTargetExt(2), next);
+  GR_Surface_Free(next, false);
+}
+
 TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
   if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
   // On the window: no attachment to clear, and the back buffer keeps its red.

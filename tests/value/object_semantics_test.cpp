@@ -11,6 +11,7 @@
 #include "../script/script_test_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 
@@ -200,6 +201,34 @@ TEST_F(ObjectSemanticsTest, StructsToPrimitives) {
     }
     RValue_Free(&out);
   }
+}
+
+// A toString or valueOf that raises after giving its result: the error goes on
+// to the caller, and the result is released.
+RValue g_GivenBeforeRaising;
+void GivesThenRaises(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_Assign(&result, &g_GivenBeforeRaising);
+  Code_Error("raised after its result");
+}
+
+TEST_F(ObjectSemanticsTest, AConversionMethodThatRaisesLeavesNoResultBehind) {
+  RValue_SetString(&g_GivenBeforeRaising, "given");
+  const std::pair<const char*, int32_t> conversions[] = {{"toString", HINT_STRING}, {"valueOf", HINT_NUMBER}};
+  for (const auto& conversion : conversions) {
+    const char* member = conversion.first;
+    const int32_t hint = conversion.second;
+    SCOPED_TRACE(member);
+    QkObjectBase* o = Struct_New();
+    GCOwnerScope held(o);
+    o->AddObjectMember(member, Function_CreateNative(GivesThenRaises, 0, false), 7);
+    RValue out;
+    RValue_SetUndefined(&out);
+    EXPECT_EQ(ErrorOf([&] { JS_Object_DefaultValue(o, &out, hint); }), "raised after its result");
+    EXPECT_EQ(g_GivenBeforeRaising.str->refcount, 1);
+    RValue_Free(&out);
+  }
+  RValue_Free(&g_GivenBeforeRaising);
+  RValue_SetUndefined(&g_GivenBeforeRaising);
 }
 
 // One struct through every conversion the runtime offers.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <random>
@@ -182,6 +183,30 @@ TEST_F(VariableMapTest, DeletedVariableKeepsItsEntryAndReadsUnset) {
   EXPECT_EQ(o->FindMember("gone"), slot);
   EXPECT_EQ(o->m_variables->used, 1);
   EXPECT_EQ(o->FindMember("never-named-anywhere"), nullptr);
+}
+
+// Variable ids are never negative. The hash of -1 is the empty-entry mark, that
+// of 0x7FFFFFFF overflows, and the other negative ids share a valid id's hash:
+// none of them is ever found, stored or removed, even in a map a pooled object
+// kept, whose emptied entries still point at the slots they had.
+TEST_F(VariableMapTest, IdsNoMapHoldsAreNeverFoundOrStored) {
+  QkObjectBase_FreePools();
+  QkObjectBase* used = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  for (int32_t id = 7; id < 11; ++id) RValue_SetReal(used->GetOwnSlot(id), id);  // from index 0 on
+  used->Release(true);
+  QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  ASSERT_EQ(o, used);
+  made_.push_back(o);
+  RValue* zero = o->GetOwnSlot(0);
+  RValue* high = o->GetOwnSlot(0x7FFFFFFE);
+  for (int32_t id : {-1, INT_MIN, -2, 0x7FFFFFFF}) {
+    EXPECT_EQ(o->FindSlot(id), nullptr) << id;
+    EXPECT_FALSE(o->RemoveSlot(id)) << id;
+    EXPECT_EQ(o->GetOwnSlot(id), nullptr) << id;
+    EXPECT_EQ(o->m_variables->used, 2) << id;
+  }
+  EXPECT_EQ(o->FindSlot(0), zero);
+  EXPECT_EQ(o->FindSlot(0x7FFFFFFE), high);
 }
 
 using ObjectTest = StructFixture;

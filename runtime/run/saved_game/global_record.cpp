@@ -37,25 +37,18 @@ void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out) {
   });
 }
 
-bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count, bool everyId) {
+bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count) {
   const int32_t n = in.S32();
   if (count != nullptr) *count = n;
   if (!in.Count(n, 8, "variable")) return false;
   out->reserve(size_t(n));
-  const int64_t known = int64_t(kVariableIdScriptBase) + Variable_GetNameCount();
   for (int32_t i = 0; i < n; ++i) {
     SavedVariable v;
     v.id = in.S32();
     if (!SavedValue_Read(in, &v.value)) return false;
-    if (everyId) {
-      // Two ids hash to the map's empty mark: no map can hold them.
-      if (((v.id + int64_t(1)) & 0x7FFFFFFF) == 0) return in.Fail("impossible variable id " + std::to_string(v.id));
-      out->push_back(std::move(v));
-    } else if (v.id >= kVariableIdScriptBase && v.id < known) {
-      // A global name this run does not know holds nothing a script could read;
-      // builtin ids are no script variables at all.
-      out->push_back(std::move(v));
-    }
+    // Every other id gets its slot, also one this run has no name for yet.
+    if (VariableMap_Hash(v.id) == 0) return in.Fail("impossible variable id " + std::to_string(v.id));
+    out->push_back(std::move(v));
   }
   return in.ok();
 }
@@ -82,7 +75,7 @@ bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out) {
   out->flags.resize(size_t(n));
   // Each flag by the script truth rule: above one half is true.
   for (uint8_t& flag : out->flags) flag = in.S32() > 0 ? 1 : 0;
-  return SavedVariables_Read(in, &out->variables, &out->variableCount, false);
+  return SavedVariables_Read(in, &out->variables, &out->variableCount);
 }
 
 void Variable_LoadGlobals(const SavedGlobals& globals) {

@@ -116,7 +116,7 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   }
   // An object this run does not have leaves the instance bound to none (as when
   // its object is deleted): it takes part in no event.
-  return SavedVariables_Read(in, &out->variables, nullptr, true);
+  return SavedVariables_Read(in, &out->variables, nullptr);
 }
 
 namespace {

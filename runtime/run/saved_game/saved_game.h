@@ -55,10 +55,10 @@ void SavedValue_ToRValue(const SavedValue& value, RValue* out);
 bool SavedValue_Restores(const SavedValue& value);
 
 // A variable map's used slots, set or not: the count, then id and value of each.
-// Read back with every id the map can hold, or (globals) only the ids that name
-// a script variable of this run.
+// Read back with every id a map can hold (a negative id or 0x7FFFFFFF is a
+// damaged record).
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out);
-bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count, bool everyId);
+bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count);
 
 // ---- global variables ----
 

@@ -217,7 +217,9 @@ TEST_F(ErrorRoomTest, EveryFailureShowsItsMessageAndTheConfirmKeyLeadsBackToTheM
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Scene scene = c.make();
-    if (scene.server) ASSERT_TRUE(scene.server->running());
+    if (scene.server) {
+      ASSERT_TRUE(scene.server->running());
+    }
     ASSERT_NO_FATAL_FAILURE(FailIn(scene));
     ExpectTheMessageOf(c.code);
     // The message stays until the player acknowledges it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "io/io_test_support.h"
+#include "runtime/boot/init_functions.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/input/input_state.h"
@@ -220,9 +221,11 @@ TEST_F(OsBuiltinsTest, ReleaseModeSwitchesTheCheckedMode) {
   EXPECT_TRUE(DS_CheckedMode);
 }
 
+// The families are registered as the runner registers them, once for the
+// table: a family registered alone would be registered again by the next game's
+// pre-scan, which raises for every name it meets twice.
 TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
-  if (Function_FindBuiltin("file_bin_open") < 0) InitFileFunctions();
-  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  InitKwLFunctions();
   const int32_t first = Function_FindBuiltin("file_bin_open");
   const struct {
     const char* name;
@@ -241,7 +244,7 @@ TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
 // Game code written for other platforms finds their services: each answers its
 // fixed real whatever it is given, and after the platform's own services.
 TEST(FamilyRegistrationTest, OtherPlatformsServicesAnswerTheirFixedReal) {
-  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  InitKwLFunctions();
   const struct {
     const char* name;
     double answer;

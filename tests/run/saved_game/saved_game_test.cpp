@@ -280,6 +280,33 @@ TEST_F(SaveAndLoad, AGlobalUnsetAtTheSaveIsUnsetAgainAfterTheLoad) {
   EXPECT_TRUE(RValue_IsUnset(g_GlobalObject->FindSlot(id)));
 }
 
+// Every global of the snapshot gets its slot back, whatever its id: one whose
+// name this run has not made yet, and a builtin's. The running global object
+// lacks both, so the count check raises; swallowed, the load goes on.
+TEST_F(SaveAndLoad, EveryGlobalOfTheSnapshotGetsItsSlotWhateverItsId) {
+  const struct {
+    const char* what;
+    int32_t id;
+    double value;
+  } globals[] = {
+      {"a name this run has not made", kVariableIdScriptBase + Variable_GetNameCount() + 10, 7},
+      {"a builtin's id", kBuiltinVariableIdLast, 8},
+  };
+  for (const auto& g : globals) RValue_SetReal(g_GlobalObject->FindOrAllocSlot(g.id), g.value);
+  ASSERT_TRUE(GameSave_ToFile("ids.sav"));
+  for (const auto& g : globals) ASSERT_TRUE(g_GlobalObject->RemoveSlot(g.id));
+  g_CodeErrorSwallow = true;
+  Call("game_load", {Str("ids.sav")});
+  EXPECT_TRUE(GameLoad_RunQueued());
+  g_CodeErrorSwallow = false;
+  for (const auto& g : globals) {
+    const RValue* slot = g_GlobalObject->FindSlot(g.id);
+    ASSERT_NE(slot, nullptr) << g.what;
+    EXPECT_EQ(RValue_ToReal(slot), g.value) << g.what;
+    EXPECT_EQ(slot->flags, uint32_t(MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE)) << g.what;
+  }
+}
+
 TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {
   // A struct in a global stays what it is in the running game; one in an
   // instance comes back undefined (the snapshot holds only its kind).
