@@ -67,7 +67,7 @@ TEST_F(ReliableUdp, ChecksIncomingPackets) {
     SCOPED_TRACE(c.name);
     console.text.clear();
     EXPECT_EQ(Receive(c.datagram), c.delivered);
-    if (*c.printed != '\0') EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text;
+    if (*c.printed != '\0') { EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text; }
   }
   // A short packet whose type says reliable is refused, never read past its end.
   std::vector<uint8_t> shortReliable = {0, 0, 0, 0, kRelyReliable, 0, 0, 0, 9, 9};
@@ -155,7 +155,7 @@ TEST_F(ReliableUdp, SpoofedSendersCannotGrowThePeerTable) {
   EXPECT_EQ(Receive(packet, 1), "s");
   for (int port = 2; port <= kRelyPeerLimit + 100; ++port) {
     EXPECT_EQ(Receive(packet, port), "s");
-    if (port % 100 == 0) EXPECT_EQ(Receive(packet, 1), "<none>");  // port 1 keeps talking
+    if (port % 100 == 0) { EXPECT_EQ(Receive(packet, 1), "<none>"); }  // port 1 keeps talking
   }
   EXPECT_EQ(ReliableUdp_PeerCount(), kRelyPeerLimit);
   // The senders heard from longest ago were forgotten, not the latest nor the talker.

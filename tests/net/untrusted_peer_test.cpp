@@ -83,7 +83,7 @@ TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
     ASSERT_TRUE(refused.Connect(port));
     EXPECT_EQ(refused.Receive(6), "KW:BYE");
 
-    if (c.kind == 0) EXPECT_EQ(silent.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
+    if (c.kind == 0) { EXPECT_EQ(silent.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize)); }
     ASSERT_TRUE(silent.WaitClosed()) << console.text;
     EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(300));
     EXPECT_NE(console.text.find("Handshake timed out: "), std::string::npos) << console.text;

@@ -92,7 +92,7 @@ TEST_F(GraphicsRegistrar, SpellingPairsShareOneBodyFirstSpellingFirst) {
     EXPECT_EQ(ea->argc, eb->argc) << p.first;
     // Looking a body up finds the spelling registered first (the not-built body
     // is every stub's).
-    if (ea->function != &Builtin_NotBuilt) EXPECT_EQ(Function_FindIndexByFunction(ea->function), a) << p.first;
+    if (ea->function != &Builtin_NotBuilt) { EXPECT_EQ(Function_FindIndexByFunction(ea->function), a) << p.first; }
   }
   // skeleton_animation_get and its _ext form: one body, counts 0 and 1.
   const BuiltinFunction* get = Function_GetEntry(Function_FindBuiltin("skeleton_animation_get"));

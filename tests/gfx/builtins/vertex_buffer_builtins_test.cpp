@@ -422,7 +422,7 @@ TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
   Call("vertex_begin", {Real(c), Real(m_pc)});
   for (int i = 0; i < 21; ++i) {
     Call("vertex_position", {Real(c), Real(i), Real(0)});
-    if (i == 20) EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256);
+    if (i == 20) { EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256); }
     Call("vertex_colour", {Real(c), Real(kVertexRed), Real(1)});
   }
   EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 12 + 256 + 128);
