@@ -161,7 +161,7 @@ bool RollbackDeserializer::ReadInstance(StateReader& in, CInstance* instance, bo
     RValue_SetUndefined(&variable.value);
     const auto place = static_cast<size_t>(v);
     if (place < known_.size() && in.SkipText(known_[place].first)) {
-      variable.length = known_[place].first.size();
+      variable.length = known_[place].first.text.size();
       variable.id = known_[place].second;
     } else {
       ok = in.Text(&variable.name, &variable.length);
@@ -219,7 +219,7 @@ bool RollbackDeserializer::ReadInstance(StateReader& in, CInstance* instance, bo
     Variable& variable = variables[v];
     if (variable.id < 0) {
       if (v >= known_.size()) known_.emplace_back();
-      known_[v] = {std::string(variable.name, variable.length), Variable_GetOrAddId(variable.name)};
+      known_[v] = {KnownText(std::string(variable.name, variable.length)), Variable_GetOrAddId(variable.name)};
       variable.id = known_[v].second;
     }
     Relocate(&variable.value, SetMember(instance, variable.id, variable.value));

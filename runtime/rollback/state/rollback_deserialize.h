@@ -102,7 +102,7 @@ class RollbackDeserializer {
   // Records of one object list the same names in the same order: the id found
   // for the name at a place of the list serves the next record while the name
   // there matches.
-  std::vector<std::pair<std::string, int32_t>> known_;
+  std::vector<std::pair<KnownText, int32_t>> known_;
   // Arrays and other objects are numbered from one counter but kept apart, so
   // a number cannot make an array of an object or the reverse.
   std::unordered_map<int32_t, ArrayRef*> arrays_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Rollback {
@@ -68,6 +69,25 @@ class StateWriter {
   size_t capacity_ = 0;
 };
 
+// A text the reader matches against its bytes again and again (the names of
+// one object's records). Below 16 bytes its bytes and NUL are kept as two
+// words with masks, so that a match costs two compares.
+struct KnownText {
+  std::string text;
+  uint64_t words[2] = {0, 0};
+  uint64_t masks[2] = {0, 0};
+
+  KnownText() = default;
+  explicit KnownText(std::string t) : text(std::move(t)) {
+    if (text.size() >= 16) return;
+    uint8_t bytes[16] = {}, mask[16] = {};
+    memcpy(bytes, text.data(), text.size());
+    memset(mask, 0xFF, text.size() + 1);
+    memcpy(words, bytes, 16);
+    memcpy(masks, mask, 16);
+  }
+};
+
 class StateReader {
  public:
   StateReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -101,6 +121,15 @@ class StateReader {
     for (size_t i = 0; i < length; i++) {
       if (at[i] != static_cast<uint8_t>(text[i])) return false;
     }
+    pos_ += length + 1;
+    return true;
+  }
+  bool SkipText(const KnownText& known) {
+    const size_t length = known.text.size();
+    if (length >= 16 || !error_.empty() || size_ - pos_ < 16) return SkipText(known.text);
+    uint64_t at[2];
+    memcpy(at, data_ + pos_, 16);
+    if ((((at[0] ^ known.words[0]) & known.masks[0]) | ((at[1] ^ known.words[1]) & known.masks[1])) != 0) return false;
     pos_ += length + 1;
     return true;
   }
