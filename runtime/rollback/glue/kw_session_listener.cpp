@@ -71,7 +71,9 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   *length = 0;
   *idsSize = 0;
   StateWriter out;
-  out.Adopt(std::move(scratch_));
+  // States change little from frame to frame: the block is sized once from
+  // the last one, with room to spare, and handed over as it is.
+  out.Reserve(lastLength_ + lastLength_ / 8 + 1024);
   out.U64(static_cast<uint64_t>(g_Glue.currentFrame));
   out.S32(g_CurrentRoomIndex);
   const size_t sectionAt = out.Position();
@@ -88,14 +90,15 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   Random_SaveState(&random);
   out.Raw(&random, sizeof random);
 
+  lastLength_ = out.Position();
   *length = static_cast<int32_t>(out.Position());
-  *state = CopyBlock(out.Bytes().data(), out.Position());
-  scratch_ = out.Release();
-  std::vector<int32_t> list;
-  list.push_back(static_cast<int32_t>(order.size()));
-  list.insert(list.end(), order.begin(), order.end());
-  *idsSize = static_cast<int32_t>(list.size() * 4);
-  *ids = CopyBlock(reinterpret_cast<const uint8_t*>(list.data()), list.size() * 4);
+  *state = out.Detach();
+  const int32_t count = static_cast<int32_t>(order.size());
+  auto* list = new uint8_t[(order.size() + 1) * 4];
+  memcpy(list, &count, 4);
+  if (count > 0) memcpy(list + 4, order.data(), order.size() * 4);
+  *idsSize = static_cast<int32_t>((order.size() + 1) * 4);
+  *ids = list;
   return true;
 }
 
