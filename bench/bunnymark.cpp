@@ -98,7 +98,11 @@ double RuntimeFrameMs(const orvbuild::Image& picture, int n, bool applicationSur
   o.on(gamedata::EV_STEP, 0, 0);
   b.add_room(0, "arena", kWidth, kHeight);
   LoadedGame game;
-  if (!game.Load(b.build()) || !game.Start()) return -1;
+  // Each run's game is prepared as the runner prepares one: the texture filter
+  // comes from the game's settings, not from what the last run's end left.
+  if (!game.Load(b.build())) return -1;
+  Game_Prepare();
+  if (!game.Start()) return -1;
   g_ApplicationSurfaceEnabled = applicationSurface;
   g_rng = Rng{12345};
   g_velocity.clear();

@@ -24,10 +24,10 @@ orv_build() {
 # Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools,
 # fuzz programs and benchmarks built once from the same objects (the last two only
 # as the targets fuzz_all and bench_all). The runtime, the game, the data-file
-# builder and catalogue and the match server are optimised (the tests spend their
-# time in them); everything else builds at -O0 with line tables only, which saves
-# most of the compile time. A tree that another compiler configured is configured
-# anew.
+# builder and catalogue, the match server and the relay are optimised (the tests
+# spend their time in them); everything else builds at -O0 with line tables only,
+# which saves most of the compile time. A tree that another compiler configured is
+# configured anew.
 orv_configure_test_tree() {
   local build=$1
   if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then

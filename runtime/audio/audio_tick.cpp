@@ -49,18 +49,26 @@ void TickInputs() {
   for (int32_t handle = 0; handle < count; ++handle) {
     int32_t bytes = 0;
     if (Audio_ReportResult(QkAL_InputGetAvailableBytes(handle, &bytes)) != Ok || bytes <= 0) continue;
-    const int32_t buffer = Buffer_Create(bytes, BUFFER_FAST, 0);
-    IBuffer* b = Buffer_Get(buffer);
+    // The buffer is the event's once posted; until then it is deleted on every
+    // way out, a report raised under throw-on-error among them.
+    struct MadeBuffer {
+      int32_t index;
+      ~MadeBuffer() {
+        if (index >= 0) Buffer_Delete(index);
+      }
+    } made{Buffer_Create(bytes, BUFFER_FAST, 0)};
+    IBuffer* b = Buffer_Get(made.index);
     if (b == nullptr) return;
     if (Audio_ReportResult(QkAL_InputRead(handle, b->Data(), bytes)) != Ok) {
       g_Console->Output("Error: Failed to fetch data for audio input handle %d\n", handle);
-      Buffer_Delete(buffer);
       return;  // the remaining inputs wait for the next frame
     }
     b->usedSize = uint32_t(bytes) < b->size ? uint32_t(bytes) : b->size;
-    Async_PostEventWithBuffer(CreateDsMap(3, "buffer_id", double(buffer), nullptr, "channel_index", double(handle),
-                                          nullptr, "data_len", double(bytes), nullptr),
-                              buffer, kAsyncEventAudioRecording);
+    const int32_t map = CreateDsMap(3, "buffer_id", double(made.index), nullptr, "channel_index", double(handle), nullptr,
+                              "data_len", double(bytes), nullptr);
+    const int32_t buffer = made.index;
+    made.index = -1;
+    Async_PostEventWithBuffer(map, buffer, kAsyncEventAudioRecording);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/debug/debugger_start.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/gfx/camera.h"
+#include "runtime/gfx/builtins/gif_builtins.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_description.h"
@@ -139,6 +140,9 @@ void ResetPlatform() {
 // ---- render targets ----
 
 void ShutdownSurfaces() {
+  // A GIF still open holds its encoder and a use of its buffer: both go with the
+  // game, before the buffers do.
+  Gif_CloseAll();
   Surface_FreeAll();
   GR_D3D_ForgetDisplay();
 }

@@ -55,8 +55,11 @@ void PrepareGlobals(CompiledCodeLink* link, uint8_t* block, size_t size) {
     Variable_CreateGlobalObject(slots);
   }
   // The roots hang on the global object; a global object made before the game
-  // (by an embedder) gets them too, or nothing the engine roots would survive.
-  if (g_GCRootContainer == nullptr) GCRootContainer_Create(g_GlobalObject);
+  // (by an embedder) gets them too, or nothing the engine roots would survive,
+  // and so does a container made before the game. They are hung again at every
+  // load: the variable ids were made anew, and the member's old id may now name
+  // one of the game's globals, whose first write would drop the roots.
+  GCRootContainer_Create(g_GlobalObject);
 }
 
 }  // namespace

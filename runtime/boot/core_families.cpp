@@ -6,7 +6,6 @@
 #include "runtime/world/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_families.h"
-#include "runtime/builtins/cheat_builtins.h"
 #include "runtime/builtins/clipboard_builtins.h"
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/gfx/builtins/effect_builtins.h"
@@ -45,7 +44,6 @@ void Function_Math_Init() {
   const BuiltinGroup groups[] = {
       Type_CheckBuiltins(),        Method_Builtins(),         Array_AccessBuiltins(),
       Array_EditBuiltins(),        Array_SearchBuiltins(),    Maths_Builtins(),
-      Cheat_Builtins(),
       String_InspectionBuiltins(), String_EditingBuiltins(),  String_FormattingBuiltins(),
       String_SplitJoinBuiltins(),  String_HandleBuiltins(),   Geometry_Builtins(),
       TypeQuery_Builtins(),        WeakRef_Builtins(),

@@ -57,7 +57,6 @@ void Graphics_RegisterBuiltins() {
       TextureGroup_AddBuiltins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
-      Sprite_VisibilityBuiltins(),
       CornerId_Builtins(),
       Surface_Builtins(),
       Surface_DrawBuiltins(),
@@ -68,6 +67,11 @@ void Graphics_RegisterBuiltins() {
       Display_VectorBuiltins(),
       DebugOverlay_Builtins(),
   };
+  Builtin_RegisterFamily("Graphics", groups);
+}
+// sphere_is_visible belongs to no family's list: it follows the graphics family.
+void SphereVisibility_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {Sprite_VisibilityBuiltins()};
   Builtin_RegisterFamily("Graphics", groups);
 }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }

@@ -24,7 +24,7 @@ struct Family {
 const Family kFamilies[] = {
     {"Game..", {Game_RegisterBuiltins}},
     {"Math..", {Math_RegisterBuiltins}},
-    {"Graphic..", {Graphics_RegisterBuiltins}},
+    {"Graphic..", {Graphics_RegisterBuiltins, SphereVisibility_RegisterBuiltins}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_RegisterBuiltins}},

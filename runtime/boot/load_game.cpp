@@ -123,9 +123,10 @@ void ReadSideFile(const char* gamePath) {
 
 }  // namespace
 
-void Options_ApplyIni(IniFile* ini, const char* text) {
+void Options_ReadLinuxSection(IniFile* ini, const char* text) {
   if (ini == nullptr) return;
-  g_ClickOnTap = ini->ReadInt("IPAD_OPTIONS", "CLICK_ON_TAP", 0) != 0;
+  // The display name is what the window is created with, so this names the
+  // window as well as the game.
   if (ini->FindValue("Linux", "DisplayName") != nullptr) {
     const char* name = ini->ReadString("Linux", "DisplayName", "");
     GameHeader_SetDisplayName(name);
@@ -137,6 +138,12 @@ void Options_ApplyIni(IniFile* ini, const char* text) {
                               "PreGraphicsInitialisation",
                               ini->ReadString(section.c_str(), "PreGraphicsInitArg", ""));
   }
+}
+
+void Options_ApplyIni(IniFile* ini, const char* text) {
+  if (ini == nullptr) return;
+  g_ClickOnTap = ini->ReadInt("IPAD_OPTIONS", "CLICK_ON_TAP", 0) != 0;
+  Options_ReadLinuxSection(ini, text);
   // The orientation keys reach the platform's orientation hook, which does nothing
   // on this platform; they are read so that a malformed value is harmless.
   for (const char* key : {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"}) {

@@ -24,9 +24,14 @@ const char* GameData_Path();
 
 // "options.ini" as read for this pass, or null when there was none.
 IniFile* GameData_OptionsIni();
-// Applies an options file: click-on-tap, display name, pre-graphics extension
-// calls, orientations, debug overlay and trace.
+// Applies an options file: click-on-tap, then Options_ReadLinuxSection, then
+// orientations, debug overlay and trace.
 void Options_ApplyIni(IniFile* ini, const char* text);
+// The start-up settings of an options file (text: the file's text, for its
+// section names): "Linux" "DisplayName" replaces the display name (the window's
+// title), and every section's "PreGraphicsInitFile" list loads its first library
+// found and calls its "PreGraphicsInitialisation".
+void Options_ReadLinuxSection(IniFile* ini, const char* text);
 
 // The debug side file's entry for a code unit, or null when the index or its entry
 // number is out of range (or there is no side file).

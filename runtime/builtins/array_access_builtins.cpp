@@ -167,9 +167,17 @@ RValue* TwoDTarget(int argc, int wanted, RValue* args, const TwoDNames& names) {
   return array;
 }
 
-// The row (element i) prepared for writing: the outer array grows to i + 1
-// and a row that is not an array becomes a new empty one. Null after an error.
+// The row (element i) prepared for writing, fetched as the outer array's own
+// code would (the current owner mark is the outer array's for the fetch): the
+// outer array grows to i + 1, a row that is not an array becomes a new empty
+// one, and a row another owner shares is first replaced by a private copy, so
+// that its other holders do not see the write. Null after an error.
 ArrayRef* RowForWrite(ArrayRef* outer, int32_t i, const TwoDNames& names) {
+  struct OwnerMark {
+    void* saved = g_ArrayOwnerToken;
+    ~OwnerMark() { g_ArrayOwnerToken = saved; }
+  } mark;
+  if (g_ArrayCopyOnWrite) g_ArrayOwnerToken = outer->ownerMarker;
   if (i < 0) {
     Code_Error(names.index, i, outer->length);
     return nullptr;
@@ -189,6 +197,9 @@ ArrayRef* RowForWrite(ArrayRef* outer, int32_t i, const TwoDNames& names) {
     Code_ErrorText(names.rowNotArray);
     return nullptr;
   }
+  ArrayRef* shared = row->arr;
+  RValue_UnshareArrayForWrite(row);
+  if (row->arr != shared && row->arr != nullptr) GC_WriteBarrier(outer->owner, row->arr->owner);
   return row->arr;
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/builtins/array_range.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/platform/random.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/code_error.h"
@@ -29,14 +30,6 @@ ArrayRef* ArrayArg(int argc, RValue* args, int index, bool mutableArray) {
     return QkGetArray(none, 0, mutableArray);
   }
   return QkGetArray(args, index, mutableArray);
-}
-
-// A real read by QkGetReal, as an int32 (NaN 0, clamped).
-int32_t ClampedInt(double d) {
-  if (std::isnan(d)) return 0;
-  if (d <= double(INT_MIN)) return INT_MIN;
-  if (d >= double(INT_MAX)) return INT_MAX;
-  return int32_t(d);
 }
 
 // Writes values[0 .. count) at `at`, `at` + 1, ... last first, so the array
@@ -73,7 +66,7 @@ void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (offset < -length) offset = -length;
   ArrayRange range;
   ArrayRange_Compute(length, offset, count, "array_copy", &range);
-  int64_t at = ClampedInt(destinationIndex);
+  int64_t at = Real_ToInt32(destinationIndex);
   if (at < 0) at = at + destination->length < 0 ? 0 : at + destination->length;
   if (at + range.count > int64_t(INT_MAX)) {
     Code_Error("array_copy :: variable Index [%lld] out of range [%d]", static_cast<long long>(at + range.count),

@@ -23,6 +23,7 @@ void Builtin_ResetNotBuiltReports();
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();
+void SphereVisibility_RegisterBuiltins();  // run right after the graphics family
 void Resource_RegisterBuiltins();
 void Graphics3D_RegisterBuiltins();
 void Particle_RegisterBuiltins();

@@ -317,7 +317,7 @@ RValue* Random_Choose(RValue* out, int count, RValue** values) {
   RValue_Free(out);
   RValue_SetReal(out, 0);
   if (count < 1) return out;
-  const uint32_t i = std::min(Random_NextBelow(count), uint32_t(count - 1));
+  const auto i = uint32_t(std::min<uint64_t>(Random_NextBelow(count), uint64_t(count - 1)));
   RValue_Assign(out, values[i]);
   return out;
 }

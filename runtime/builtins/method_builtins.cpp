@@ -88,7 +88,8 @@ void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound)
   }
 }
 
-// `method` with a function index g and a bound self (or none).
+// `method` with a function index g and a bound self (or none). Unbound methods
+// are made once per g and kept.
 void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   if (bound == nullptr) {
     Method_CreateForIndex(&result, g);
@@ -96,14 +97,14 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   }
   const int32_t i = g & 0xFFFFFF;
   if (g != -1 && i < Function_Count()) {
-    if (bound == nullptr) {
-      Method_CreateForIndex(&result, i);  // a builtin index with flag bits above it
-      return;
-    }
     BuiltinFunction* entry = Function_GetEntry(i);
     if (entry == nullptr) return;
     QkObjectBase* function = Function_CreateNative(entry->function, entry->argc > 0 ? uint32_t(entry->argc) : 0, false);
-    Method_SetBoundSelf(AsFunction(function), bound);
+    if (bound != nullptr) {
+      Method_SetBoundSelf(AsFunction(function), bound);
+    } else {
+      Method_CacheForIndex(g, function);  // a builtin index with flag bits above it
+    }
     Result_SetObject(result, function);
     return;
   }
@@ -111,12 +112,17 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   CScript* script = i >= kFunctionIndexScriptBase ? Script_Get(i - kFunctionIndexScriptBase) : Script_FindByCodeIndex(i);
   if (script != nullptr) {
     MakeScriptMethod(&result, script, bound);
+    if (bound == nullptr && Method_IsMethod(&result)) Method_CacheForIndex(g, result.obj);
     return;
   }
-  if (i > kFunctionIndexExtensionBase && bound != nullptr) {
+  if (i > kFunctionIndexExtensionBase) {
     Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
     if (Method_IsMethod(&result)) {
-      Method_SetBoundSelf(AsFunction(result.obj), bound);
+      if (bound != nullptr) {
+        Method_SetBoundSelf(AsFunction(result.obj), bound);
+      } else {
+        Method_CacheForIndex(g, result.obj);
+      }
       return;
     }
   }

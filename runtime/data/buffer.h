@@ -16,6 +16,10 @@
 
 #include "runtime/value/rvalue.h"
 
+// The most bytes buffer_decompress makes: a few hundred kilobytes of zlib data
+// can claim gigabytes.
+constexpr int64_t kBufferDecompressMaxBytes = int64_t(256) << 20;
+
 enum BufferKind : uint32_t {
   BUFFER_FIXED = 0,
   BUFFER_GROW = 1,

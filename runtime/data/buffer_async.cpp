@@ -255,15 +255,13 @@ int32_t Buffer_AsyncGroupEnd() {
     Code_Error("no content in group to save");
     return -1;
   }
-  // Once the request is made the group closes, also when it is refused with an
-  // error, so the next begin is not blocked.
-  struct CloseAfterRequest {
-    ~CloseAfterRequest() {
-      CloseGroup();
-      s_options.accountIndex = -1;
-    }
-  } close;
-  return Buffer_QueueAsyncRequest(isSave, list, s_group.name, true, nullptr, 0, true);
+  // A refused request raises and leaves the group open (its nodes are freed);
+  // only a made request closes it.
+  const int32_t id = Buffer_QueueAsyncRequest(isSave, list, s_group.name, true, nullptr, 0, true);
+  if (id < 0) return -1;
+  s_options.accountIndex = -1;
+  CloseGroup();
+  return id;
 }
 
 int32_t Buffer_AsyncGroupOption(const RValue* args) {

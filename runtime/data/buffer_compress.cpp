@@ -37,22 +37,27 @@ uint8_t* IBuffer::Decompress(int32_t* outLength) {
     g_Console->Output("inflateInit failed with error:%d\n", init);
     return nullptr;
   }
-  // The block grows by a fixed step; it never passes what a buffer can hold.
-  const int64_t step = std::max<int64_t>(8192, int64_t(usedSize) * 2);
-  int64_t capacity = std::min<int64_t>(step, INT32_MAX);
+  // The block starts at twice the input (at least 8192 bytes) and doubles, so
+  // the copies of its growth stay linear; one byte past the bound shows a stream
+  // that would pass it.
+  static_assert(kBufferDecompressMaxBytes == int64_t(256) << 20, "the message below names the bound");
+  const int64_t ceiling = kBufferDecompressMaxBytes + 1;
+  int64_t capacity = std::min<int64_t>(std::max<int64_t>(8192, int64_t(usedSize) * 2), ceiling);
   auto* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false));
   int result = Z_OK;
+  const char* why = nullptr;
   while (out != nullptr) {
     z.next_out = out + z.total_out;
     z.avail_out = uInt(capacity - int64_t(z.total_out));
     result = inflate(&z, Z_NO_FLUSH);
-    if (result == Z_STREAM_END || result != Z_OK) break;
+    if (result != Z_OK) break;
+    if (int64_t(z.total_out) > kBufferDecompressMaxBytes) {
+      result = Z_BUF_ERROR;
+      why = "the decompressed data passes 256 MB";
+      break;
+    }
     if (z.avail_out == 0) {
-      if (capacity >= INT32_MAX) {
-        result = Z_BUF_ERROR;
-        break;
-      }
-      capacity = std::min<int64_t>(capacity + step, INT32_MAX);
+      capacity = std::min<int64_t>(capacity * 2, ceiling);
       void* grown = MemoryManager::ReAlloc(out, size_t(capacity), __FILE__, __LINE__, false);
       if (grown == nullptr) {
         result = Z_MEM_ERROR;
@@ -61,9 +66,14 @@ uint8_t* IBuffer::Decompress(int32_t* outLength) {
       out = static_cast<uint8_t*>(grown);
     }
   }
+  if (result == Z_STREAM_END && int64_t(z.total_out) > kBufferDecompressMaxBytes) {
+    result = Z_BUF_ERROR;
+    why = "the decompressed data passes 256 MB";
+  }
   const int64_t produced = int64_t(z.total_out);
   if (result != Z_STREAM_END) {
-    g_Console->Output("inflate failed with error:%d %s\n", result, z.msg != nullptr ? z.msg : "");
+    if (why == nullptr) why = z.msg != nullptr ? z.msg : "";
+    g_Console->Output("inflate failed with error:%d %s\n", result, why);
     inflateEnd(&z);
     MemoryManager::Free(out);
     return nullptr;

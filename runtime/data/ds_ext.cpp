@@ -2,6 +2,7 @@
 
 #include "runtime/data/ds_list.h"
 #include "runtime/data/ds_tables.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
 
@@ -42,26 +43,41 @@ void DsExt_MapClear(int32_t map) {
   RValue_Free(&r);
 }
 
-void DsExt_MapAddValue(int32_t map, const char* key, const RValue* value) {
+namespace {
+
+// Native callers are C frames a raised error must not unwind through: the
+// builtin's error is swallowed and answered as false.
+bool AddQuietly(const char* builtin, RValue* args) {
+  CodeErrorSwallowScope quiet;
+  g_CodeErrorFlag = false;
+  RValue r = Call(builtin, args, 3);
+  const bool added = !g_CodeErrorFlag && RValue_Kind(&r) == VALUE_REAL && r.real != 0;
+  RValue_Free(&r);
+  return added;
+}
+
+}  // namespace
+
+bool DsExt_MapAddValue(int32_t map, const char* key, const RValue* value) {
   RValue args[3];
   args[0] = Real(map);
   RValue_SetString(&args[1], key);
   RValue_SetUndefined(&args[2]);
   RValue_Assign(&args[2], value);
-  RValue r = Call("ds_map_add", args, 3);
-  RValue_Free(&r);
+  const bool added = AddQuietly("ds_map_add", args);
   RValue_Free(&args[1]);
   RValue_Free(&args[2]);
+  return added;
 }
 
-void DsExt_MapAddList(int32_t map, const char* key, int32_t list) {
+bool DsExt_MapAddList(int32_t map, const char* key, int32_t list) {
   RValue args[3];
   args[0] = Real(map);
   RValue_SetString(&args[1], key);
   args[2] = Real(list);
-  RValue r = Call("ds_map_add_list", args, 3);
-  RValue_Free(&r);
+  const bool added = AddQuietly("ds_map_add_list", args);
   RValue_Free(&args[1]);
+  return added;
 }
 
 int32_t DsExt_ListCreate() {

@@ -114,8 +114,8 @@ void CDS_List::Shuffle() {
   if (count <= 0) return;
   GC_ValuesMoving(gcProxy, 0, count, -1);
   for (int64_t round = 0; round < int64_t(count) * 8; ++round) {
-    const uint32_t i = Random_NextBelow(count);
-    const uint32_t j = Random_NextBelow(count);
+    const auto i = uint32_t(Random_NextBelow(count));
+    const auto j = uint32_t(Random_NextBelow(count));
     std::swap(items[i], items[j]);
   }
 }

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int32_t kRetryPorts = 5;
+// Places for clients still logging in; one logged-in debugger then has the
+// link to itself (the server's debugger mode).
+constexpr int32_t kDebugLinkPlaces = 8;
 
 int32_t BoundPort(int descriptor) {
   sockaddr_storage address{};
@@ -31,7 +34,7 @@ DbgTCPServer_Server::DbgTCPServer_Server(int32_t basePort, bool retry, bool loop
   const int32_t tries = retry ? kRetryPorts : 1;
   for (int32_t port = basePort; port < basePort + tries; ++port) {
     g_Console->Output("Trying debugger server port: %d\n", port);
-    if (m_server->Start(0, port, 1, true, loopbackOnly) >= 0) {
+    if (m_server->Start(0, port, kDebugLinkPlaces, true, loopbackOnly) >= 0) {
       // Port 0 (a game that names none) listens where the system chose: that is the port to tell.
       m_port = port != 0 ? port : BoundPort(m_server->m_listener->m_descriptor);
       g_Console->Output("[DbgServer]%d\n", m_port);

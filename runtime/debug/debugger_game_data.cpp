@@ -59,17 +59,16 @@ const char* SideInstanceName(int32_t position) {
   return reinterpret_cast<const char*>(side + offset);
 }
 
-// Hands out the names one after another.
-class InstanceNames {
- public:
-  const char* Next() { return SideInstanceName(next_++); }
-  int32_t Used() const { return next_; }
+void WriteInstanceCode(DebugOut& out, const CCode* code, int32_t* namesUsed, int32_t id) {
+  out.U32(uint32_t(code->m_codeIndex));
+  out.U64(CodeAddress(code));
+  out.String(SideInstanceName((*namesUsed)++));
+  out.U32(uint32_t(id));
+}
 
- private:
-  int32_t next_ = 0;
-};
+}  // namespace
 
-void WriteCodeUnits(DebugOut& out) {
+void Debug_WriteCodeUnits(DebugOut& out) {
   Tag(out, 'C', 'O', 'D', 'E');
   std::vector<const CCode*> units;
   for (const CCode* code = Code_ListHead(); code != nullptr; code = code->m_next) units.push_back(code);
@@ -81,7 +80,7 @@ void WriteCodeUnits(DebugOut& out) {
   g_Console->Output("%d code buffers added (%d)\n", int(units.size()), int(out.Position()));
 }
 
-void WriteObjects(DebugOut& out) {
+void Debug_WriteObjects(DebugOut& out) {
   Tag(out, 'O', 'B', 'J', '_');
   std::vector<int32_t> indices;
   Object_GetIndices(indices);
@@ -125,7 +124,7 @@ void WriteObjects(DebugOut& out) {
   out.PatchU32(countAt, count);
 }
 
-void WriteScripts(DebugOut& out) {
+void Debug_WriteScripts(DebugOut& out) {
   Tag(out, 'S', 'C', 'R', 'T');
   const int32_t count = Script_GetCount();
   out.U32(uint32_t(count));
@@ -148,7 +147,7 @@ void WriteScripts(DebugOut& out) {
   }
 }
 
-void WriteNames(DebugOut& out) {
+void Debug_WriteFunctionNames(DebugOut& out) {
   Tag(out, 'F', 'U', 'N', 'C');
   const int32_t builtins = Function_Count();
   out.U32(uint32_t(builtins));
@@ -168,15 +167,9 @@ void WriteNames(DebugOut& out) {
   g_DebugNameLimit = kScriptVariableBase + slots;
 }
 
-void WriteInstanceCode(DebugOut& out, const CCode* code, InstanceNames& names, int32_t id) {
-  out.U32(uint32_t(code->m_codeIndex));
-  out.U64(CodeAddress(code));
-  out.String(names.Next());
-  out.U32(uint32_t(id));
-}
-
-void WriteRooms(DebugOut& out, InstanceNames& names) {
+int32_t Debug_WriteRooms(DebugOut& out) {
   Tag(out, 'C', 'C', 'O', 'D');
+  int32_t namesUsed = 0;
   const int32_t count = Room_Count();
   out.U32(uint32_t(count));
   for (int32_t r = 0; r < count; r++) {
@@ -203,23 +196,23 @@ void WriteRooms(DebugOut& out, InstanceNames& names) {
         if (entry == nullptr || entry->id < 0) continue;
         const CCode* code = Code_Get(entry->creationCode);
         if (code == nullptr || code->m_codeIndex == -1) continue;
-        WriteInstanceCode(out, code, names, entry->id);
+        WriteInstanceCode(out, code, &namesUsed, entry->id);
         withCode++;
       }
     }
     out.PatchU32(instancesAt, withCode);
   }
+  return namesUsed;
 }
 
-// The UI layers' instance creation code, numbered on from the room instances.
-void WriteUiLayerCode(DebugOut& out, const InstanceNames& names) {
+void Debug_WriteUILayerCode(DebugOut& out, int32_t namesUsed) {
   Tag(out, 'U', 'I', 'C', 'C');
   std::vector<uint8_t> section;
-  UILR_WriteDebugCodeInfo(&section, names.Used(), SideInstanceName);
+  UILR_WriteDebugCodeInfo(&section, namesUsed, SideInstanceName);
   out.Bytes(section.data(), int32_t(section.size()));
 }
 
-void WriteTimelines(DebugOut& out) {
+void Debug_WriteTimelines(DebugOut& out) {
   Tag(out, 'T', 'M', 'L', 'N');
   const int32_t count = TimeLine_Count();
   out.U32(uint32_t(count));
@@ -246,8 +239,6 @@ void WriteTimelines(DebugOut& out) {
   }
 }
 
-}  // namespace
-
 void Debug_SendGameData(DbgSocket* client) {
   DebugOut out;
   out.U32(kDebugPacketMagicWord);
@@ -256,14 +247,12 @@ void Debug_SendGameData(DbgSocket* client) {
   Tag(out, 'V', 'E', 'R', '_');
   out.U32(kProtocolVersion);
   out.U32(uint32_t(Platform_GetOSType()));
-  WriteCodeUnits(out);
-  WriteObjects(out);
-  WriteScripts(out);
-  WriteNames(out);
-  InstanceNames names;
-  WriteRooms(out, names);
-  WriteUiLayerCode(out, names);
-  WriteTimelines(out);
+  Debug_WriteCodeUnits(out);
+  Debug_WriteObjects(out);
+  Debug_WriteScripts(out);
+  Debug_WriteFunctionNames(out);
+  Debug_WriteUILayerCode(out, Debug_WriteRooms(out));
+  Debug_WriteTimelines(out);
   const uint32_t size = out.Position();
   out.PatchU32(4, size);
   if (client != nullptr) client->Send(out.Data(), int32_t(size));

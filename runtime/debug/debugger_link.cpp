@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <exception>
+#include <map>
 #include <string>
 
 #include "runtime/debug/dbg_server.h"
@@ -30,14 +32,21 @@
 
 namespace {
 
-// A client that finished the handshake has this long to log in with the token.
-constexpr int64_t kLogInMicroseconds = 5000000;
+// A client past the handshake proving that it holds the token (the server
+// drops it when it takes too long).
+struct LogIn {
+  bool nonceSeen = false;  // its first packet came: the game has answered it
+  DebugNonce debugger{};
+  DebugNonce game{};
+  DebugEndpoint debuggerEnd{};
+  DebugEndpoint gameEnd{};
+};
 
 struct LinkState {
   DbgServer* server = nullptr;
   int64_t lastTick = 0;
-  qkSocket* loggingIn = nullptr;  // past the handshake, its token not yet seen
-  int64_t loggingInSince = 0;
+  std::map<qkSocket*, LogIn> loggingIn;
+  qkSocket* debugger = nullptr;  // the client let in
   bool connected = false;
   bool paused = false;
   bool quitRequested = false;
@@ -52,50 +61,95 @@ void PollServer() {
   if (s_link.server != nullptr) s_link.server->Poll();
 }
 
-// The handshake is done; the client logs in with the token next.
-void OnConnected(qkSocket* client) {
-  s_link.loggingIn = client;
-  s_link.loggingInSince = Timing_GetMicroseconds();
-}
+// The handshake is done; the client proves that it holds the token next.
+void OnConnected(qkSocket* client) { s_link.loggingIn[client] = LogIn{}; }
 
-// The server notices the closed socket on its next poll and lets the client go.
+// Acts on nothing more from the client; the server notices the closed socket
+// on its next poll and lets it go.
 void RefuseLogIn(qkSocket* client, const char* why) {
   g_Console->Output("ERROR: debugger log-in refused (%s)\n", why);
-  s_link.loggingIn = nullptr;
+  s_link.loggingIn.erase(client);
   if (client->m_descriptor >= 0) shutdown(client->m_descriptor, SHUT_RDWR);
 }
 
-// A logged-in debugger needs no more announcing.
-void OnLoggedIn() {
-  s_link.loggingIn = nullptr;
+// The one debugger: the clients still logging in are let go, the server
+// keeps its place for it, and it needs no more announcing.
+void OnLoggedIn(qkSocket* client) {
+  s_link.loggingIn.erase(client);
+  for (auto& [other, state] : s_link.loggingIn) {
+    if (other->m_descriptor >= 0) shutdown(other->m_descriptor, SHUT_RDWR);
+  }
+  s_link.loggingIn.clear();
+  client->m_debuggerAdmitted = true;
+  s_link.debugger = client;
   DebuggerDestroyIPSocket();
   Debug_SetConnected(true);
 }
 
 // The client went: its breakpoints go, the game runs on.
 void OnDisconnected(qkSocket* client) {
-  if (client == s_link.loggingIn) {
-    s_link.loggingIn = nullptr;
-    return;
-  }
+  s_link.loggingIn.erase(client);
+  if (client != s_link.debugger) return;
+  s_link.debugger = nullptr;
   if (!s_link.connected) return;
   Debug_ClearBreakpoints();
   Debug_SetPaused(false);
   Debug_SetConnected(false);
 }
 
-void OnPacket(qkSocket* client, const uint8_t* data, int32_t count) {
-  if (client == s_link.loggingIn) {
-    if (DebugToken_Matches(data, count)) {
-      OnLoggedIn();
-    } else {
-      RefuseLogIn(client, "no token or a wrong one");
-    }
+bool Endpoints(const qkSocket* client, DebugEndpoint* debuggerEnd, DebugEndpoint* gameEnd) {
+  sockaddr_storage peer{}, local{};
+  socklen_t peerLength = sizeof peer, localLength = sizeof local;
+  if (getpeername(client->m_descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+      getsockname(client->m_descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+    return false;
+  *debuggerEnd = DebugToken_Endpoint(peer);
+  *gameEnd = DebugToken_Endpoint(local);
+  return true;
+}
+
+// The debugger's nonce: the game answers with its own and its proof.
+void AnswerNonce(qkSocket* client, LogIn& state, const uint8_t* data) {
+  std::memcpy(state.debugger.data(), data + 16, state.debugger.size());
+  if (!DebugToken_Nonce(&state.game) || !Endpoints(client, &state.debuggerEnd, &state.gameEnd)) {
+    RefuseLogIn(client, "no proof can be made");
     return;
   }
-  if (!s_link.connected) return;
-  DbgTCPServer_Socket socket(client);
-  ProcessDebugPacket(&socket, data, count);
+  const DebugProof proof =
+      DebugToken_GameProof(DebugToken_Current(), state.debugger, state.game, state.debuggerEnd, state.gameEnd);
+  uint8_t answer[kDebugLogInAnswerSize];
+  const uint32_t words[3] = {kDebugPacketMagic, uint32_t(kDebugLogInAnswerSize), kDebugCmdLogIn};
+  for (int w = 0; w < 3; w++)
+    for (int b = 0; b < 4; b++) answer[w * 4 + b] = uint8_t(words[w] >> (8 * b));
+  std::memcpy(answer + 12, state.game.data(), state.game.size());
+  std::memcpy(answer + 12 + kDebugNonceBytes, proof.data(), proof.size());
+  state.nonceSeen = true;
+  if (client->Send(answer, kDebugLogInAnswerSize) != kDebugLogInAnswerSize) RefuseLogIn(client, "the answer did not go");
+}
+
+void OnLogInPacket(qkSocket* client, LogIn& state, const uint8_t* data, int32_t count) {
+  if (s_link.debugger != nullptr) return RefuseLogIn(client, "a debugger is attached already");
+  const uint32_t command = count >= 16 ? Kws_ReadU32(data + 12) : 0;
+  if (!state.nonceSeen) {
+    if (command != kDebugCmdLogIn || count < kDebugLogInPacketSize) return RefuseLogIn(client, "no log-in");
+    return AnswerNonce(client, state, data);
+  }
+  if (command != kDebugCmdLogInProof || count < kDebugLogInPacketSize) return RefuseLogIn(client, "no proof");
+  const DebugProof expected =
+      DebugToken_DebuggerProof(DebugToken_Current(), state.debugger, state.game, state.debuggerEnd, state.gameEnd);
+  if (!DebugToken_SameProof(expected.data(), data + 16)) return RefuseLogIn(client, "a wrong proof");
+  OnLoggedIn(client);
+}
+
+void OnPacket(qkSocket* client, const uint8_t* data, int32_t count) {
+  if (client == s_link.debugger) {
+    if (!s_link.connected) return;
+    DbgTCPServer_Socket socket(client);
+    ProcessDebugPacket(&socket, data, count);
+    return;
+  }
+  const auto found = s_link.loggingIn.find(client);
+  if (found != s_link.loggingIn.end()) OnLogInPacket(client, found->second, data, count);
 }
 
 // Holds the game where the interpreter stands until the debugger resumes or
@@ -157,10 +211,13 @@ void DebugLink_Attach(DbgServer* server) {
   Debugger_InstallModalHooks();
   Debug_HookConsole();
   const int32_t port = server->Port();
-  if (DebugToken_Create(port)) {
+  std::string error;
+  if (DebugToken_Create(port, &error)) {
     g_Console->Output("Debugger token in %s\n", DebugToken_Path(port).c_str());
   } else {
-    g_Console->Output("Debugger token (no file could be written): %s\n", DebugToken_Current().c_str());
+    // Never printed: the console may go where others read.
+    g_Console->Output("Debugger token: none could be left for a debugger (%s); no debugger can log in\n",
+                      error.c_str());
   }
 }
 
@@ -190,9 +247,6 @@ void Debug_Tick() {
   Breakpoints_Lift();
   PollServer();
   Breakpoints_Arm();
-  if (s_link.loggingIn != nullptr && Timing_GetMicroseconds() - s_link.loggingInSince > kLogInMicroseconds) {
-    RefuseLogIn(s_link.loggingIn, "no token in time");
-  }
   // The debugger released a game that waited for it.
   if (g_DebugWaitForDebugger && !s_link.paused) g_DebugWaitForDebugger = false;
   if (Debug_PingEnabled()) Debug_PingIP();
@@ -202,6 +256,9 @@ void Debug_Tick() {
     s_link.quitRequested = false;
     delete s_link.server;
     s_link.server = nullptr;
+    // Its clients went with it.
+    s_link.loggingIn.clear();
+    s_link.debugger = nullptr;
   }
 }
 
@@ -228,8 +285,8 @@ void Debug_SetPaused(bool paused) {
 int32_t Debug_StepKind() { return g_VMStepRequest.kind; }
 
 void Debug_Step(int32_t kind) {
-  // A kind the link does not know steps into.
-  VM_RecordStep(kind >= kDebugStepInto && kind <= kDebugStepOut ? kind : kDebugStepInto);
+  // Kept as sent: a kind the interpreter does not know never stops it.
+  VM_RecordStep(kind);
   s_link.paused = false;
 }
 

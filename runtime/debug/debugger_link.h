@@ -1,8 +1,9 @@
 // The debugger link: a TCP service a debugger program logs in to (the server's
-// handshake), then drives with packets {0xBE11C0DE, 44, unused, command, ...}:
-// pause (3), resume (4), step (6), breakpoints (9), restart (14), quit (20);
-// the read commands, alone or batched (19), and the game-data (2) and
-// debug-information (21) packets. It listens on 127.0.0.1 unless asked for
+// handshake, then the proofs of debugger_token.h), then drives with packets
+// {0xBE11C0DE, 44, unused, command, ...}: pause (3), resume (4), step (6),
+// breakpoints (9), restart (14), quit (20); the read commands, alone or
+// batched (19), and the game-data (2) and debug-information (21) packets. It
+// listens on the loopback addresses (127.0.0.1 and ::1) unless asked for
 // every address. Debug_Tick polls it once per frame and from long-running
 // code; while the game is held by a breakpoint, a step or a script error the
 // main thread polls it in Debug_WaitWhilePaused. Main thread only.

@@ -1,15 +1,17 @@
 #include "runtime/debug/debugger_token.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "runtime/net/kws_framing.h"
 
 namespace {
 
@@ -27,32 +29,93 @@ bool RandomBytes(uint8_t* out, size_t count) {
   return true;
 }
 
-// Only our own regular file may be replaced; anything else under the name
-// (another user's file, a link) stays, and no token file is written.
-int CreateOwnFile(const std::string& path) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(path.c_str(), flags, 0600);
-  if (fd >= 0 || errno != EEXIST) return fd;
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03o", unsigned(mode & 0777));
+  return text;
+}
+
+// A directory (not a link) of this user's that nobody else may enter.
+bool Private(const struct stat& st) { return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0; }
+
+std::string FileName(int32_t port) {
+  return "orvolith-debugger-" + std::to_string(getuid()) + "-" + std::to_string(port) + ".token";
+}
+
+// The directory, opened, checked again on what was opened (it cannot be
+// swapped between the check and the use); -1 with the reason.
+int OpenDirectory(std::string* dir, std::string* error) {
+  if (!DebugToken_Directory(dir, error)) return -1;
+  const int fd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) return -1;
-  if (unlink(path.c_str()) != 0) return -1;
-  return open(path.c_str(), flags, 0600);
+  if (fd < 0 || fstat(fd, &st) != 0 || !Private(st)) {
+    if (fd >= 0) close(fd);
+    *error = *dir + " is not a directory of this user's alone";
+    return -1;
+  }
+  return fd;
+}
+
+DebugProof Proof(const char* label, const std::string& token, const DebugNonce& debugger, const DebugNonce& game,
+                 const DebugEndpoint& debuggerEnd, const DebugEndpoint& gameEnd) {
+  std::string message(label, std::strlen(label) + 1);
+  message.append(reinterpret_cast<const char*>(debugger.data()), debugger.size());
+  message.append(reinterpret_cast<const char*>(game.data()), game.size());
+  message.append(reinterpret_cast<const char*>(debuggerEnd.data()), debuggerEnd.size());
+  message.append(reinterpret_cast<const char*>(gameEnd.data()), gameEnd.size());
+  DebugProof proof{};
+  unsigned int length = 0;
+  if (HMAC(EVP_sha256(), token.data(), int(token.size()), reinterpret_cast<const uint8_t*>(message.data()),
+           message.size(), proof.data(), &length) == nullptr ||
+      length != proof.size()) {
+    // No proof can be made: bytes no other call gives, so nothing matches it.
+    static uint8_t s_failures = 0;
+    if (!RandomBytes(proof.data(), proof.size())) proof.fill(++s_failures);
+  }
+  return proof;
 }
 
 }  // namespace
 
-std::string DebugToken_Path(int32_t port) {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
-  return path + "/orvolith-debugger-" + std::to_string(getuid()) + "-" + std::to_string(port) + ".token";
+bool DebugToken_Directory(std::string* dir, std::string* error) {
+  struct stat st {};
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && lstat(runtime, &st) == 0 && Private(st)) {
+    *dir = runtime;
+    return true;
+  }
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  *dir = base + "/orvolith-debugger-" + std::to_string(getuid());
+  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
+    *error = "cannot make " + *dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (lstat(dir->c_str(), &st) != 0) {
+    *error = "cannot look at " + *dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!Private(st)) {
+    *error = *dir + " is not a directory of this user's alone (owner " + std::to_string(st.st_uid) + ", mode " +
+             Octal(st.st_mode) + ")";
+    return false;
+  }
+  return true;
 }
 
-bool DebugToken_Create(int32_t port) {
+std::string DebugToken_Path(int32_t port) {
+  std::string dir, error;
+  if (!DebugToken_Directory(&dir, &error)) return std::string();
+  return dir + "/" + FileName(port);
+}
+
+bool DebugToken_Create(int32_t port, std::string* error) {
   DebugToken_Remove();
   uint8_t bytes[kDebugTokenChars / 2];
   if (!RandomBytes(bytes, sizeof bytes)) {
     // No token can be drawn: nobody can log in, which is the safe way to fail.
     s_token.assign(kDebugTokenChars, '?');
+    *error = "no random bytes to draw it from";
     return false;
   }
   static const char kHex[] = "0123456789abcdef";
@@ -61,30 +124,34 @@ bool DebugToken_Create(int32_t port) {
     s_token += kHex[b >> 4];
     s_token += kHex[b & 15];
   }
-  const std::string path = DebugToken_Path(port);
-  const int fd = CreateOwnFile(path);
-  if (fd < 0) return false;
+  std::string dir;
+  const int dirFd = OpenDirectory(&dir, error);
+  if (dirFd < 0) return false;
+  const std::string name = FileName(port);
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(dirFd, name.c_str(), flags, 0600);
+  // Only this user can have left a file here: an earlier run's.
+  if (fd < 0 && errno == EEXIST && unlinkat(dirFd, name.c_str(), 0) == 0) fd = openat(dirFd, name.c_str(), flags, 0600);
+  if (fd < 0) {
+    *error = "cannot write " + dir + "/" + name + ": " + std::strerror(errno);
+    close(dirFd);
+    return false;
+  }
   const std::string line = s_token + "\n";
   const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
   close(fd);
   if (!written) {
-    unlink(path.c_str());
+    unlinkat(dirFd, name.c_str(), 0);
+    close(dirFd);
+    *error = "cannot write " + dir + "/" + name;
     return false;
   }
-  s_path = path;
+  close(dirFd);
+  s_path = dir + "/" + name;
   return true;
 }
 
 const std::string& DebugToken_Current() { return s_token; }
-
-bool DebugToken_Matches(const uint8_t* packet, int32_t length) {
-  if (s_token.size() != size_t(kDebugTokenChars) || length < 16 + kDebugTokenChars) return false;
-  if (Kws_ReadU32(packet + 12) != kDebugCmdLogIn) return false;
-  // Compared in full whatever differs, so the time taken tells nothing.
-  uint8_t differs = 0;
-  for (int32_t i = 0; i < kDebugTokenChars; i++) differs |= uint8_t(packet[16 + i] ^ uint8_t(s_token[size_t(i)]));
-  return differs == 0;
-}
 
 void DebugToken_Remove() {
   if (!s_path.empty()) unlink(s_path.c_str());
@@ -93,11 +160,27 @@ void DebugToken_Remove() {
 }
 
 bool DebugToken_Read(int32_t port, std::string* token, std::string* error) {
-  const std::string path = DebugToken_Path(port);
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::string dir;
+  const int dirFd = OpenDirectory(&dir, error);
+  if (dirFd < 0) {
+    *error = "no debugger token can be read: " + *error;
+    return false;
+  }
+  const std::string path = dir + "/" + FileName(port);
+  const int fd = openat(dirFd, FileName(port).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int openError = errno;
+  close(dirFd);
   if (fd < 0) {
-    *error = "no debugger token in " + path + " (is the game running with its debugger link on port " +
-             std::to_string(port) + "?)";
+    *error = openError == ENOENT ? "no debugger token in " + path + " (is the game running with its debugger link on port " +
+                                       std::to_string(port) + "?)"
+                                 : "the debugger token " + path + " cannot be opened: " + std::strerror(openError);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    *error = "the debugger token file " + path + " is not this user's own or others may read it (owner " +
+             std::to_string(st.st_uid) + ", mode " + Octal(st.st_mode) + "): refused";
+    close(fd);
     return false;
   }
   char text[kDebugTokenChars + 2] = {};
@@ -109,4 +192,38 @@ bool DebugToken_Read(int32_t port, std::string* token, std::string* error) {
   }
   token->assign(text, size_t(kDebugTokenChars));
   return true;
+}
+
+bool DebugToken_Nonce(DebugNonce* nonce) { return RandomBytes(nonce->data(), nonce->size()); }
+
+DebugEndpoint DebugToken_Endpoint(const sockaddr_storage& address) {
+  DebugEndpoint end{};
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    std::memcpy(end.data(), &v6.sin6_addr, 16);
+    std::memcpy(end.data() + 16, &v6.sin6_port, 2);
+  } else if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    end[10] = 0xFF;
+    end[11] = 0xFF;
+    std::memcpy(end.data() + 12, &v4.sin_addr, 4);
+    std::memcpy(end.data() + 16, &v4.sin_port, 2);
+  }
+  return end;
+}
+
+DebugProof DebugToken_GameProof(const std::string& token, const DebugNonce& debugger, const DebugNonce& game,
+                                const DebugEndpoint& debuggerEnd, const DebugEndpoint& gameEnd) {
+  return Proof("orvolith debugger link: the game", token, debugger, game, debuggerEnd, gameEnd);
+}
+
+DebugProof DebugToken_DebuggerProof(const std::string& token, const DebugNonce& debugger, const DebugNonce& game,
+                                    const DebugEndpoint& debuggerEnd, const DebugEndpoint& gameEnd) {
+  return Proof("orvolith debugger link: the debugger", token, debugger, game, debuggerEnd, gameEnd);
+}
+
+bool DebugToken_SameProof(const uint8_t* a, const uint8_t* b) {
+  uint8_t differs = 0;
+  for (int32_t i = 0; i < kDebugProofBytes; i++) differs |= uint8_t(a[i] ^ b[i]);
+  return differs == 0;
 }

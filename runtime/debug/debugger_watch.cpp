@@ -142,7 +142,7 @@ void Debug_EvaluateWatches(DebugOut& out, DebugRequest& request) {
       for (uint32_t refs = request.U32(), r = 0; r < refs && !request.AtEnd(); ++r) {
         const int32_t scope = request.S32();
         const int64_t offset = request.U32();
-        const int32_t variable = Variable_FindIdForDebugger(name.c_str(), scope);
+        const int32_t variable = Variable_FindIdByScope(name.c_str(), scope);
         if (variable < 0 || !PatchWord(code, offset + 4, ~kVariableIdBits, uint32_t(variable))) linkable = false;
       }
     }

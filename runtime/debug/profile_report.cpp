@@ -10,6 +10,7 @@
 #include "runtime/io/builtins/os_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/function_registry.h"
 
@@ -21,16 +22,8 @@ struct ReportItem {
   uint64_t time;
 };
 
-void WriteLine(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void WriteLine(FILE* file, const char* format, ...) {
-  char line[1022];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  std::fputs(line, file);
-  std::fputc('\n', file);
-}
+// The report file while WriteReport writes it.
+FILE* s_reportFile = nullptr;
 
 // The names of the operating-system constants, as the report's first line gives them.
 constexpr const char* kOSNames[] = {"Win32",   "MacOSX",    "PSP",  "iOS",  "Android",        "Symbian", "Linux",
@@ -42,6 +35,17 @@ const char* OSName(int32_t os) {
 }
 
 }  // namespace
+
+void Profiler_WriteLine(const char* format, ...) {
+  if (s_reportFile == nullptr) return;
+  char line[1022];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fputs(line, s_reportFile);
+  std::fputc('\n', s_reportFile);
+}
 
 bool Profiler::WriteReport() {
   FILE* file = std::fopen(m_reportPath.c_str(), "w");
@@ -75,14 +79,15 @@ bool Profiler::WriteReport() {
   const float averageFrame = totalMs / float(frames);
   const float averageStep = stepMs / float(frames);
   std::stable_sort(items.begin(), items.end(), [](const ReportItem& a, const ReportItem& b) { return a.time > b.time; });
+  s_reportFile = file;
   const char* game = g_CommandLine.gamePath != nullptr ? g_CommandLine.gamePath : "assets/game.unx";
-  WriteLine(file, "%s (%s)\n", game, OSName(Platform_GetOSType()));
-  WriteLine(file, "%-30s %d", "Frame Count:", frames);
-  WriteLine(file, "%-30s %d", "Frame total ms:", int(totalMs));
-  WriteLine(file, "%-30s %.2f", "Average frame time(ms):", double(averageFrame));
-  WriteLine(file, "%-30s %.2f", "Average step time(ms):", double(averageStep));
-  WriteLine(file, "%s", "");
-  WriteLine(file, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
+  Profiler_WriteLine("%s (%s)\n", game, OSName(Platform_GetOSType()));
+  Profiler_WriteLine("%-30s %d", "Frame Count:", frames);
+  Profiler_WriteLine("%-30s %d", "Frame total ms:", Real_ToInt32(double(totalMs)));
+  Profiler_WriteLine("%-30s %.2f", "Average frame time(ms):", double(averageFrame));
+  Profiler_WriteLine("%-30s %.2f", "Average step time(ms):", double(averageStep));
+  Profiler_WriteLine("%s", "");
+  Profiler_WriteLine("%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
   for (const ReportItem& item : items) {
     const uint32_t kind = item.id >> 28;
     const int32_t index = int32_t(item.id & 0x0FFFFFFF);
@@ -99,9 +104,10 @@ bool Profiler::WriteReport() {
     const float perFrame = float(double(item.time) / double(frames) * 0.001);
     const float perCall = float(double(item.time) / double(item.calls) * 0.001);
     const float callsPerFrame = float(double(item.calls) / double(frames));
-    WriteLine(file, "%-50s %-12.3f %-12.3f %.3f", name.c_str(), double(perFrame), double(perCall),
+    Profiler_WriteLine("%-50s %-12.3f %-12.3f %.3f", name.c_str(), double(perFrame), double(perCall),
               double(callsPerFrame));
   }
+  s_reportFile = nullptr;
   std::fclose(file);
   return true;
 }

@@ -101,3 +101,6 @@ extern int64_t g_ProfilerLastFrameOverhead;
 
 // Frees the profiler (shutdown).
 void Profiler_Free();
+// One line of the report being written: formatted into 1022 bytes, a line
+// feed added, written to the open report file (nowhere while none is open).
+void Profiler_WriteLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

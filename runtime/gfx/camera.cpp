@@ -1,5 +1,6 @@
 #include "runtime/gfx/camera.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -129,30 +130,17 @@ void CCamera::CopyTransforms(const CCamera& o) {
 }
 
 CCameraManager::~CCameraManager() {
-  for (int32_t i = 0; i < m_capacity; ++i) {
-    if (m_owned[i]) delete m_table[i];
-  }
+  for (int32_t i = 0; i < m_capacity; ++i) delete m_table[i];
   MemoryManager::Free(m_table);
-  MemoryManager::Free(m_owned);
 }
 
 bool CCameraManager::Grow(int32_t capacity) {
   if (capacity <= m_capacity) return true;
-  MemoryManager::ReAllocPtr(&m_table, sizeof(CCamera*) * size_t(capacity), __FILE__, __LINE__);
-  MemoryManager::ReAllocPtr(&m_owned, sizeof(bool) * size_t(capacity), __FILE__, __LINE__);
-  if (m_table == nullptr || m_owned == nullptr) {
-    MemoryManager::Free(m_table);
-    MemoryManager::Free(m_owned);
-    m_table = nullptr;
-    m_owned = nullptr;
-    m_capacity = 0;
-    m_cachedIndex = -1;
+  // A table that cannot grow stays as it was (the failure is reported).
+  if (MemoryManager::ReAllocPtr(&m_table, sizeof(CCamera*) * size_t(capacity), __FILE__, __LINE__) == nullptr) {
     return false;
   }
-  for (int32_t i = m_capacity; i < capacity; ++i) {
-    m_table[i] = nullptr;
-    m_owned[i] = false;
-  }
+  for (int32_t i = m_capacity; i < capacity; ++i) m_table[i] = nullptr;
   m_capacity = capacity;
   return true;
 }
@@ -168,7 +156,6 @@ CCamera* CCameraManager::CreateCamera() {
   auto* camera = new CCamera();
   camera->m_id = slot;
   m_table[slot] = camera;
-  m_owned[slot] = true;
   m_cachedIndex = slot;
   return camera;
 }
@@ -191,14 +178,25 @@ CCamera* CCameraManager::GetCamera(int32_t id) const {
   return FindInTable(id);
 }
 
-void CCameraManager::SetCamera(int32_t id, CCamera* camera) {
-  if (id < 0) return;
-  if (id >= m_capacity && !Grow(id < 2 * m_capacity ? 2 * m_capacity : id + 16)) return;
+void CCameraManager::AddCamera(CCamera* camera, int32_t id) {
+  if (camera == nullptr) return;
+  if (id == -1) {
+    // The lowest free slot from the first searched one, as CreateCamera takes it.
+    int32_t slot = m_firstSearched;
+    while (slot < m_capacity && m_table[slot] != nullptr) ++slot;
+    if (slot >= m_capacity && !Grow(m_capacity > 0 ? 2 * m_capacity : 1)) slot = -2;
+    id = slot;
+  } else if (id >= m_capacity && (id > INT32_MAX - 16 || !Grow(id < 2 * m_capacity ? 2 * m_capacity : id + 16))) {
+    id = -2;
+  }
+  if (id < 0 || id >= m_capacity) {
+    delete camera;  // nowhere to keep it
+    return;
+  }
   if (m_table[id] != nullptr && m_table[id] != camera) DestroyCamera(id);
   m_table[id] = camera;
-  m_owned[id] = false;
-  if (camera != nullptr) camera->m_id = id;
-  RefreshViewCameras();
+  camera->m_id = id;
+  m_cachedIndex = id;
 }
 
 CCamera* CCameraManager::SetActiveCamera(int32_t id) {
@@ -218,9 +216,8 @@ void CCameraManager::DestroyCamera(int32_t id) {
   if (camera == m_active) m_active = nullptr;
   if (camera == m_fallback) m_fallback = nullptr;
   GR_Surface_ForgetCamera(id);
-  if (m_owned[id]) delete camera;
+  delete camera;
   m_table[id] = nullptr;
-  m_owned[id] = false;
   if (m_cachedIndex == id) m_cachedIndex = -1;
   // A view slot must never keep the camera that just went.
   for (CCamera*& c : m_viewCameras) {
@@ -231,12 +228,12 @@ void CCameraManager::DestroyCamera(int32_t id) {
 
 void CCameraManager::Reset() {
   for (int32_t i = 0; i < m_capacity; ++i) {
-    if (m_owned[i]) delete m_table[i];
+    delete m_table[i];
     m_table[i] = nullptr;
-    m_owned[i] = false;
   }
   for (CCamera*& c : m_viewCameras) c = nullptr;
   m_active = nullptr;
+  DropScriptInstance();
   m_fallback = nullptr;
   m_cachedIndex = -1;
   // The next data file's cameras are searched for from the start again.
@@ -280,9 +277,8 @@ void CCamera::ToRecord(CameraRecord* out) const {
 }
 
 void CCamera::FromRecord(const CameraRecord& record) {
-  std::memcpy(m_projection, record.matrices[0], sizeof m_projection);
-  std::memcpy(m_view, record.matrices[1], sizeof m_view);
-  Derive();
+  float* matrices[6] = {m_projection, m_view, m_viewProj, m_invProjection, m_invView, m_invViewProj};
+  for (int i = 0; i < 6; ++i) std::memcpy(matrices[i], record.matrices[i], sizeof m_projection);
   m_viewX = record.values[0];
   m_viewY = record.values[1];
   m_viewWidth = record.values[2];
@@ -299,24 +295,12 @@ void CCamera::FromRecord(const CameraRecord& record) {
     RValue_SetReal(&index, record.scripts[i]);
     RValue_Assign(slots[i], &index);
   }
+  m_orthographic = record.flags[0] != 0;
   m_dirty = record.flags[1] != 0;
 }
 
-void CCameraManager::DestroyOwnedCameras() {
+void CCameraManager::DestroyAllCameras() {
   for (int32_t i = 0; i < m_capacity; ++i) {
-    if (OwnsCamera(i)) DestroyCamera(i);
+    if (m_table[i] != nullptr) DestroyCamera(i);
   }
-}
-
-CCamera* CCameraManager::CreateCameraAt(int32_t id) {
-  if (id < 0) return nullptr;
-  auto* camera = new CCamera();
-  SetCamera(id, camera);  // grows the table; destroys what was there
-  if (id >= m_capacity || m_table[id] != camera) {
-    delete camera;
-    return nullptr;
-  }
-  m_owned[id] = true;
-  m_cachedIndex = id;
-  return camera;
 }

@@ -14,6 +14,8 @@
 class CInstance;
 class Camera_GCProxy;
 class RootedValues;
+class SaveReader;
+class SaveWriter;
 struct CView;
 
 // A camera as the saved game keeps it: id, the six matrices (projection, view,
@@ -106,9 +108,13 @@ class CCamera {
   // Room drawing's view set-up (pointing at a rectangle, with its state cache).
   void SetupView(float x, float y, float width, float height, float angle);
   // The saved game's record of this camera, and the camera made again from one
-  // (the derived matrices are derived afresh; the id is the manager's).
+  // (every matrix and both flags as recorded; the id is the manager's).
   void ToRecord(CameraRecord* out) const;
   void FromRecord(const CameraRecord& record);
+  // One record of the saved game's camera section, written or read in its field
+  // order (run/saved_game/camera_record.cpp). A read that fails changes nothing.
+  void Serialize(SaveWriter& out) const;
+  bool Deserialize(SaveReader& in);
 
   int32_t m_id = -1;
   bool m_roomCreated = false;  // a live room's clone, swept when the room ends
@@ -147,9 +153,10 @@ class CCameraManager {
   // The camera with that id, or null (null for -1 and unknown ids): the slot
   // found last, the running room's view cameras, then the table.
   CCamera* GetCamera(int32_t id) const;
-  // Places a camera the caller owns at an id (null removes what is there); tests
-  // and the surface stack's own cameras use it.
-  void SetCamera(int32_t id, CCamera* camera);
+  // Places a camera at an id, the manager taking it over: -1 as CreateCamera
+  // places a new one; another id grows the table as needed and takes the place
+  // of a camera there. A camera given no place (an id below -1) is deleted.
+  void AddCamera(CCamera* camera, int32_t id);
   CCamera* GetActiveCamera() const { return m_active; }
   // Makes the camera with that id active (none for -1 or unknown ids); returns it.
   CCamera* SetActiveCamera(int32_t id);
@@ -165,13 +172,16 @@ class CCameraManager {
   // While a room runs: the default camera and the cameras of its eight views,
   // looked up before the table (room start, a camera destroyed).
   void RefreshViewCameras();
-  // Saved games: the slots, which of them hold a camera the manager owns, every
-  // owned camera destroyed, and a new owned camera at an id (replacing what is
-  // there; null for a negative id).
+  // Saved games: the slots, which of them hold a camera, and every camera destroyed.
   int32_t SlotCount() const { return m_capacity; }
-  bool OwnsCamera(int32_t id) const { return id >= 0 && id < m_capacity && m_owned[id] && m_table[id] != nullptr; }
-  void DestroyOwnedCameras();
-  CCamera* CreateCameraAt(int32_t id);
+  bool OwnsCamera(int32_t id) const { return id >= 0 && id < m_capacity && m_table[id] != nullptr; }
+  void DestroyAllCameras();
+  // The saved game's camera section (run/saved_game/camera_record.cpp): the
+  // slot count, then each slot's flag and camera record. Deserialize reads the
+  // whole section first; only a complete one replaces every camera (each
+  // placed at its id), and the reader then stands after it.
+  void Serialize(SaveWriter& out) const;
+  bool Deserialize(SaveReader& in);
   // The camera of a room asset's view (view rectangle, border, speed, target).
   CCamera* CreateCameraFromView(const CView& view);
   // A copy of a camera for a live room (null when the id names none).
@@ -185,13 +195,14 @@ class CCameraManager {
   CInstance* GetScriptInstance() const { return m_scriptInstance; }
 
  private:
+  // The script instance goes (the collector frees it) and is forgotten.
+  void DropScriptInstance();
   // Grows the table to at least `capacity` slots (new ones empty).
   bool Grow(int32_t capacity);
   // The slot's camera by the table alone, remembering the slot.
   CCamera* FindInTable(int32_t id) const;
 
   CCamera** m_table = nullptr;
-  bool* m_owned = nullptr;
   int32_t m_capacity = 0;
   int32_t m_firstSearched = 0;
   mutable int32_t m_cachedIndex = -1;

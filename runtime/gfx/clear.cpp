@@ -95,7 +95,7 @@ void QuadClear(uint32_t c, int32_t stencil, uint32_t flags, float z) {
   GR_SetMatrices(identity, identity, identity);
   auto* v = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleStrip, nullptr, kLayoutPositionColour, 4));
   const VertexPC quad[4] = {{-1, -1, z, c}, {-1, 1, z, c}, {1, -1, z, c}, {1, 1, z, c}};
-  std::memcpy(v, quad, sizeof quad);
+  if (v != nullptr) std::memcpy(v, quad, sizeof quad);
   Graphics::Flush();
   g_States.RestoreStates(false);
   GR_SetMatrices(world, view, projection);

@@ -116,6 +116,8 @@ bool WritePng(PngOut& out, const uint8_t* pixels, int32_t width, int32_t height,
                [&] { png_set_write_fn(png, &out, WriteOut, FlushNothing); }) &&
          Stage(png, "[write_png_file] Error during writing header\n",
                [&] {
+                 // Any size the format holds: the library's default limit is lower.
+                 png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
                  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
                               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
                  png_write_info(png, info);

@@ -106,7 +106,7 @@ void GR_Draw_SetCornerIdMode(bool on) { s_cornerId = on; }
 
 void GR_Draw_QuadColours(uint32_t colour, float alpha, uint32_t out[4]) {
   const float scaled = alpha * 255.0f;
-  const uint32_t a = scaled <= 0.0f ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+  const uint32_t a = !(scaled > 0.0f) ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);  // NaN: 0
   const uint32_t c = (a << 24) | (colour & 0xFFFFFFu);
   for (int i = 0; i < 4; ++i) out[i] = s_cornerId ? ((c & ~0x010001u) | kCornerCodes[i]) : c;
 }

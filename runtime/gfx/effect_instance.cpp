@@ -10,6 +10,7 @@
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/variable_access.h"
@@ -49,7 +50,7 @@ RValue StoredValue(int32_t type, const EffectValueBlock& values, size_t i, bool*
       } else if (type == EFFECT_PARAM_BOOL) {
         v.i32 = values.Number(i) != 0 ? 1 : 0;
       } else {
-        v.i32 = int32_t(values.Number(i));
+        v.i32 = Real_ToInt32(values.Number(i));
       }
       return v;
     default:

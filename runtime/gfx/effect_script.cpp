@@ -57,12 +57,10 @@ void Effect_CallMethod(QkObjectBase* host, const char* name, int argc, RValue* a
   if (host == nullptr) return;
   const RValue* member = host->FindMember(name);
   if (member == nullptr || !Method_IsMethod(member)) return;
-  RValue result;
-  RValue_SetUndefined(&result);
+  RValueTemp result;  // released also when the method raises
   // The member is read again by the call: keep the host alive through it.
   GCOwnerScope owner(host);
-  Method_CallIfCallable(reinterpret_cast<CInstance*>(host), &result, member, argc, args);
-  RValue_Free(&result);
+  Method_CallIfCallable(reinterpret_cast<CInstance*>(host), &result.v, member, argc, args);
 }
 
 void EffectScript_ReleaseHost() {

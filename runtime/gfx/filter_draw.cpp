@@ -104,12 +104,10 @@ void FilterHost::LayerBegin(int32_t eventType, int32_t eventNumber) {
   }
 }
 
-void FilterHost::SendUniforms(int32_t width, int32_t height, bool single) {
+void FilterHost::SendUniforms(int32_t width, int32_t height, bool single, const double offset[2]) {
   const double seconds = double(m_elapsed) / 1000000.0;
-  const CCamera* camera = g_CameraManager->GetActiveCamera();
   const double dims[2] = {double(width), double(height)};
   const double texel[2] = {width >= 1 ? 1.0 / width : 0.0, height >= 1 ? 1.0 / height : 0.0};
-  const double offset[2] = {camera != nullptr ? camera->GetViewX() : 0.0, camera != nullptr ? camera->GetViewY() : 0.0};
   const double premultiplied = single ? 1.0 : 0.0;
   const double* values[6] = {&seconds, &seconds, dims, texel, offset, &premultiplied};
   const int32_t counts[6] = {1, 1, 2, 2, 2, 1};
@@ -200,6 +198,9 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t*
   GR_GetMatrix(kMatrixView, view);
   GR_GetMatrix(kMatrixProjection, projection);
   const float depth = GR_Draw_GetDepth();
+  // Read now: making the second surface the target points the active camera at 0, 0.
+  const CCamera* camera = g_CameraManager->GetActiveCamera();
+  const double offset[2] = {camera != nullptr ? camera->GetViewX() : 0.0, camera != nullptr ? camera->GetViewY() : 0.0};
   if (!single) GR_Surface_SetTarget(0, second, -1);
   Shader_Request(m_shader);
   Shader_Apply();
@@ -209,7 +210,7 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t*
   g_States.SetRenderState(kRS_ColourWriteEnable, 0xFFFFFFFFu);
   g_States.SetRenderState(kRS_CullMode, 0);
   SetIdentityMatrices();
-  SendUniforms(width, height, single);
+  SendUniforms(width, height, single, offset);
   if (single) {
     // The temporary surface holds premultiplied colour.
     g_States.SetRenderState(kRS_BlendEnable, 1);

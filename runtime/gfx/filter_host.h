@@ -45,7 +45,8 @@ class FilterHost : public QkObjectBase {
 
  private:
   bool SingleLayer();
-  void SendUniforms(int32_t width, int32_t height, bool single);
+  // `offset` is the view position of the camera the layer was drawn with.
+  void SendUniforms(int32_t width, int32_t height, bool single, const double offset[2]);
   void SendParameter(size_t index, double seconds);
 
   Shader* m_shader;

@@ -34,20 +34,19 @@ struct FirstImage {
   uint8_t* raster = nullptr;  // width x height indices, rows top to bottom
 };
 
-// Reads records up to and including the first image; false with a reason.
-bool ReadFirstImage(GifFileType* gif, FirstImage& image, const char** reason) {
+// Reads records up to and including the first image; false when there is none
+// that can be read.
+bool ReadFirstImage(GifFileType* gif, FirstImage& image) {
   image.screenWidth = gif->SWidth;
   image.screenHeight = gif->SHeight;
   if (image.screenWidth <= 0 || image.screenHeight <= 0 || image.screenWidth > kImageMaxSide ||
       image.screenHeight > kImageMaxSide) {
-    *reason = "screen size out of range";
     return false;
   }
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
     if (type == TERMINATE_RECORD_TYPE) {
-      *reason = "the file holds no image";
       return false;
     }
     if (type == EXTENSION_RECORD_TYPE) {
@@ -67,7 +66,6 @@ bool ReadFirstImage(GifFileType* gif, FirstImage& image, const char** reason) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
     const GifImageDesc& d = gif->Image;
     if (d.Width <= 0 || d.Height <= 0 || d.Width > kImageMaxSide || d.Height > kImageMaxSide) {
-      *reason = "image size out of range";
       return false;
     }
     image.left = d.Left;
@@ -78,7 +76,6 @@ bool ReadFirstImage(GifFileType* gif, FirstImage& image, const char** reason) {
     image.raster = static_cast<uint8_t*>(
         MemoryManager::Alloc(size_t(d.Width) * size_t(d.Height), __FILE__, __LINE__, false));
     if (image.raster == nullptr) {
-      *reason = "out of memory";
       return false;
     }
     if (d.Interlace) {
@@ -175,19 +172,12 @@ uint8_t* ReadGIF(const void* data, size_t length, int32_t* width, int32_t* heigh
   Source source{static_cast<const uint8_t*>(data), data != nullptr ? length : 0, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, Read, &error);
-  const char* reason = nullptr;
   FirstImage image;
   uint8_t* out = nullptr;
-  if (gif == nullptr) {
-    reason = GifErrorString(error);
-  } else if (!ReadFirstImage(gif, image, &reason)) {
-    if (reason == nullptr) reason = GifErrorString(gif->Error);
-  } else {
+  if (gif != nullptr && ReadFirstImage(gif, image)) {
     out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(image.screenWidth) * size_t(image.screenHeight) * 4,
                                                      __FILE__, __LINE__, true));
-    if (out == nullptr) {
-      reason = "out of memory";
-    } else {
+    if (out != nullptr) {
       Compose(image, out);
       // Only pixels within one of the image can have an opaque neighbour: the rest
       // of a screen far larger than its image (cheap to declare) stays as it is.
@@ -201,7 +191,6 @@ uint8_t* ReadGIF(const void* data, size_t length, int32_t* width, int32_t* heigh
   if (gif != nullptr) DGifCloseFile(gif, &error);
   if (out == nullptr) {
     g_Console->Output("ReadGIF :: a GIF error occured\n");
-    g_Console->Output("GIF: %s\n", reason != nullptr ? reason : "unknown");
     return nullptr;
   }
   if (width != nullptr) *width = image.screenWidth;

@@ -284,6 +284,7 @@ void Shutdown() {
   ForgetBuiltinShaders();
   Shader_DeleteAll();
   ResetStages();
+  ReleaseBatchBlock();
   // Without its built-in programs the device draws nothing: it must read as
   // stopped until Init starts it again, or the next game's draws vanish.
   s_inFrame = false;

@@ -89,6 +89,9 @@ struct DeviceVertexBuffer {
 namespace Graphics {
 
 // ---- vertex batch ----
+// Room for `count` vertices in the batch; null when its block cannot grow to
+// hold them (the failure is reported as out of memory, which raises unless
+// errors are swallowed).
 void* AllocVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_t count, int32_t* firstIndex = nullptr);
 void UnallocVerts(int32_t count);
 int32_t GetMaxVerts();
@@ -100,6 +103,9 @@ void DrawVertexBuffer(int32_t primitiveType, int32_t count, int32_t byteOffset, 
                       DeviceVertexBuffer* buffer);
 void DrawIfAny(int32_t primitiveType, int32_t count, const void* data, int32_t layout);
 void ResetBatch();
+// Frees the batch's block, dropping what it holds: the next reservation grows a
+// new one (the device's shutdown; tests of a block that cannot grow).
+void ReleaseBatchBlock();
 // The streaming buffer of memory draws: forgotten when a new context starts,
 // deleted with the device objects.
 void ForgetVertexStream();

@@ -37,14 +37,14 @@ void HalfTexture32(int32_t nw, int32_t nh, uint8_t* dst, int32_t w, int32_t h, c
 }
 
 void HalfTextureRGB(int32_t nw, int32_t nh, uint8_t* dst, int32_t w, int32_t h, const uint8_t* src) {
-  g_DebugConsole->Output("HalfTextureRGB( %d, %d, 0x%X, %d,%d, 0x%X\n", nw, nh,
+  g_Console->Output("HalfTextureRGB( %d, %d, 0x%X, %d,%d, 0x%X\n", nw, nh,
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(dst)), w, h,
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(src)));
   Half<3>(nw, nh, dst, w, h, src);
 }
 
 void ScaleTexture(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, const uint8_t* src) {
-  g_DebugConsole->Output("ScaleTexture( %d, %d, 0x%X, %d,%d, 0x%X\n", dw, dh,
+  g_Console->Output("ScaleTexture( %d, %d, 0x%X, %d,%d, 0x%X\n", dw, dh,
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(dst)), sw, sh,
                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(src)));
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;

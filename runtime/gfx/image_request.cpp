@@ -61,8 +61,8 @@ bool StepOnce(ImageLoadRequest* r, bool async) {
         r->state = kImageNoTarget;
       } else if (hooks.handOver != nullptr && hooks.handOver(r)) {
         r->state = kImageTaken;
-      } else if (r->state == kImageHandOver) {
-        r->state = kImageRefused;  // unless the taker named its own failure
+      } else {
+        r->state = kImageRefused;
       }
       return true;
     }

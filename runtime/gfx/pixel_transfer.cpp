@@ -221,6 +221,7 @@ void CopyTextureToTarget(Texture* dst, int32_t x, int32_t y, Texture* src, int32
 void DrawTexturedQuad(Texture* texture, uint32_t colour, float x1, float y1, float x2, float y2, float u1, float v1,
                       float u2, float v2) {
   auto* v = static_cast<VertexTCP*>(AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
+  if (v == nullptr) return;  // the batch could not grow
   v[0] = {u1, v1, colour, x1, y1, 0};
   v[1] = {u2, v1, colour, x2, y1, 0};
   v[2] = {u2, v2, colour, x2, y2, 0};

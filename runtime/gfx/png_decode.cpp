@@ -26,9 +26,8 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
   state->position += count;
 }
 
-void ReportError(png_structp png, png_const_charp message) {
+void ReportError(png_structp png, png_const_charp) {
   g_Console->Output("ReadPNG :: a PNG error occured\n");
-  g_Console->Output("PNG: %s\n", message);
   png_longjmp(png, 1);
 }
 

@@ -31,6 +31,7 @@ Texture* White() {
   const TexturePage* p = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
   return p != nullptr ? p->texture : nullptr;
 }
+// Null when the batch could not take them (its block could not grow).
 VertexPC* PC(int32_t type, int32_t n) {
   return static_cast<VertexPC*>(Graphics::AllocVerts(type, White(), kLayoutPositionColour, n));
 }
@@ -53,6 +54,7 @@ void WideLine(uint32_t a, uint32_t b, float x1, float y1, float x2, float y2, fl
   const float dx = (Y(y2) - Y(y1)) * h / length;
   const float dy = (X(x2) - X(x1)) * h / length;
   VertexPC* v = PC(kPrimTriangleList, 6);
+  if (v == nullptr) return;
   v[0] = Pc(X(x1) - dx, Y(y1) + dy, a);
   v[1] = Pc(X(x2) - dx, Y(y2) + dy, b);
   v[2] = Pc(X(x2) + dx, Y(y2) - dy, b);
@@ -117,7 +119,7 @@ void GR_Draw_ClearStencil(int32_t value) {
 void GR_Draw_Point(float x, float y) { GR_Draw_Point_Colour(GR_Draw_GetColour(), x, y); }
 
 void GR_Draw_Point_Colour(uint32_t colour, float x, float y) {
-  *PC(kPrimPointList, 1) = Pc(X(x), Y(y), WithAlpha(colour));
+  if (VertexPC* v = PC(kPrimPointList, 1)) *v = Pc(X(x), Y(y), WithAlpha(colour));
 }
 
 void GR_Draw_Line(float x1, float y1, float x2, float y2) {
@@ -126,6 +128,7 @@ void GR_Draw_Line(float x1, float y1, float x2, float y2) {
 
 void GR_Draw_Line_Colour(uint32_t c1, uint32_t c2, float x1, float y1, float x2, float y2) {
   VertexPC* v = PC(kPrimLineList, 2);
+  if (v == nullptr) return;
   v[0] = Pc(X(x1), Y(y1), WithAlpha(c1));
   v[1] = Pc(X(x2), Y(y2), WithAlpha(c2));
 }
@@ -137,6 +140,7 @@ void GR_Draw_LineStrip(const float* points, int32_t count) {
   for (int32_t start = 0; start + 1 < count; start += kChunk - 1) {
     const int32_t n = std::min(kChunk, count - start);
     VertexPC* v = PC(kPrimLineStrip, n);
+    if (v == nullptr) return;
     for (int32_t k = 0; k < n; ++k) v[k] = Pc(points[2 * (start + k)], points[2 * (start + k) + 1], c);
   }
 }
@@ -160,6 +164,7 @@ void GR_Draw_Triangle_Colour(uint32_t c1, uint32_t c2, uint32_t c3, bool outline
   c2 = WithAlpha(c2);
   c3 = WithAlpha(c3);
   VertexTCP* v = TCP(outline ? kPrimLineStrip : kPrimTriangleList, outline ? 4 : 3);
+  if (v == nullptr) return;
   v[0] = Tcp(X(x1), Y(y1), c1);
   v[1] = Tcp(X(x2), Y(y2), c2);
   v[2] = Tcp(X(x3), Y(y3), c3);
@@ -189,6 +194,7 @@ void GR_Draw_Rectangle_Colour(uint32_t cTL, uint32_t cTR, uint32_t cBR, uint32_t
   const VertexTCP br = Tcp(right, bottom, WithAlpha(cBR)), bl = Tcp(left, bottom, WithAlpha(cBL));
   if (!outline) {
     VertexTCP* v = TCP(kPrimTriangleList, 6);
+    if (v == nullptr) return;
     v[0] = tl;
     v[1] = tr;
     v[2] = br;
@@ -198,12 +204,14 @@ void GR_Draw_Rectangle_Colour(uint32_t cTL, uint32_t cTR, uint32_t cBR, uint32_t
     return;
   }
   VertexTCP* v = TCP(kPrimLineStrip, 5);
+  if (v == nullptr) return;
   v[0] = tl;
   v[1] = tr;
   v[2] = br;
   v[3] = bl;
   v[4] = tl;
   VertexTCP* p = TCP(kPrimPointList, 4);
+  if (p == nullptr) return;
   p[0] = tl;
   p[1] = tr;
   p[2] = br;
@@ -237,11 +245,13 @@ void GR_Draw_EllipseGradient(uint32_t centre, uint32_t edge, bool outline, float
   const uint32_t e = WithAlpha(edge);
   if (outline) {
     VertexPC* v = PC(kPrimLineStrip, p + 1);
+    if (v == nullptr) return;
     for (int32_t k = 0; k <= p; ++k) v[k] = Pc(cx + rx * cs[k], cy + ry * sn[k], e);
     return;
   }
   const uint32_t c = WithAlpha(centre);
   VertexPC* v = PC(kPrimTriangleList, 3 * p);
+  if (v == nullptr) return;
   for (int32_t k = 0; k < p; ++k) {
     v[3 * k] = Pc(cx, cy, c);
     v[3 * k + 1] = Pc(cx + rx * cs[k], cy + ry * sn[k], e);
@@ -292,11 +302,13 @@ void GR_Draw_RoundRectGradient(uint32_t centre, uint32_t edge, bool outline, flo
   points[n++] = points[0];
   if (outline) {
     VertexTCP* v = TCP(kPrimLineStrip, n);
+    if (v == nullptr) return;
     std::memcpy(v, points, sizeof(VertexTCP) * size_t(n));
     return;
   }
   const VertexTCP mid = Tcp(cx, cy, WithAlpha(centre));
   VertexTCP* v = TCP(kPrimTriangleList, 3 * (n - 1));
+  if (v == nullptr) return;
   for (int32_t i = 0; i + 1 < n; ++i) {
     v[3 * i] = mid;
     v[3 * i + 1] = points[i];
@@ -313,6 +325,7 @@ void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
   const float a = (x2 - x1) * s / length;
   const float b = (y2 - y1) * s / length;
   VertexPC* v = PC(kPrimTriangleList, 3);
+  if (v == nullptr) return;
   v[0] = Pc(X(x2 - a - b / 3), Y(y2 - b + a / 3), c);
   v[1] = Pc(X(x2), Y(y2), c);
   v[2] = Pc(X(x2 - a + b / 3), Y(y2 - b - a / 3), c);
@@ -322,10 +335,12 @@ void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
   const uint32_t light = WithAlpha(up ? 0xFFFFFFu : 0x808080u);
   const uint32_t dark = WithAlpha(up ? 0x808080u : 0xFFFFFFu);
   VertexPC* v = PC(kPrimTriangleList, 3);
+  if (v == nullptr) return;
   v[0] = Pc(X(x1), Y(y1), light);
   v[1] = Pc(X(x2), Y(y1), light);
   v[2] = Pc(X(x1), Y(y2), light);
   v = PC(kPrimTriangleList, 3);
+  if (v == nullptr) return;
   v[0] = Pc(X(x1), Y(y2), dark);
   v[1] = Pc(X(x2), Y(y1), dark);
   v[2] = Pc(X(x2), Y(y2), dark);
@@ -405,5 +420,5 @@ void GR_Draw_PrimitiveEnd() {
     texture = p != nullptr ? p->texture : nullptr;
   }
   void* out = Graphics::AllocVerts(s_prim.type, texture, kLayoutTextureColourPosition, s_prim.count);
-  std::memcpy(out, s_prim.vertices, sizeof(VertexTCP) * size_t(s_prim.count));
+  if (out != nullptr) std::memcpy(out, s_prim.vertices, sizeof(VertexTCP) * size_t(s_prim.count));
 }

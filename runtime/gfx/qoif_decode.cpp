@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "runtime/gfx/image_kind.h"
-#include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -32,8 +31,9 @@ inline void Put(uint8_t* out, const Pixel& p) {
 
 bool SizeOk(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kImageMaxSide && h <= kImageMaxSide; }
 
-uint8_t* Fail(const char* reason, int32_t* width, int32_t* height) {
-  g_Console->Output("ReadQOIF :: %s\n", reason);
+// A page that does not decode says nothing here: the device texture's upload
+// and the page loader report it; `reason` names the refusal for the reader.
+uint8_t* Fail([[maybe_unused]] const char* reason, int32_t* width, int32_t* height) {
   if (width != nullptr) *width = -1;
   if (height != nullptr) *height = -1;
   return nullptr;

@@ -9,6 +9,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -509,7 +510,7 @@ bool Shader_SetUniformI(int32_t index, int32_t n, const double* values) {
   if (u == nullptr) return false;
   Graphics::Flush();
   int32_t v[4] = {};
-  for (int32_t i = 0; i < n && i < u->components && i < 4; ++i) v[i] = static_cast<int32_t>(values[i]);
+  for (int32_t i = 0; i < n && i < u->components && i < 4; ++i) v[i] = Real_ToInt32(values[i]);
   SendVector<int32_t>(*u, 1, v);
   return true;
 }

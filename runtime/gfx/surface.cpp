@@ -73,6 +73,23 @@ bool IsCurrentTarget(int32_t id) {
   return id >= 0 && s_depthTarget == id;
 }
 
+// A surface going away stops being a target: the stack is popped once, or, when
+// it is empty, the surface is a stage 1 to 3 target set while the window was the
+// target, with no entry to pop, and comes off its stage.
+void LeaveTargets(int32_t id) {
+  if (!IsCurrentTarget(id)) return;
+  if (s_stackLength > 0) {
+    GR_Surface_ResetTarget();
+    return;
+  }
+  for (int32_t stage = 1; stage < 4; ++stage) {
+    if (s_targets[stage] != id) continue;
+    s_targets[stage] = -1;
+    if (GR_D3D_Running()) Graphics::DetachStageColour(stage);
+  }
+  if (s_depthTarget == id) s_depthTarget = -1;
+}
+
 void FreeTextures(Surface* s) {
   GR_Texture_Free(s->colourTexture);
   GR_Texture_Free(s->depthTexture);
@@ -227,7 +244,7 @@ void GR_Surface_Free(int32_t id, bool force) {
   Graphics::Flush();
   Node* n = FindNode(id);
   if (n == nullptr || n->record == nullptr) return;
-  if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+  LeaveTargets(id);
   FreeTextures(n->record);
   Unlink(n);
 }
@@ -236,7 +253,7 @@ bool GR_Surface_ReleaseTextures(int32_t id) {
   Graphics::Flush();
   Surface* s = GR_Surface_Get(id);
   if (s == nullptr) return false;
-  if (IsCurrentTarget(id)) GR_Surface_ResetTarget();
+  LeaveTargets(id);
   FreeTextures(s);
   s->width = s->height = 0;
   if (id == g_ApplicationSurface) s_appWidth = s_appHeight = 1;
@@ -255,12 +272,15 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height) {
   return GR_Surface_Create(width, height, id, format) >= 0;
 }
 
+// A stage 1 to 3 target bound with no stack entry of its own has nothing to pop:
+// it is let go (LeaveTargets), so that freeing every surface (the game's end, a
+// device reset) raises nothing.
 void GR_Surface_FreeAll() {
   for (Node*& head : s_buckets) {
     while (head != nullptr) {
       Node* n = head;
       if (n->record != nullptr) {
-        if (IsCurrentTarget(n->id)) GR_Surface_ResetTarget();
+        LeaveTargets(n->id);
         FreeTextures(n->record);
       }
       head = n->next;
@@ -381,6 +401,15 @@ bool GR_Surface_ResetTarget() {
       if (!RestoreRenderTarget()) {
         g_Console->Output("surface_reset_target failing as RestoreRenderTarget fails %d\n", s_stackLength);
         return false;
+      }
+    } else {
+      // The same framebuffer stays: the stage targets set since the entry come
+      // off it and the entry's own go back, or drawing would still reach them.
+      for (int32_t stage = 1; stage < 4; ++stage) {
+        if (e.colourTargets[stage] == s_targets[stage]) continue;
+        const Surface* was = GR_Surface_Get(e.colourTargets[stage]);
+        Texture* colour = was != nullptr ? DeviceOf(was->colourTexture) : nullptr;
+        if (colour == nullptr || !SetRenderTarget(stage, colour, nullptr)) Graphics::DetachStageColour(stage);
       }
     }
     SetLineFactorForTarget();

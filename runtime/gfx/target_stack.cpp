@@ -181,6 +181,15 @@ int32_t SetTargetFlip(int32_t flag) {
 
 Texture* GetAttachedDepthTexture() { return s_attachedDepth; }
 
+void DetachStageColour(int32_t stage) {
+  Ready();
+  TargetStackEntry& e = Top();
+  if (e.framebuffer == 0 || stage < 1 || stage >= s_maxDrawBuffers || e.colourTextures[stage] == 0) return;
+  g_GL.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(stage), GL_TEXTURE_2D, 0, 0);
+  e.colourTextures[stage] = 0;
+  SetDrawBuffers();
+}
+
 bool ClearStageColour(int32_t stage) {
   Ready();
   const TargetStackEntry& e = Top();

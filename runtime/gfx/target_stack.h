@@ -58,6 +58,8 @@ Texture* GetAttachedDepthTexture();
 }  // namespace Graphics
 
 namespace Graphics {
+// Takes the colour attachment of stage `stage` (1 to 3) off the framebuffer on top.
+void DetachStageColour(int32_t stage);
 // Clears to transparent black the colour of stage `stage`'s attachment (1 to 3)
 // of the framebuffer on top, and nothing else; false when none is attached.
 bool ClearStageColour(int32_t stage);

@@ -102,6 +102,16 @@ class Texture {
   // `bindDefaultFirst` the default texture is bound first so that the upload
   // never disturbs a texture in use. False when nothing could be uploaded.
   bool Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texels, int32_t w, int32_t h);
+  // The decoders' uploads: the encoded data decoded (PNG shrunk for the texture
+  // scale unless the exact-size flag is set), the default texture bound, the GL
+  // texture made as RGBA8 with the chain the mip mode asks for; its name, or 0
+  // after the decoder's failure message (the data is not tried again).
+  uint32_t LoadTextureFromPNG(int32_t mipMode);
+  uint32_t LoadTextureFromQOIF(int32_t mipMode);  // qoif and qoz2
+  uint32_t LoadTextureFromGIF(int32_t mipMode);
+  uint32_t LoadTextureFromJPEG(int32_t mipMode);
+  // DDS level 0 decoded to RGBA8, uploaded as the others are.
+  uint32_t LoadTextureFromDDS(int32_t mipMode);
   // Whether the GL texture must be (re)made for mip-enable state m.
   bool NeedsUpload(int32_t m) const;
   // Builds and uploads levels 1.. from level 0 (2 x 2 box filter down to 1 x 1).
@@ -119,6 +129,11 @@ class Texture {
   // Uploads RGB (colour type 2) or RGBA texels with a software chain down to 4.
   void UploadDecodedImage(int32_t colourType, int32_t w, int32_t h, int32_t stride, int32_t bitDepth,
                           uint8_t* texels);
+
+ private:
+  size_t EncodedSize() const;
+  // The upload of a decoded image (freed here), or the failure message.
+  uint32_t UploadDecoded(uint8_t* decoded, int32_t w, int32_t h, int32_t mipMode, const char* failure);
 };
 
 // Head of the list of all textures (newest first).

@@ -10,6 +10,8 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 struct Quad {
@@ -19,6 +21,47 @@ struct Quad {
 
 constexpr uint32_t kCornerCodes[4] = {0x000000, 0x000001, 0x010000, 0x010001};
 
+// The most tiles one tiled draw lays, about one a pixel of a large window: a
+// tiny scale over a view asks for billions, which no one could tell apart and
+// which would stall the game for minutes.
+constexpr int32_t kMostTiles = 1 << 20;
+
+// True (and said) when a tiled draw asks for more tiles than it may lay.
+bool TooManyTiles(double tiles) {
+  if (tiles <= kMostTiles) return false;
+  g_Console->Output("Tiled drawing refused: %.0f tiles are more than the %d one draw may lay\n", tiles, kMostTiles);
+  return true;
+}
+
+// One axis of a whole-texture tiling: the first tile's position and the number
+// of tiles. Untiled, one tile at the rounded position when it starts before the
+// region's end; tiled, the position wrapped to the tile before 0 and moved on by
+// whole tiles to the last one starting before the region, then as many tiles as
+// reach its end. A count of 0 draws nothing.
+struct TileRun {
+  int64_t first = 0;
+  double count = 0;
+};
+TileRun WholeTextureRun(float at, int64_t tile, bool tiled, float regionStart, float regionSize) {
+  TileRun run;
+  int64_t first = Real_ToInt64(std::nearbyint(at));
+  if (tiled) {
+    const int64_t r = first % tile;
+    first = r > 0 ? r - tile : r;
+    if (regionStart > static_cast<float>(first + tile)) {
+      const double moved = double(first) + (std::ceil((double(regionStart) - double(first)) / double(tile)) - 1) * double(tile);
+      if (!(std::fabs(moved) < 0x1p52)) return run;  // beyond every tile a position can name
+      first = int64_t(moved);
+      while (regionStart > static_cast<float>(first + tile)) first += tile;
+    }
+  }
+  const float end = regionStart + regionSize;
+  if (!(end > static_cast<float>(first))) return run;
+  run.first = first;
+  run.count = tiled ? std::ceil((double(end) - double(first)) / double(tile)) : 1;
+  return run;
+}
+
 // With point sampling, a quad placed on a half pixel (a text centred on an odd
 // width) puts every pixel centre exactly on a texel edge, where rounding picks
 // either texel and scrambles the picture; a sliver of a pixel up and left keeps
@@ -27,6 +70,7 @@ constexpr float kPointSamplingNudge = 1.0f / 64.0f;
 
 void WriteQuad(Texture* texture, const Quad& q, const uint32_t colours[4]) {
   auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
+  if (v == nullptr) return;  // the batch could not grow
   const float z = GR_Draw_GetDepth();
   const float nudge = g_States.GetSamplerState(0, kSS_MagFilter) == 0 ? kPointSamplingNudge : 0.0f;
   const float us[4] = {q.u0, q.u1, q.u1, q.u0};
@@ -62,14 +106,15 @@ void Rectangle(Quad& q, float left, float top, float right, float bottom) {
   q.y[2] = q.y[3] = bottom;
 }
 
+// NaN gives 0, as below 0 does.
 uint32_t AlphaByteTruncated(float alpha) {
   const float a = alpha * 255.0f;
-  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+  return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
 uint32_t AlphaByteRounded(float alpha) {
   const float a = std::nearbyint(alpha * 255.0f);
-  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+  return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
 void GeneralColours(const uint32_t in[4], uint32_t alphaByte, uint32_t out[4]) {
@@ -217,44 +262,34 @@ bool GR_Texture_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
                            float regionWidth, float regionHeight, float alpha) {
   TexturePage* p = WholeTexture(id);
   if (p == nullptr) return false;
-  const int32_t tileW = static_cast<int32_t>(p->pageWidth * xScale);
-  const int32_t tileH = static_cast<int32_t>(p->pageHeight * yScale);
+  const int32_t tileW = Real_ToInt32(p->pageWidth * xScale);
+  const int32_t tileH = Real_ToInt32(p->pageHeight * yScale);
   if (tileW <= 0 || tileH <= 0) return false;
   uint32_t colours[4];
   GR_Draw_QuadColours(colour, alpha, colours);
   const float u1 = p->pageWidth * p->texelWidth;
   const float v1 = p->pageHeight * p->texelHeight;
 
-  int32_t X = static_cast<int32_t>(std::lrint(x));
-  if (horizontal) {
-    const int32_t r = X % tileW;
-    X = r > 0 ? r - tileW : r;
-    while (regionLeft > static_cast<float>(X + tileW)) X += tileW;
-  }
-  while (regionLeft + regionWidth > static_cast<float>(X)) {
-    int32_t Y = static_cast<int32_t>(std::lrint(y));
-    if (vertical) {
-      const int32_t r = Y % tileH;
-      Y = r > 0 ? r - tileH : r;
-      while (regionTop > static_cast<float>(Y + tileH)) Y += tileH;
-    }
-    while (regionTop + regionHeight > static_cast<float>(Y)) {
+  const TileRun columns = WholeTextureRun(x, tileW, horizontal, regionLeft, regionWidth);
+  const TileRun rows = WholeTextureRun(y, tileH, vertical, regionTop, regionHeight);
+  if (columns.count <= 0 || rows.count <= 0 || TooManyTiles(columns.count * rows.count)) return true;
+  for (int64_t i = 0; i < int64_t(columns.count); ++i) {
+    const int64_t X = columns.first + i * tileW;
+    for (int64_t j = 0; j < int64_t(rows.count); ++j) {
+      const int64_t Y = rows.first + j * tileH;
       const float left = static_cast<float>(X) - xOrigin * xScale;
       const float right = left + p->pageWidth * xScale;
       const float top = static_cast<float>(Y) - yOrigin * yScale;
       const float bottom = top + p->pageHeight * yScale;
       auto* v = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleFan, p->texture, kLayoutTextureColourPosition, 4));
+      if (v == nullptr) return true;
       const float z = GR_Draw_GetDepth();
       v[0] = {0.0f, 0.0f, colours[0], left, top, z};
       v[1] = {u1, 0.0f, colours[1], right, top, z};
       v[2] = {u1, v1, colours[2], right, bottom, z};
       v[3] = {0.0f, v1, colours[3], left, bottom, z};
-      if (!vertical) break;
-      Y += tileH;
     }
-    if (!horizontal) break;
-    X += tileW;
   }
   return true;
 }
@@ -414,9 +449,11 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
     startY = std::fmod(y - viewTop, H) + viewTop - (yScale >= 0.0f ? H : 0.0f);
     spanY = ((H - 1 + viewBottom - viewTop) / H + 2) * H;
   }
-  const int32_t columns = static_cast<int32_t>(spanX / W);
-  const int32_t rows = static_cast<int32_t>(spanY / H);
-  if (columns <= 0 || rows <= 0) return true;
+  const double columnsWanted = std::trunc(double(spanX / W));
+  const double rowsWanted = std::trunc(double(spanY / H));
+  if (!(columnsWanted > 0) || !(rowsWanted > 0) || TooManyTiles(columnsWanted * rowsWanted)) return true;
+  const auto columns = int32_t(columnsWanted);
+  const auto rows = int32_t(rowsWanted);
 
   uint32_t colours[4];
   GR_Draw_QuadColours(colour, alpha, colours);
@@ -436,6 +473,7 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
         if (chunk > 6) chunk -= chunk % 6;
         v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, p->texture, kLayoutTextureColourPosition,
                                                           static_cast<int32_t>(chunk)));
+        if (v == nullptr) return true;  // the batch could not grow
         room = static_cast<int32_t>(chunk);
         remaining -= chunk;
       }

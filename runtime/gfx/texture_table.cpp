@@ -184,6 +184,11 @@ int32_t GR_Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t
 
 int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool mipmapped, int32_t mipLevels,
                                       int32_t format) {
+  // The device holds no texture past its maximum size (a driver handed one may
+  // fail in ways of its own): none is made.
+  if (Graphics::IsInitialised() && (width > Graphics::GetMaxTextureSize() || height > Graphics::GetMaxTextureSize())) {
+    return -1;
+  }
   int32_t flags = mipmapped ? mipLevels * 8 + 2 : 0;
   if (format == 7 || format == 8) flags |= kTargetDepth;
   Texture* t = Texture::CreateRenderTarget(width, height, mipLevels, flags, format);

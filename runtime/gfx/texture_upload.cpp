@@ -42,53 +42,55 @@ void UploadRGBA8(Texture* t, const uint8_t* texels, int32_t w, int32_t h, int32_
   if (ChainWanted(t, mipMode, consultOwnMips)) t->BuildMipChain(texels, w, h);
 }
 
-// One of the decoders: shrinking for the texture scale only when allowed; a
-// failure prints its message and leaves the texture without GL texture.
-bool LoadDecoded(Texture* t, ImageKind kind, int32_t mipMode) {
-  const size_t n = size_t(t->encodedLength > 0 ? t->encodedLength : 0);
-  int32_t w = -1;
-  int32_t h = -1;
-  uint8_t* pixels = nullptr;
-  const char* message = nullptr;
-  switch (kind) {
-    case ImageKind::PNG:
-      pixels = PNG_Decode(t->encoded, n, &w, &h, (t->flags & kTexExactSize) == 0 ? 1 : 0);
-      message = "LoadTextureFromPNG :: a PNG error occured\n";
-      break;
-    case ImageKind::GIF:
-      pixels = ReadGIF(t->encoded, n, &w, &h, false);
-      message = "LoadTextureFromGIF :: a GIF error occured\n";
-      break;
-    case ImageKind::JPEG:
-      pixels = ReadJPEG(t->encoded, n, &w, &h);
-      message = "LoadTextureFromJPEG :: a JPEG error occured\n";
-      break;
-    case ImageKind::DDS: {
-      const char* why = nullptr;
-      pixels = DDS_Decode(t->encoded, n, &w, &h, &why);
-      if (pixels == nullptr) g_Console->Output("LoadTextureFromDDS: %s\n", why != nullptr ? why : "out of memory");
-      message = "LoadTextureFromDDS: error occurred reading from DDS data\n";
-      break;
-    }
-    default:
-      pixels = ReadQOIF(t->encoded, n, &w, &h);
-      message = "LoadTextureFromQOIF :: a QOIF error occured\n";
-      break;
+}  // namespace
+
+uint32_t Texture::UploadDecoded(uint8_t* decoded, int32_t w, int32_t h, int32_t mipMode, const char* failure) {
+  if (decoded == nullptr) {
+    g_Console->Output("%s", failure);
+    decodeFailed = true;
+    return 0;
   }
-  if (pixels == nullptr) {
-    g_Console->Output("%s", message);
-    t->decodeFailed = true;
-    return false;
-  }
-  t->width = w;
-  t->height = h;
-  t->format = kSurfaceRGBA8;
-  UploadRGBA8(t, pixels, w, h, mipMode, false);
-  MemoryManager::Free(pixels);
-  return true;
+  Graphics::BindDefaultTexture();
+  width = w;
+  height = h;
+  format = kSurfaceRGBA8;
+  UploadRGBA8(this, decoded, w, h, mipMode, false);
+  MemoryManager::Free(decoded);
+  return glTexture;
 }
 
-}  // namespace
+size_t Texture::EncodedSize() const { return size_t(encodedLength > 0 ? encodedLength : 0); }
+
+uint32_t Texture::LoadTextureFromPNG(int32_t mipMode) {
+  int32_t w = -1, h = -1;
+  uint8_t* decoded = PNG_Decode(encoded, EncodedSize(), &w, &h, (flags & kTexExactSize) == 0 ? 1 : 0);
+  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromPNG :: a PNG error occured\n");
+}
+
+uint32_t Texture::LoadTextureFromQOIF(int32_t mipMode) {
+  int32_t w = -1, h = -1;
+  uint8_t* decoded = ReadQOIF(encoded, EncodedSize(), &w, &h);
+  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromQOIF :: a QOIF error occured\n");
+}
+
+uint32_t Texture::LoadTextureFromGIF(int32_t mipMode) {
+  int32_t w = -1, h = -1;
+  uint8_t* decoded = ReadGIF(encoded, EncodedSize(), &w, &h, false);
+  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromGIF :: a GIF error occured\n");
+}
+
+uint32_t Texture::LoadTextureFromJPEG(int32_t mipMode) {
+  int32_t w = -1, h = -1;
+  uint8_t* decoded = ReadJPEG(encoded, EncodedSize(), &w, &h);
+  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromJPEG :: a JPEG error occured\n");
+}
+
+uint32_t Texture::LoadTextureFromDDS(int32_t mipMode) {
+  int32_t w = -1, h = -1;
+  const char* refused = nullptr;  // why: not printed, the failure message stands for every reason
+  uint8_t* decoded = DDS_Decode(encoded, EncodedSize(), &w, &h, &refused);
+  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromDDS: error occurred reading from DDS data\n");
+}
 
 bool Texture::NeedsUpload(int32_t m) const {
   if (!HasGLTexture()) return true;
@@ -149,16 +151,22 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
         }
         break;
       }
-      case ImageKind::PNG:
       case ImageKind::GIF:
-      case ImageKind::JPEG:
+        if (LoadTextureFromGIF(mipMode) == 0) return false;
+        break;
+      case ImageKind::PNG:
+        if (LoadTextureFromPNG(mipMode) == 0) return false;
+        break;
       case ImageKind::QOIF:
       case ImageKind::QOZ2:
-        if (!LoadDecoded(this, kind, mipMode)) return false;
+        if (LoadTextureFromQOIF(mipMode) == 0) return false;
+        break;
+      case ImageKind::JPEG:
+        if (LoadTextureFromJPEG(mipMode) == 0) return false;
         break;
       case ImageKind::DDS:
         // Decoded here to 8-bit RGBA, so every driver can show them.
-        if (!LoadDecoded(this, kind, mipMode)) return false;
+        if (LoadTextureFromDDS(mipMode) == 0) return false;
         break;
       case ImageKind::ASTC:
         // No decoder on this platform: the size is known, nothing is uploaded.
@@ -300,7 +308,7 @@ uint8_t* Texture::DecodeToPixels(bool* mustFree) {
 
 void Texture::UploadDecodedImage(int32_t colourType, int32_t w, int32_t h, int32_t stride, int32_t bitDepth,
                                  uint8_t* texels) {
-  g_DebugConsole->Output("width=%d, height=%d, stride=%d bit_depth=%d, color_type=%d", w, h, stride, bitDepth,
+  g_Console->Output("width=%d, height=%d, stride=%d bit_depth=%d, color_type=%d", w, h, stride, bitDepth,
                          colourType);
   const bool rgb = colourType == 2;
   GenAndBind(this);

@@ -48,6 +48,22 @@ int32_t NextPowerOfTwo(int32_t n) {
 
 void RecomputeCapacity() { s_batch.capacityVerts = s_batch.stride > 0 ? s_batch.capacityBytes / s_batch.stride : 0; }
 
+// The block grown to hold `verts` vertices and the join headroom (the next power
+// of two); false, the block and its size as they were, when it cannot grow.
+bool GrowBlock(int64_t verts) {
+  Batch& b = s_batch;
+  const int64_t need = (verts + kJoinHeadroom) * b.stride;
+  if (need > (int64_t(1) << 30)) {
+    MemoryManager::OutOfMemory(size_t(need));
+    return false;
+  }
+  const int32_t capacity = NextPowerOfTwo(static_cast<int32_t>(need));
+  if (MemoryManager::ReAllocPtr(&b.memory, static_cast<size_t>(capacity), __FILE__, __LINE__) == nullptr) return false;
+  b.capacityBytes = capacity;
+  RecomputeCapacity();
+  return true;
+}
+
 void CopyVertex(int32_t to, int32_t from) {
   const size_t stride = static_cast<size_t>(s_batch.stride);
   std::memcpy(s_batch.memory + stride * static_cast<size_t>(to), s_batch.memory + stride * static_cast<size_t>(from),
@@ -187,21 +203,27 @@ void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int3
   } else {
     reserve = b.count;
   }
+  int32_t extra = 0;
   if (b.type == kPrimTriangleStrip) {
     if (b.join != 0) CompleteJoin();
-    if (b.count > 0) {
-      b.join = b.count;
-      const int32_t extra = (b.count & 1) == 0 ? 2 : 3;
-      b.count += extra;
-      reserve += extra;
-    }
+    if (b.count > 0) extra = (b.count & 1) == 0 ? 2 : 3;
   }
-  if (reserve + n > b.capacityVerts - kJoinHeadroom) {
-    const int64_t need = int64_t(reserve + n + kJoinHeadroom) * b.stride;
-    const int32_t capacity = NextPowerOfTwo(static_cast<int32_t>(need));
-    MemoryManager::ReAllocPtr(&b.memory, static_cast<size_t>(capacity), __FILE__, __LINE__);
-    b.capacityBytes = b.memory != nullptr ? capacity : 0;
-    RecomputeCapacity();
+  if (reserve + extra + n > b.capacityVerts - kJoinHeadroom && !GrowBlock(int64_t(reserve) + extra + n)) {
+    // The block stays as it was (the failure is reported): what it holds is
+    // drawn, and the new vertices go alone into it when they fit, else nowhere.
+    if (b.count > 0) {
+      Flush();
+      b.type = type;
+      b.texture = texture;
+      b.layout = layout;
+      extra = 0;
+    }
+    if (n > b.capacityVerts - kJoinHeadroom) return nullptr;
+  }
+  if (extra != 0) {
+    // The new strip joins the previous one through degenerate vertices.
+    b.join = b.count;
+    b.count += extra;
   }
   uint8_t* out = b.memory + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride);
   if (firstIndex != nullptr) *firstIndex = b.count;
@@ -337,6 +359,17 @@ void ResetBatch() {
   s_batch.count = 0;
   s_batch.join = 0;
   g_BatchStats.drawnVertices = 0;
+}
+
+void ReleaseBatchBlock() {
+  Batch& b = s_batch;
+  MemoryManager::Free(b.memory);
+  b.memory = nullptr;
+  b.capacityBytes = 0;
+  b.capacityVerts = 0;
+  b.type = -1;
+  b.count = 0;
+  b.join = 0;
 }
 
 }  // namespace Graphics

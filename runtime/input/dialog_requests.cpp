@@ -50,10 +50,11 @@ void QuestionClosed(void* user, int32_t result) {
   InputQuery_Complete(Closed(user), result != 0 ? 1 : 0, result != 0 ? "1" : "");
 }
 
-// A box closed by its window's close button answers too (status 0): the
-// requests behind it would otherwise never be shown.
+// A message box answers only when closed with OK: one closed by its window's
+// close button never completes, and the requests behind it stay pending.
 void MessageClosed(void* user, int32_t result) {
-  InputQuery_Complete(Closed(user), result != 0 ? 1 : 0, result != 0 ? "OK" : "");
+  const int id = Closed(user);
+  if (result != 0) InputQuery_Complete(id, 1, "OK");
 }
 
 void LoginClosed(void* user, int32_t result) {

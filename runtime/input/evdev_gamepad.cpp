@@ -259,22 +259,10 @@ void HandOver(EvdevDevice& d, CGamepad* pad) {
   }
 }
 
-// A pad found: its slot takes the device's button and axis counts and its
-// description at once, and stays not connected until its first update, so the
-// scripts of the frames before that read this pad's description, not a former one's.
-void GiveSlot(const EvdevDevice& d, CGamepad* pad) {
-  if (pad == nullptr) return;
-  pad->Resize(d.buttonCount, d.axisCount, d.hatCount);
-  pad->SetDescription(d.mapping != nullptr ? d.mapping->name : d.name.c_str());
-  pad->SetConnected(false);
-}
-
 void OpenAndEnumerate(EvdevDevice& d) {
   d.fd = open(d.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (d.fd < 0) return;
   d.isJoystick = Enumerate(d);
-  const auto slot = &d - s_devices;
-  if (d.isJoystick && g_Gamepads != nullptr && slot < g_GamepadCount) GiveSlot(d, g_Gamepads[slot]);
 }
 
 void Close(EvdevDevice& d) {
@@ -391,7 +379,8 @@ void Gamepad_Update() {
     if (!pad->IsConnected()) {
       pad->SetGUID(d.guid);
       d.mapping = pad->GetMapping();
-      pad->SetDescription(d.mapping != nullptr ? d.mapping->name : d.name.c_str());
+      // Only a mapping names a pad; without one the slot keeps its description.
+      if (d.mapping != nullptr) pad->SetDescription(d.mapping->name);
       pad->SetConnected(true);
     }
     ReadEvents(d);

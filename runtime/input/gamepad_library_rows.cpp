@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdint>
+#include <set>
 
 #include "runtime/input/gamepad_mapping_rows.h"
 
@@ -66,6 +68,13 @@ bool TakeRows(const Functions& f, std::vector<std::string>* rows) {
   return taken;
 }
 
+// A row's GUID field, in lower case: GUIDs match ignoring case.
+std::string LowerGuid(const std::string& row) {
+  std::string guid = row.substr(0, row.find(','));
+  for (char& c : guid) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return guid;
+}
+
 }  // namespace
 
 bool GamepadLibraryRows_Load(const char* soname, std::vector<std::string>* rows) {
@@ -82,13 +91,27 @@ bool GamepadLibraryRows_Load(const char* soname, std::vector<std::string>* rows)
   return TakeRows(f, rows);
 }
 
+std::vector<std::string> GamepadMapping_MergeRows(const std::vector<std::string>& own,
+                                                  const std::vector<std::string>& library) {
+  std::vector<std::string> merged;
+  merged.reserve(own.size() + library.size());
+  std::set<std::string> ownGuids;
+  for (const std::string& row : own) ownGuids.insert(LowerGuid(row));
+  if (!own.empty()) merged.insert(merged.end(), own.begin(), own.end() - 1);
+  for (const std::string& row : library) {
+    if (ownGuids.count(LowerGuid(row)) == 0) merged.push_back(row);
+  }
+  if (!own.empty()) merged.push_back(own.back());
+  return merged;
+}
+
 const std::vector<std::string>& GamepadMapping_BuiltInRows() {
   static const std::vector<std::string> rows = [] {
-    std::vector<std::string> built;
-    if (!GamepadLibraryRows_Load(kLibrary, &built)) {
-      for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) built.emplace_back(*row);
-    }
-    return built;
+    std::vector<std::string> own;
+    for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) own.emplace_back(*row);
+    std::vector<std::string> library;
+    GamepadLibraryRows_Load(kLibrary, &library);
+    return GamepadMapping_MergeRows(own, library);
   }();
   return rows;
 }

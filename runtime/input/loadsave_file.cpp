@@ -69,7 +69,9 @@ size_t LoadSave_FRead(void* destination, size_t size, size_t count, LoadSaveFile
 
 size_t LoadSave_FWrite(const void* source, size_t size, size_t count, LoadSaveFile* file) {
   if (file == nullptr || size == 0 || count == 0) return 0;
+  if (count > kLoadSaveFileMaxBytes / size) return 0;
   const size_t bytes = size * count;
+  if (file->position > kLoadSaveFileMaxBytes - bytes && file->position + bytes > file->data.size()) return 0;
   const size_t end = file->position + bytes;
   if (end > file->data.size()) file->data.resize(end);
   std::memcpy(file->data.data() + file->position, source, bytes);
@@ -139,8 +141,7 @@ size_t LoadSave_FWriteText(LoadSaveFile* file, const char* text) {
     if (*p == '\n' && (p == text || p[-1] != '\r')) out += '\r';
     out += *p;
   }
-  LoadSave_FWrite(out.data(), 1, out.size(), file);
-  return out.size();
+  return LoadSave_FWrite(out.data(), 1, out.size(), file);
 }
 
 void FileFind_AddMatches(const char* savePattern, const char* bundlePattern, void (*add)(const char* name)) {

@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+// A write that would make a file longer than this writes nothing: a script can
+// seek anywhere below 2 GiB, and one byte there would otherwise grow the copy
+// (and the saved file) to that length.
+constexpr size_t kLoadSaveFileMaxBytes = size_t(256) << 20;
+
 struct LoadSaveFile {
   std::vector<uint8_t> data;  // the file; its size is the file length
   size_t position = 0;
@@ -26,6 +31,7 @@ LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode);
 // frees the record. Null gives false.
 bool LoadSave_FClose(LoadSaveFile* file);
 size_t LoadSave_FRead(void* destination, size_t size, size_t count, LoadSaveFile* file);
+// The count written: 0 when the write would grow the file past kLoadSaveFileMaxBytes.
 size_t LoadSave_FWrite(const void* source, size_t size, size_t count, LoadSaveFile* file);
 size_t LoadSave_FTell(const LoadSaveFile* file);
 // whence 0 start, 1 current, 2 end; any other whence does not move. The position.
@@ -39,6 +45,7 @@ int LoadSave_FGetc(LoadSaveFile* file);
 // moves past what was parsed; nothing parsable gives 0 and stays.
 double LoadSave_FReadReal(LoadSaveFile* file);
 // Writes the text, each LF not directly preceded by CR in the text as CR LF.
+// The bytes written (0 when the file would pass its bound).
 size_t LoadSave_FWriteText(LoadSaveFile* file, const char* text);
 
 // Reads a whole bundle file and hands it to callback(data, size, userData) at

@@ -18,7 +18,9 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/script_table.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/ref_string.h"
 #include "runtime/value/object_def.h"
 
 namespace {
@@ -85,7 +87,8 @@ void LoadFile(CExtensionPackage* package, const CExtensionFile* file,
 
 // Runs a file's initialisation or finalisation function: a compiled script of
 // that name first, else the package's function of that name. False (after the
-// error) when neither exists or the script fails.
+// error; a failed script raises the last script error text) when neither exists
+// or the script fails.
 bool RunFileFunction(CExtensionPackage* package, const char* name, bool initialisation) {
   // A collected object, retired when the function is done (by a raised error
   // too): a method bound to it may live on in a global, so the collector frees it.
@@ -98,19 +101,20 @@ bool RunFileFunction(CExtensionPackage* package, const char* name, bool initiali
   const int32_t object = initialisation ? g_ObjectInternalIndex : 0;
   const RetiredAfter holder{new CInstance(0, 0, 0, object, false)};
   CInstance& instance = *holder.instance;
-  RValue result;
-  RValue_SetUndefined(&result);
-  RValue noArguments[kDllMaxArgs];
-  for (RValue& v : noArguments) RValue_SetUndefined(&v);
+  HeldValues<1> result;
+  HeldValues<kDllMaxArgs> noArguments;
   const int32_t script = Script_FindIndex((std::string("kwl_Script_") + name).c_str());
-  bool ok = true;
   if (script >= 0) {
-    const ScriptArgumentRecord record{kDllMaxArgs, noArguments};
+    const ScriptArgumentRecord record{kDllMaxArgs, noArguments.Values()};
     const int32_t id = script < 100000 ? script + 100000 : script;
-    ok = Script_PerformArgs(id, &instance, &instance, 0, &result, &record);
+    if (!Script_PerformArgs(id, &instance, &instance, 0, &result[0], &record)) {
+      // The start stops with the script's own report.
+      Code_ErrorText(g_ErrorLast != nullptr && g_ErrorLast->text != nullptr ? g_ErrorLast->text : "");
+      return false;
+    }
   } else if (const CExtensionFunction* f = package->FindFunction(name)) {
     if (ValidId(f->m_id) && g_CallKind[size_t(f->m_id)] == kExtensionCallNative) {
-      DLL_Call(&instance, &instance, g_BoundIndex[size_t(f->m_id)], 0, noArguments, &result);
+      DLL_Call(&instance, &instance, g_BoundIndex[size_t(f->m_id)], 0, noArguments.Values(), &result[0]);
     }
   } else {
     if (initialisation) {
@@ -118,10 +122,9 @@ bool RunFileFunction(CExtensionPackage* package, const char* name, bool initiali
     } else {
       Code_Error("Could not locate finalization function %s", name);
     }
-    ok = false;
+    return false;
   }
-  RValue_Free(&result);
-  return ok;
+  return true;
 }
 
 }  // namespace

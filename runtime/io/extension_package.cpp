@@ -80,7 +80,7 @@ void CExtensionOption::SetValue(const char* value) { SetText(m_value, value); }
 
 CExtensionPackage::CExtensionPackage() {
   char identifier[32];
-  std::snprintf(identifier, sizeof identifier, "temp%u", Random_NextBelow(999));
+  std::snprintf(identifier, sizeof identifier, "temp%u", unsigned(Random_NextBelow(999)));
   m_identifier = Memory_StrDup(identifier);
 }
 

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/builtins/asset_lookup.h"
@@ -210,8 +211,12 @@ json_object* DsMap_ToJsonObject(int32_t map) {
   JsonOwner object(json_object_new_object());
   const int32_t size = DsMap_Size(map);
   for (int32_t i = 0; i < size; ++i) {
-    const char* name = DsMap_KeyAt(map, i);
-    json_object_object_add(object.get(), name, Json_FromRValue(name, DsMap_ValueAt(map, i)));
+    // The name is copied: the key text of a non-string key is shared, and
+    // converting the value (a nested map, a replacer) can overwrite it.
+    const char* key = DsMap_KeyAt(map, i);
+    if (key == nullptr) break;  // a replacer shortened the map
+    const std::string name(key);
+    json_object_object_add(object.get(), name.c_str(), Json_FromRValue(name.c_str(), DsMap_ValueAt(map, i)));
   }
   return object.release();
 }

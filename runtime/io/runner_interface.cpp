@@ -236,42 +236,46 @@ RValue* StructFindMember(RValue* s, const char* name) {
   return o != nullptr ? o->FindMember(name) : nullptr;
 }
 
-// ---- Options and packages -----------------------------------------------------------
+bool OptionFlag16() { return (g_GameHeader.optionFlagsWord & 0x10000u) != 0; }
 
-void OptionValueByName(RValue* out, const char* package, const char* option) {
+}  // namespace
+
+// ---- Options and packages, by package name ---------------------------------------------
+
+void Extension_GetOptionValueByName(RValue* out, const char* package, const char* option) {
   Extension_GetOptionValue(Extension_FindPackage(package), option, out);
 }
 
 // Option texts handed to libraries outlive the call: one kept per package and
 // option (options never change while the game runs).
-const char* OptionString(const char* package, const char* option) {
+const char* Extension_GetOptionString(const char* package, const char* option) {
   static auto* kept = new std::map<std::string, std::string>();
   RValue value;
   RValue_SetUndefined(&value);
-  OptionValueByName(&value, package, option);
+  Extension_GetOptionValueByName(&value, package, option);
   std::string& text = (*kept)[std::string(package != nullptr ? package : "") + '\n' + (option != nullptr ? option : "")];
   text = QkGetString(&value, 0);
   RValue_Free(&value);
   return text.c_str();
 }
 
-double OptionReal(const char* package, const char* option) {
+double Extension_GetOptionReal(const char* package, const char* option) {
   RValue value;
   RValue_SetUndefined(&value);
-  OptionValueByName(&value, package, option);
+  Extension_GetOptionValueByName(&value, package, option);
   const double payload = RValue_Kind(&value) == VALUE_REAL || RValue_Kind(&value) == VALUE_BOOL ? value.real : 0.0;
   RValue_Free(&value);
   return payload;
 }
 
-bool OptionFlag16() { return (g_GameHeader.optionFlagsWord & 0x10000u) != 0; }
+void Extension_GetVersionValue(RValue* out, const char* package) {
+  Extension_GetVersion(Extension_FindPackage(package), out);
+}
 
-const char* VersionByName(const char* package) {
+const char* Extension_GetVersionString(const char* package) {
   const CExtensionPackage* p = Extension_GetPackage(Extension_FindPackage(package));
   return p != nullptr ? p->m_version : nullptr;
 }
-
-}  // namespace
 
 int32_t Extension_CreateDsMap(int count, ...) {
   DsMutex_Lock();
@@ -389,10 +393,10 @@ void RunnerInterface_Fill(QkRunnerInterface* t) {
   t->Extension_StructFindMember = StructFindMember;
   t->Extension_StructGetMemberNames = Extension_StructGetMemberNames;
   t->QkGetStruct = Extension_QkGetStruct;
-  t->Extension_GetOptionValueByName = OptionValueByName;
-  t->Extension_GetOptionString = OptionString;
-  t->Extension_GetOptionReal = OptionReal;
+  t->Extension_GetOptionValueByName = Extension_GetOptionValueByName;
+  t->Extension_GetOptionString = Extension_GetOptionString;
+  t->Extension_GetOptionReal = Extension_GetOptionReal;
   t->Runner_GetOptionFlag16 = OptionFlag16;
   t->Extension_GetArrayLength = Extension_GetArrayLength;
-  t->Extension_GetVersionByName = VersionByName;
+  t->Extension_GetVersionByName = Extension_GetVersionString;
 }

@@ -24,3 +24,14 @@ RValue* Extension_QkGetStruct(RValue* args, int index);
 // A new ds_map from count triples (key, text, number): the text when not null,
 // else the number.
 int32_t Extension_CreateDsMap(int count, ...);
+
+// The extension lookups by package name, as their builtins make them: the
+// option's typed value (undefined when the package or option is missing), its
+// text (kept for the library), its number (1 or 0 for a bool, 0 when missing);
+// the version as extension_get_version gives it, and as text (null without a
+// package).
+void Extension_GetOptionValueByName(RValue* out, const char* package, const char* option);
+const char* Extension_GetOptionString(const char* package, const char* option);
+double Extension_GetOptionReal(const char* package, const char* option);
+void Extension_GetVersionValue(RValue* out, const char* package);
+const char* Extension_GetVersionString(const char* package);

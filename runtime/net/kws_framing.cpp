@@ -149,7 +149,7 @@ bool UnpackKWS(qkSocket& s, const uint8_t** cursor, const uint8_t** end, const u
 int qkSocket::SendPacket(const void* bytes, int32_t count) {
   if (g_NetworkDebug) {
     g_Console->Output("WRI : ");
-    Network_HexDump(static_cast<const uint8_t*>(bytes), count);
+    Network_HexDump(g_Console, static_cast<const uint8_t*>(bytes), count);
   }
   if (count < 0 || count > INT32_MAX - kKwsHeaderSize || !GrowScratch(count + kKwsHeaderSize)) return -1;
   KwsHeader_Write(m_scratch, count);
@@ -160,7 +160,7 @@ int qkSocket::SendPacket(const void* bytes, int32_t count) {
 void qkSocket::PostData(int32_t count, const uint8_t* bytes, const int32_t* messageType) {
   if (g_NetworkDebug) {
     g_Console->Output("RCV : ");
-    Network_HexDump(bytes, count);
+    Network_HexDump(g_Console, bytes, count);
   }
   if (count > m_copySize) {
     uint8_t* grown = static_cast<uint8_t*>(std::realloc(m_copyBuffer, size_t(count)));
@@ -182,20 +182,24 @@ bool Socket_ProcessStream(qkSocket& s, qkServer* owner) {
   if (owner != nullptr && s.m_kind == eSocketType_ws) return Socket_ProcessWebSocketStream(s, owner);
   if (owner == nullptr && s.m_wsClient != nullptr) return Socket_ProcessWebSocketClient(s);
   if (s.BytesAvailable() <= 0) return false;
-  const int32_t got = s.ReadStream(0);
-  if (got <= 0) return false;
-  const uint8_t* cursor = s.m_recvBuffer;
-  const uint8_t* end = s.m_recvBuffer + got;
-  const uint8_t* message = nullptr;
-  int32_t length = 0;
-  while (UnpackKWS(s, &cursor, &end, &message, &length)) {
-    if (owner != nullptr) {
-      // The server may free the client (a failed login): stop reading it then.
-      if (!owner->OnClientData(&s, message, length, nullptr)) break;
-    } else {
-      s.PostData(length, message, nullptr);
+  int32_t total = 0;
+  do {
+    const int32_t got = s.ReadStream(kStreamReadPiece);
+    if (got <= 0) return total > 0;
+    total += got;
+    const uint8_t* cursor = s.m_recvBuffer;
+    const uint8_t* end = s.m_recvBuffer + got;
+    const uint8_t* message = nullptr;
+    int32_t length = 0;
+    while (UnpackKWS(s, &cursor, &end, &message, &length)) {
+      if (owner != nullptr) {
+        // The server may free the client (a failed login): stop reading it then.
+        if (!owner->OnClientData(&s, message, length, nullptr)) return true;
+      } else {
+        s.PostData(length, message, nullptr);
+      }
     }
-  }
+  } while (total < kStreamReadPerService && s.BytesAvailable() > 0);
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "runtime/net/kws_handshake.h"
 
-#include <poll.h>
-
 #include <cstring>
 
 #include "runtime/net/kws_framing.h"
@@ -26,26 +24,21 @@ int64_t NowMs() { return Timing_GetMicroseconds() / 1000; }
 bool InTime(int64_t startUs) { return Timing_GetMicroseconds() - startUs <= int64_t(g_network_connect_timeout) * 1000; }
 
 // Reads one handshake message of exactly `size` bytes: 1 not yet, 0 short
-// read, 2 read.
+// read, 2 read. A peer that closed before sending it all is waited for like
+// any other until the step's time-out.
 int ReadExactly(qkSocket& s, uint8_t* out, int32_t size) {
-  if (s.BytesAvailable() < size) {
-    // A peer that closed (a refusing server's "KW:BYE") will never send the rest.
-    pollfd entry{s.m_descriptor, POLLIN | POLLRDHUP, 0};
-    if (s.m_descriptor < 0) return 0;
-    if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return 0;
-    return 1;
-  }
+  if (s.BytesAvailable() < size) return 1;
   return s.Recv(out, size, 0) == size ? 2 : 0;
 }
 
 bool IsWebSocket(const qkSocket& s) { return s.m_wsClient != nullptr; }
 
-// One handshake message over WebSocket: 1 not yet, 0 wrong size or closed, 2 read.
+// One handshake message over WebSocket: 1 not yet, 0 wrong size, 2 read.
 int ReadMessage(qkSocket& s, uint8_t* out, int32_t size) {
   const uint8_t* bytes = nullptr;
   int32_t count = 0;
   bool text = false;
-  if (!s.m_wsClient->ReceiveMessage(&bytes, &count, &text)) return s.m_wsClient->IsClosed() ? 0 : 1;
+  if (!s.m_wsClient->ReceiveMessage(&bytes, &count, &text)) return 1;
   if (count != size) return 0;
   std::memcpy(out, bytes, size_t(size));
   return 2;
@@ -238,11 +231,8 @@ int ConnectWrap(qkSocket& s, const char* host, int32_t port, bool handshakeWante
         s.Close();
         return -1;
       }
-      // A server of this process must keep running, or it could never answer;
-      // between tries wait briefly for the peer rather than spin.
+      // A server of this process must keep running, or it could never answer.
       Network_ProcessServers();
-      pollfd entry{s.m_descriptor, POLLIN, 0};
-      poll(&entry, 1, 1);
     }
   }
   g_Console->Output("Socket(%d): Synchronous connection completed\n", s.m_descriptor);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ qkServer::qkServer(bool raw) : m_raw(raw) {
 qkServer::~qkServer() {
   // Debugger clients have no table entries that would free them.
   if (m_debuggerMode) DropDebuggerClients();
+  delete m_loopback6;
   delete m_listener;
   delete m_set;
   std::free(m_recvBuffer);
@@ -42,6 +44,8 @@ int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debugge
   m_debuggerMode = debuggerMode;
   if (kind < 0 || kind > 7 || kind == 2) return -1;
   delete m_listener;
+  delete m_loopback6;
+  m_loopback6 = nullptr;
   m_listener = new qkSocket(kind, kSocketLimitServer);
   m_listener->m_debugger = debuggerMode;
   auto fail = [this](int result) {
@@ -77,12 +81,44 @@ int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debugge
   delete m_set;
   m_set = new qkSocketSet;
   m_set->Add(m_listener, true, false, false);
+  if (loopbackOnly && SocketKind_IsStream(kind)) ListenOnLoopback6(port);
   return 0;
+}
+
+void qkServer::ListenOnLoopback6(int32_t port) {
+  // Port 0 listens where the system chose: ::1 takes the same one.
+  sockaddr_in6 bound{};
+  socklen_t length = sizeof bound;
+  if (port == 0 && getsockname(m_listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+    port = ntohs(bound.sin6_port);
+  auto* guard = new qkSocket(m_kind, kSocketLimitServer);
+  guard->m_debugger = m_debuggerMode;
+  guard->CreateDescriptor();
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_addr = in6addr_loopback;
+  loopback.sin6_port = htons(uint16_t(port));
+  const int on = 1;
+  if (guard->m_descriptor >= 0) setsockopt(guard->m_descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (guard->m_descriptor < 0 || bind(guard->m_descriptor, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0 ||
+      listen(guard->m_descriptor, 5) != 0) {
+    // A machine without IPv6 has no ::1 to guard; anything else is another
+    // program holding it, which the debugger's check of the game will catch.
+    if (errno != EADDRNOTAVAIL && errno != EAFNOSUPPORT)
+      g_Console->Output("[::1]:%d cannot be listened on (%s): only 127.0.0.1 listens\n", port, std::strerror(errno));
+    delete guard;
+    return;
+  }
+  guard->m_port = port;
+  guard->m_index = m_index;
+  m_loopback6 = guard;
+  m_set->Add(m_loopback6, true, false, false);
 }
 
 void qkServer::SetIndex(int32_t index) {
   m_index = index;
   if (m_listener != nullptr) m_listener->m_index = index;
+  if (m_loopback6 != nullptr) m_loopback6->m_index = index;
 }
 
 int32_t qkServer::Process() {
@@ -127,43 +163,79 @@ void qkServer::DropClient(qkSocket* client) {
 
 void qkServer::DropStalledSetUps() {
   const int64_t now = Timing_GetMicroseconds();
-  const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
+  const int64_t limit = m_debuggerMode ? kDebuggerSetUpMicroseconds : int64_t(g_network_connect_timeout) * 1000;
   // From the end: a removed entry's place is taken by the last one, already seen.
   for (int32_t i = m_set->Count() - 1; i >= 0; --i) {
     qkSocket* client = m_set->SocketAt(i);
-    if (client == m_listener || client == nullptr) continue;
-    if (client->m_state != kClientAwaitingAnswer && client->m_state != kClientAwaitingUpgrade) continue;
+    if (client == nullptr || IsListener(client) || client->m_debuggerAdmitted) continue;
     if (now - client->m_handshakeStart <= limit) continue;
-    g_Console->Output("Client(%d) Handshake timed out: %s\n", client->m_index, client->m_address);
-    // Never announced, so it leaves without an event (or word to the debugger link).
-    ForgetUnannounced(client);
+    if (client->m_state == kClientAwaitingAnswer || client->m_state == kClientAwaitingUpgrade) {
+      g_Console->Output("Client(%d) Handshake timed out: %s\n", client->m_index, client->m_address);
+      // Never announced, so it leaves without an event (or word to the debugger link).
+      ForgetUnannounced(client);
+    } else if (m_debuggerMode) {
+      // Past the handshake the link knows it: it hears of its going.
+      g_Console->Output("Client(%d) Log-in timed out: %s\n", client->m_index, client->m_address);
+      DropClient(client);
+    }
   }
+}
+
+bool qkServer::RoomForDebugger(bool* dropped) {
+  qkSocket* silentLongest = nullptr;
+  for (int32_t i = 0; i < m_set->Count(); ++i) {
+    qkSocket* client = m_set->SocketAt(i);
+    if (client == nullptr || IsListener(client)) continue;
+    if (client->m_debuggerAdmitted) {
+      // The debugger has the server to itself, unless it has just gone (and
+      // left nothing unread).
+      if (!client->PeerClosed() || client->BytesAvailable() > 0) return false;
+      g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
+      DropClient(client);
+      *dropped = true;
+      return RoomForDebugger(dropped);
+    }
+    if (silentLongest == nullptr || client->m_lastHeard < silentLongest->m_lastHeard) silentLongest = client;
+  }
+  if (m_count < m_maxClients) return true;
+  if (silentLongest == nullptr) return false;
+  g_Console->Output("Client(%d) Dropped for a newcomer: %s\n", silentLongest->m_index, silentLongest->m_address);
+  if (silentLongest->m_state == kClientAwaitingAnswer) {
+    ForgetUnannounced(silentLongest);
+  } else {
+    DropClient(silentLongest);
+  }
+  *dropped = true;
+  return true;
 }
 
 int32_t qkServer::ProcessStream() {
   SocketTableLock lock;
   DropStalledSetUps();
   if (m_set->Poll(0) <= 0) return 0;
-  // Clients first, the listener last: a client freed while reading must not
-  // have its place taken by one accepted in the same pass.
+  // In entry order, the listener (entry 0) first. The ready entries are taken
+  // before any is served: freeing a client moves the last entry into its place,
+  // and a client accepted now was not polled.
   std::vector<qkSocket*> ready;
-  bool accept = false;
   for (int32_t i = 0; i < m_set->Count(); ++i) {
-    if (!m_set->Readable(i)) continue;
     qkSocket* socket = m_set->SocketAt(i);
-    if (socket == m_listener) {
-      accept = m_set->Test(i, 0);
-    } else {
-      ready.push_back(socket);
+    if (IsListener(socket) ? m_set->Test(i, 0) : m_set->Readable(i)) ready.push_back(socket);
+  }
+  // A client dropped to make room for a newcomer may still be in the list; the
+  // newcomer was made before it went, so no new client stands at its address.
+  bool dropped = false;
+  for (qkSocket* socket : ready) {
+    if (IsListener(socket)) {
+      dropped = AcceptClient(socket) || dropped;
+      continue;
+    }
+    if (dropped && !m_set->Contains(socket)) continue;
+    if (m_debuggerMode) socket->m_lastHeard = Timing_GetMicroseconds();
+    if (!Socket_ProcessStream(*socket, this)) {
+      g_Console->Output("Client(%d) Disconnected: %s\n", socket->m_index, socket->m_address);
+      DropClient(socket);
     }
   }
-  for (qkSocket* client : ready) {
-    if (!Socket_ProcessStream(*client, this)) {
-      g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
-      DropClient(client);
-    }
-  }
-  if (accept) AcceptClient();
   return m_set->Count();
 }
 
@@ -175,18 +247,29 @@ void qkServer::Refuse(qkSocket* client) {
   delete client;
 }
 
-void qkServer::AcceptClient() {
-  const int descriptor = m_listener->Accept();
-  if (descriptor < 0) return;
+bool qkServer::AcceptClient(qkSocket* listener) {
+  const int descriptor = listener->Accept();
+  if (descriptor < 0) return false;
   auto* client = new qkSocket(descriptor, m_kind, kSocketLimitServer, true);
   client->m_owner = this;
   client->m_raw = m_raw;
-  if (m_count >= m_maxClients) return Refuse(client);
+  bool dropped = false;
+  if (m_debuggerMode && !RoomForDebugger(&dropped)) {
+    Refuse(client);
+    return dropped;
+  }
+  if (m_count >= m_maxClients) {
+    Refuse(client);
+    return dropped;
+  }
   if (m_debuggerMode) {
     client->m_debugger = true;
   } else {
     const int32_t index = SocketTable_Alloc();
-    if (index < 0) return Refuse(client);
+    if (index < 0) {
+      Refuse(client);
+      return dropped;
+    }
     SocketEntry* entry = SocketTable_Entry(index);
     entry->socket = client;
     entry->owner = this;
@@ -200,13 +283,14 @@ void qkServer::AcceptClient() {
   // A client that does not finish the handshake (or upgrade) in the connect
   // time-out is dropped, so silent connections cannot fill the server.
   client->m_handshakeStart = Timing_GetMicroseconds();
+  client->m_lastHeard = client->m_handshakeStart;
   if (!m_raw && m_kind != eSocketType_ws) {
     client->m_state = kClientAwaitingAnswer;
     if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {
       g_Console->Output("send error");
       // Never greeted, so never announced: its slot and its place in the count go with it.
       ForgetUnannounced(client);
-      return;
+      return dropped;
     }
   }
   if (client->m_debugger) client->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);
@@ -216,6 +300,7 @@ void qkServer::AcceptClient() {
     client->m_state = kClientConnected;
     Network_PostConnectEvent(m_index, client->m_index, client->m_port, client->m_otherPort, client->m_address, true);
   }
+  return dropped;
 }
 
 int32_t qkServer::ProcessDatagrams() {
@@ -295,7 +380,7 @@ void qkServer::DropDebuggerClients() {
   if (m_set == nullptr) return;
   for (int32_t i = m_set->Count() - 1; i >= 0; --i) {
     qkSocket* socket = m_set->SocketAt(i);
-    if (socket == nullptr || socket == m_listener) continue;
+    if (socket == nullptr || IsListener(socket)) continue;
     m_set->Remove(socket);
     --m_count;
     delete socket;

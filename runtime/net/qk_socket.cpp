@@ -346,14 +346,15 @@ int qkSocket::DisableLinger() {
 
 int32_t qkSocket::ReadStream(int32_t count) {
   int32_t held = 0;
-  for (int32_t waiting = BytesAvailable(); waiting > 0; waiting = BytesAvailable()) {
-    if (held + waiting > m_recvSize) {
-      if (!Grow(&m_recvBuffer, &m_recvSize, held + waiting + 0x4000)) break;
+  for (int32_t waiting = BytesAvailable(); waiting > 0 && held < count; waiting = BytesAvailable()) {
+    // Never more than count: what a peer sends beyond it waits in the system.
+    const int32_t take = waiting < count - held ? waiting : count - held;
+    if (held + take > m_recvSize) {
+      if (!Grow(&m_recvBuffer, &m_recvSize, held + take + 0x4000)) break;
     }
-    const int got = Recv(m_recvBuffer + held, waiting, MSG_DONTWAIT);
+    const int got = Recv(m_recvBuffer + held, take, MSG_DONTWAIT);
     if (got <= 0) break;
     held += got;
-    if (got == count) break;
   }
   return held;
 }
@@ -440,7 +441,9 @@ bool Network_AddressToText(const sockaddr* address, char* text, size_t size) {
 
 int Network_LastError() { return s_lastError; }
 
-void Network_HexDump(const uint8_t* bytes, int32_t count) {
+int32_t Network_GetStatus(int32_t) { return kNetworkStatusConnected; }
+
+void Network_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t count) {
   for (int32_t row = 0; row < count; row += 16) {
     char line[128];
     int used = std::snprintf(line, sizeof line, "%08x :: ", unsigned(row));
@@ -451,6 +454,6 @@ void Network_HexDump(const uint8_t* bytes, int32_t count) {
       const int c = bytes[row + i];
       used += std::snprintf(line + used, sizeof line - size_t(used), " %c", std::isalnum(c) ? c : '.');
     }
-    g_Console->Output("%s\n", line);
+    console->Output("%s\n", line);
   }
 }

@@ -13,8 +13,11 @@
 #include <set>
 #include <vector>
 
+#include "runtime/platform/network_status.h"
+
 class IBuffer;
 class qkServer;
+class tagIConsole;
 class RawWebSocketClient;
 struct WebSocketURL;
 
@@ -42,6 +45,13 @@ enum SocketClientState : int32_t {
 constexpr int32_t kSocketLimitScript = 0x4000000;  // sockets made by the builtins
 constexpr int32_t kSocketLimitServer = 0x400000;   // listening sockets and accepted clients
 constexpr int32_t kSocketLimitLink = 0x7FFFFFFF;
+// A stream is read and unpacked a piece at a time, so what it holds before a
+// message is whole is one piece and the message so far (within its limit):
+// bytes of a message beyond the limit are skipped as they come. One service
+// of a socket reads at most kStreamReadPerService; the rest waits for the
+// next step.
+constexpr int32_t kStreamReadPiece = 0x40000;
+constexpr int32_t kStreamReadPerService = 0x400000;
 
 class qkSocket {
  public:
@@ -78,7 +88,8 @@ class qkSocket {
   void UpdatePeerName();
   int SetTimeouts(int32_t read, int32_t write);
   int DisableLinger();
-  // Reads what is waiting into the receive buffer; the bytes now held.
+  // Reads what is waiting into the receive buffer, at most count bytes; the
+  // bytes now held.
   int32_t ReadStream(int32_t count);
   // One received message as a data event.
   void PostData(int32_t count, const uint8_t* bytes, const int32_t* messageType);
@@ -95,6 +106,10 @@ class qkSocket {
   sockaddr_storage m_peer{};
   int32_t m_state = kClientNone;
   bool m_debugger = false;
+  // A debugger client the link has let in (its log-in checked).
+  bool m_debuggerAdmitted = false;
+  // When a debugger client last sent anything (its accept before that), in microseconds.
+  int64_t m_lastHeard = 0;
   bool m_connectPending = false;
   bool m_upgradePending = false;
   bool m_handshakeWanted = false;
@@ -153,8 +168,9 @@ char* Network_ResolveToText(const char* host);
 bool Network_AddressToText(const sockaddr* address, char* text, size_t size);
 // The resolver's last failure code (0 when none).
 int Network_LastError();
-// 16 bytes a line: offset, hex bytes, a tab and the printable bytes.
-void Network_HexDump(const uint8_t* bytes, int32_t count);
+// 16 bytes a line to the console: offset, hex bytes, a tab and the printable bytes.
+void Network_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t count);
+
 // Connect time-out in milliseconds (network_set_config option 0).
 extern int32_t g_network_connect_timeout;
 // Connects return at once and finish in the per-step poll (option 1).

@@ -43,19 +43,13 @@ struct Pending {
   int64_t sentAt;
 };
 
-struct Peer {
-  PeerKey from;
-  uint32_t ring[kRelyRingSize] = {};
-  int32_t read = 0;
-  int32_t write = 0;
-  int64_t lastRound = 0;
-};
-
 uint32_t s_nextSequence = 1;
 std::list<Pending> s_pending;  // oldest send first
 std::unordered_map<uint32_t, std::list<Pending>::iterator> s_pendingBySequence;
-std::list<Peer> s_peers;  // heard from longest ago first
-std::unordered_map<PeerKey, std::list<Peer>::iterator, PeerKeyHash> s_peerByKey;
+std::list<ReliableUdpPeer> s_peers;  // heard from longest ago first
+std::unordered_map<PeerKey, std::list<ReliableUdpPeer>::iterator, PeerKeyHash> s_peerByKey;
+
+PeerKey KeyOf(const ReliableUdpPeer& peer) { return PeerKey{peer.socket, peer.port, peer.host}; }
 
 void PutU32(uint8_t* out, uint32_t value) {
   for (int b = 0; b < 4; ++b) out[b] = uint8_t(value >> (8 * b));
@@ -97,56 +91,38 @@ int SendKept(int32_t index, const char* host, int32_t port, uint8_t type, const 
   return sent <= kRelyHeaderSize ? -4 : sent - kRelyHeaderSize;
 }
 
-int32_t Unacknowledged(const Peer& peer) {
+int32_t Unacknowledged(const ReliableUdpPeer& peer) {
   return peer.write >= peer.read ? peer.write - peer.read : peer.write - peer.read + kRelyRingSize;
 }
 
-void SendAckRound(Peer& peer) {
-  std::vector<uint8_t> list;
-  for (int32_t at = peer.read; at != peer.write; at = (at + 1) % kRelyRingSize) {
-    uint8_t number[4];
-    PutU32(number, peer.ring[at]);
-    list.insert(list.end(), number, number + 4);
-  }
-  SendKept(peer.from.socket, peer.from.host.c_str(), peer.from.port, kRelyAcks, list.data(), int32_t(list.size()));
+void SendAckRound(ReliableUdpPeer& peer) {
+  ReliableUdp_SendAcks(peer.socket, peer.host.c_str(), peer.port, ReliableUdp_BuildAckList(peer));
   peer.read = peer.write;
   peer.lastRound = Timing_GetMicroseconds();
 }
 
 // The record of a sender, now the most recently heard; a new one when there is
 // none, in place of the one heard from longest ago when the table is full.
-Peer& PeerFor(const PeerKey& key) {
+ReliableUdpPeer& PeerFor(const PeerKey& key) {
   if (auto found = s_peerByKey.find(key); found != s_peerByKey.end()) {
     s_peers.splice(s_peers.end(), s_peers, found->second);
     return *found->second;
   }
   if (int32_t(s_peers.size()) >= kRelyPeerLimit) {
-    Peer& oldest = s_peers.front();
+    ReliableUdpPeer& oldest = s_peers.front();
     // What it sent is acknowledged before its record goes, so it stops resending.
     if (Unacknowledged(oldest) > 0) SendAckRound(oldest);
-    s_peerByKey.erase(oldest.from);
+    s_peerByKey.erase(KeyOf(oldest));
     s_peers.pop_front();
   }
-  s_peers.push_back(Peer{key});
-  s_peers.back().lastRound = Timing_GetMicroseconds();
+  ReliableUdpPeer fresh;
+  fresh.host = key.host;
+  fresh.port = key.port;
+  fresh.socket = key.socket;
+  fresh.lastRound = Timing_GetMicroseconds();
+  s_peers.push_back(std::move(fresh));
   s_peerByKey[key] = std::prev(s_peers.end());
   return s_peers.back();
-}
-
-// False for a sequence number already received from this peer.
-bool RecordReceipt(const PeerKey& key, uint32_t sequence) {
-  Peer& peer = PeerFor(key);
-  for (uint32_t seen : peer.ring) {
-    if (seen == sequence) {
-      g_Console->Output("Already received packet %d from %s:%d\n", int32_t(sequence), key.host.c_str(), key.port);
-      return false;
-    }
-  }
-  peer.ring[peer.write] = sequence;
-  peer.write = (peer.write + 1) % kRelyRingSize;
-  // A full ring would overwrite receipts not yet acknowledged: acknowledge them now.
-  if (Unacknowledged(peer) == kRelyRingSize - 1) SendAckRound(peer);
-  return true;
 }
 
 // Every packet still waiting for the peer goes: it has stopped answering.
@@ -177,6 +153,34 @@ int ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8
   return SendKept(socket, host, port, kRelyReliable, bytes, count);
 }
 
+int ReliableUdp_SendAcks(int32_t socket, const char* host, int32_t port, const std::vector<uint8_t>& list) {
+  return SendKept(socket, host, port, kRelyAcks, list.data(), int32_t(list.size()));
+}
+
+bool ReliableUdp_RecordReceipt(int32_t socket, const char* host, int32_t port, uint32_t sequence) {
+  const PeerKey key{socket, port, host != nullptr ? host : ""};
+  ReliableUdpPeer& peer = PeerFor(key);
+  for (uint32_t seen : peer.ring) {
+    if (seen == sequence) {
+      g_Console->Output("Already received packet %d from %s:%d\n", int32_t(sequence), key.host.c_str(), key.port);
+      return false;
+    }
+  }
+  peer.ring[peer.write] = sequence;
+  peer.write = (peer.write + 1) % kRelyRingSize;
+  // A full ring would overwrite receipts not yet acknowledged: acknowledge them now.
+  if (Unacknowledged(peer) == kRelyRingSize - 1) SendAckRound(peer);
+  return true;
+}
+
+std::vector<uint8_t> ReliableUdp_BuildAckList(const ReliableUdpPeer& peer) {
+  if (peer.read < 0 || peer.read >= kRelyRingSize || peer.write < 0 || peer.write >= kRelyRingSize) return {};
+  const int32_t count = Unacknowledged(peer);
+  std::vector<uint8_t> list(size_t(count) * 4);
+  for (int32_t i = 0; i < count; ++i) PutU32(list.data() + size_t(i) * 4, peer.ring[(peer.read + i) % kRelyRingSize]);
+  return list;
+}
+
 bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count, const char* host, int32_t port,
                          const uint8_t** payload, int32_t* length) {
   if (count < 8 || GetU32(datagram) != CRC32_Buffer(datagram + 4, count - 4)) {
@@ -195,7 +199,7 @@ bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count,
   }
   const PeerKey from{socket, port, host != nullptr ? host : ""};
   const uint32_t sequence = GetU32(datagram + 8);
-  if (!RecordReceipt(from, sequence)) return false;
+  if (!ReliableUdp_RecordReceipt(socket, from.host.c_str(), port, sequence)) return false;
   if (type == kRelyReliable) {
     *payload = datagram + kRelyHeaderSize;
     *length = count - kRelyHeaderSize;
@@ -210,7 +214,7 @@ bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count,
 }
 
 void ReliableUdp_Tick() {
-  for (Peer& peer : s_peers) {
+  for (ReliableUdpPeer& peer : s_peers) {
     if (SecondsSince(peer.lastRound) > g_reliableUdpAckTime && Unacknowledged(peer) > 0) SendAckRound(peer);
   }
   // Everything overdue goes again this step; a resent packet moves to the end.

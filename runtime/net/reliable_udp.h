@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum ReliableUdpType : uint8_t { kRelyUnreliable = 0, kRelyReliable = 1, kRelyAcks = 2 };
@@ -28,9 +29,30 @@ constexpr int32_t kRelyPeerLimit = 1024;
 extern float g_reliableUdpResendTime;
 extern float g_reliableUdpAckTime;
 
+// One remote sender as a receiving socket knows it: the ring of sequence
+// numbers received from it is its duplicate filter, and the entries from read
+// up to write (wrapping at the ring's end) are not yet acknowledged.
+struct ReliableUdpPeer {
+  std::string host;
+  int32_t port = 0;
+  int32_t socket = -1;
+  uint32_t ring[kRelyRingSize] = {};
+  int32_t read = 0;
+  int32_t write = 0;
+  int64_t lastRound = 0;  // microseconds
+};
+
 // Sends a reliable packet of count bytes: count, -4 when the header did not
 // all go, or the send's negative result.
 int ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8_t* bytes, int32_t count);
+// Notes a sequence number received from host:port on the socket; false (and
+// printed) for one already received.
+bool ReliableUdp_RecordReceipt(int32_t socket, const char* host, int32_t port, uint32_t sequence);
+// The numbers of the peer not yet acknowledged, u32 each, oldest first.
+std::vector<uint8_t> ReliableUdp_BuildAckList(const ReliableUdpPeer& peer);
+// Sends an acknowledgement packet carrying the list, kept and sent again like
+// a reliable one; answers as ReliableUdp_Send.
+int ReliableUdp_SendAcks(int32_t socket, const char* host, int32_t port, const std::vector<uint8_t>& list);
 // One datagram a reliable socket received: true with the payload to deliver.
 bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count, const char* host, int32_t port,
                          const uint8_t** payload, int32_t* length);

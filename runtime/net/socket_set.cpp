@@ -42,6 +42,12 @@ bool qkSocketSet::Readable(int32_t entry) const {
   return (m_entries[entry].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
+bool qkSocketSet::Contains(const qkSocket* socket) const {
+  for (int32_t i = 0; i < m_count; ++i)
+    if (m_sockets[i] == socket) return true;
+  return false;
+}
+
 qkSocket* qkSocketSet::SocketAt(int32_t entry) const {
   return entry >= 0 && entry < m_count ? m_sockets[entry] : nullptr;
 }

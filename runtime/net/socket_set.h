@@ -22,6 +22,7 @@ class qkSocketSet {
   // Set when the entry must be read: data, or the peer closed or failed.
   bool Readable(int32_t entry) const;
   int32_t Count() const { return m_count; }
+  bool Contains(const qkSocket* socket) const;
   qkSocket* SocketAt(int32_t entry) const;
 
  private:

@@ -50,10 +50,7 @@ int64_t ContentLength(const std::string& headers) {
 }  // namespace
 
 int RawWebSocketClientPlaintextStream::Read(uint8_t* bytes, int32_t size) { return m_socket.Recv(bytes, size, 0); }
-bool RawWebSocketClientPlaintextStream::HasPendingData() {
-  // A closed peer reads as pending too, so the next read sees the end.
-  return m_socket.BytesAvailable() > 0 || m_socket.PeerClosed();
-}
+bool RawWebSocketClientPlaintextStream::HasPendingData() { return m_socket.BytesAvailable() > 0; }
 int RawWebSocketClientPlaintextStream::Write(const uint8_t* bytes, int32_t count) { return m_socket.Send(bytes, count); }
 
 RawWebSocketClient::RawWebSocketClient(int32_t socketIndex, const WebSocketURL& url, std::unique_ptr<Stream> stream,
@@ -111,10 +108,8 @@ int RawWebSocketClient::Update() {
     m_requestSent = true;
   }
   if (!m_stream->HasPendingData()) return 0;
-  if (!ReadMore()) {
-    g_Console->Output("Socket(%d): WebSocket connection closed during the upgrade.\n", m_index);
-    return 2;
-  }
+  // A failed read leaves the answer as it was: the connect time-out ends the wait.
+  ReadMore();
   return ExamineAnswer();
 }
 

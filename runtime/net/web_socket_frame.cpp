@@ -240,24 +240,29 @@ bool Socket_DecodeWebSocketFrame(qkSocket& s, uint8_t** cursor, uint8_t** end, c
 
 bool Socket_ProcessWebSocketStream(qkSocket& s, qkServer* owner) {
   if (s.BytesAvailable() <= 0) return false;
-  const int32_t got = s.ReadStream(0);
-  if (got <= 0) return false;
-  uint8_t* cursor = s.m_recvBuffer;
-  uint8_t* end = s.m_recvBuffer + got;
-  const uint8_t* message = nullptr;
-  int32_t length = 0;
-  bool text = false;
-  while (Socket_DecodeWebSocketFrame(s, &cursor, &end, &message, &length, &text)) {
-    const int32_t messageType = text ? 2 : 1;
-    const uint8_t* inner = message;
-    const uint8_t* innerEnd = message + length;
-    const uint8_t* start = nullptr;
-    int32_t innerLength = 0;
-    while (UnpackKWS(s, &inner, &innerEnd, &start, &innerLength)) {
-      // The server may free the client (a failed upgrade or login): stop reading it then.
-      if (!owner->OnClientData(&s, start, innerLength, &messageType)) return true;
+  // A piece at a time, as plain streams are read (kStreamReadPiece).
+  int32_t total = 0;
+  do {
+    const int32_t got = s.ReadStream(kStreamReadPiece);
+    if (got <= 0) return total > 0;
+    total += got;
+    uint8_t* cursor = s.m_recvBuffer;
+    uint8_t* end = s.m_recvBuffer + got;
+    const uint8_t* message = nullptr;
+    int32_t length = 0;
+    bool text = false;
+    while (Socket_DecodeWebSocketFrame(s, &cursor, &end, &message, &length, &text)) {
+      const int32_t messageType = text ? 2 : 1;
+      const uint8_t* inner = message;
+      const uint8_t* innerEnd = message + length;
+      const uint8_t* start = nullptr;
+      int32_t innerLength = 0;
+      while (UnpackKWS(s, &inner, &innerEnd, &start, &innerLength)) {
+        // The server may free the client (a failed upgrade or login): stop reading it then.
+        if (!owner->OnClientData(&s, start, innerLength, &messageType)) return true;
+      }
     }
-  }
+  } while (total < kStreamReadPerService && s.BytesAvailable() > 0);
   return true;
 }
 

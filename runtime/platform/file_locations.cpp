@@ -124,8 +124,10 @@ const char* Platform_GetCacheDirectory() {
     s_cacheDirectory[0] = '\0';
     return nullptr;
   }
-  // Granted for reading only: files written under its name go to the save area.
+  // Granted for reading and writing, as the temporary directory: files named
+  // under it are used there, not moved into the save area.
   LoadSave_AddAllowedPath(kAllowedPathsRead, s_cacheDirectory, true);
+  LoadSave_AddAllowedPath(kAllowedPathsWrite, s_cacheDirectory, true);
   s_cacheDirectoryMade = true;
   return s_cacheDirectory;
 }

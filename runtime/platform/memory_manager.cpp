@@ -191,11 +191,16 @@ void* MemoryManager::AllocBlock(size_t size, bool clear) {
   return AllocFromHeap(size, clear);
 }
 
+namespace {
+// The failure a test asked for is due now (FailAllocation).
+bool FailureDue() {
+  return g_failCountdown.load(std::memory_order_relaxed) > 0 && g_failCountdown.fetch_sub(1) == 1;
+}
+}  // namespace
+
 void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
   if (size == 0) return nullptr;
-  void* p = g_failCountdown.load(std::memory_order_relaxed) > 0 && g_failCountdown.fetch_sub(1) == 1
-                ? nullptr
-                : AllocBlock(size, clear);
+  void* p = FailureDue() ? nullptr : AllocBlock(size, clear);
   if (!p) OutOfMemory(size);
   return p;
 }
@@ -245,7 +250,7 @@ void* MemoryManager::ReAlloc(void* p, size_t size, const char* file, int line, b
   // With clearing, the whole new block starts zeroed: a pooled element's size is
   // its class, so the bytes past the last request are never stale data that a later
   // growth would copy into the "new, zeroed" part.
-  auto* fresh = static_cast<uint8_t*>(AllocBlock(size, clear));
+  auto* fresh = FailureDue() ? nullptr : static_cast<uint8_t*>(AllocBlock(size, clear));
   if (!fresh) {
     OutOfMemory(size);
     return nullptr;

@@ -32,8 +32,9 @@ class MemoryManager {
 
   // Tagged allocation: null for size 0; on failure the out-of-memory path and null.
   static void* Alloc(size_t size, const char* file, int line, bool clear);
-  // For tests of what a failed allocation leaves: the tagged allocation after
-  // `after` more of them fails as an exhausted heap would (reported, null).
+  // For tests of what a failed allocation leaves: the tagged allocation (or
+  // reallocation) after `after` more of them fails as an exhausted heap would
+  // (reported, null).
   // Negative: none fails.
   static void FailAllocation(int32_t after);
   // Pooled element or heap block; null when the C heap fails (nothing reported).

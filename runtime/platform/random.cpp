@@ -65,8 +65,16 @@ double Random_NextDouble(double x) {
   return x == 1.0 ? u : u * x;
 }
 
-uint32_t Random_NextBelow(int64_t n) {
+uint64_t Random_NextBelow(int64_t n) {
   if (n == 0) return 0;
   const uint64_t magnitude = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
-  return uint32_t(uint64_t(Random_NextUInt32()) % magnitude);
+  if (magnitude <= (uint64_t(1) << 32)) return uint64_t(Random_NextUInt32()) % magnitude;
+  // One word cannot reach past 2^32 ("one in n" would become one in 2^32): two
+  // words make 64 bits, drawn again above the last whole multiple of n.
+  const uint64_t limit = uint64_t(0) - (uint64_t(0) - magnitude) % magnitude;  // 0 stands for 2^64
+  for (;;) {
+    const uint64_t high = Random_NextUInt32();
+    const uint64_t word = high << 32 | Random_NextUInt32();
+    if (limit == 0 || word < limit) return word % magnitude;
+  }
 }

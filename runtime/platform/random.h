@@ -23,5 +23,6 @@ uint32_t Random_RestoreState(const RandomState* record);
 uint32_t Random_NextUInt32();
 // A double in [0, x).
 double Random_NextDouble(double x);
-// A draw modulo |n|; 0 (and no draw) when n is 0.
-uint32_t Random_NextBelow(int64_t n);
+// A draw modulo |n|: one word for |n| up to 2^32, two (64 bits) above; 0 (and
+// no draw) when n is 0.
+uint64_t Random_NextBelow(int64_t n);

@@ -34,6 +34,15 @@ struct MainThreadCallback {
   RValue argument;
 };
 std::vector<MainThreadCallback>* g_Callbacks = nullptr;
+// The callbacks being run: still roots until each has run.
+std::vector<MainThreadCallback>* g_RunningCallbacks = nullptr;
+
+void ReleaseCallback(MainThreadCallback& c) {
+  RValue_Free(&c.callable);
+  RValue_Free(&c.argument);
+  RValue_SetUndefined(&c.callable);
+  RValue_SetUndefined(&c.argument);
+}
 
 constexpr int32_t kAsyncSystem = 75;
 
@@ -103,10 +112,12 @@ void Run_QueueMainThreadCallback(const RValue* callable, const char* json) {
 }
 
 void Run_AddMainThreadCallbackRoots() {
-  if (g_Callbacks == nullptr) return;
-  for (const MainThreadCallback& c : *g_Callbacks) {
-    for (const RValue* v : {&c.callable, &c.argument}) {
-      if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr) GC_AddRoot(v->obj);
+  for (const std::vector<MainThreadCallback>* list : {g_Callbacks, g_RunningCallbacks}) {
+    if (list == nullptr) continue;
+    for (const MainThreadCallback& c : *list) {
+      for (const RValue* v : {&c.callable, &c.argument}) {
+        if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr) GC_AddRoot(v->obj);
+      }
     }
   }
 }
@@ -115,17 +126,24 @@ void Run_HttpAsyncEvents() {
   MutexGuard guard(Http_Mutex());
   HTTP_Poll();
   if (g_Callbacks != nullptr && !g_Callbacks->empty()) {
-    std::vector<MainThreadCallback> callbacks;
-    callbacks.swap(*g_Callbacks);
-    for (MainThreadCallback& c : callbacks) {
-      RValue result;
-      RValue_SetUndefined(&result);
+    // Callbacks queued while these run wait for the next pass. One that raises
+    // ends the pass: it and those after it are released.
+    struct Running {
+      std::vector<MainThreadCallback> callbacks;
+      std::vector<MainThreadCallback>* outer = g_RunningCallbacks;
+      Running() { g_RunningCallbacks = &callbacks; }
+      ~Running() {
+        for (MainThreadCallback& c : callbacks) ReleaseCallback(c);
+        g_RunningCallbacks = outer;
+      }
+    } running;
+    running.callbacks.swap(*g_Callbacks);
+    for (MainThreadCallback& c : running.callbacks) {
+      RValueTemp result;
       RValue* args[1] = {&c.argument};
       auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
-      Code_CallMethod(global, global, &result, 1, &c.callable, args);
-      RValue_Free(&result);
-      RValue_Free(&c.callable);
-      RValue_Free(&c.argument);
+      Code_CallMethod(global, global, &result.v, 1, &c.callable, args);
+      ReleaseCallback(c);
     }
   }
   HTTP_REQ_CONTEXT* previous = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/gfx/camera.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
@@ -42,10 +43,11 @@ ViewArea BuildViewArea(const CView* view) {
     area.cy[k] = m[1] * us[k] + m[5] * vs[k] + m[13];
   }
   area.hasCamera = true;
-  area.left = int32_t(*std::min_element(area.cx, area.cx + 4));
-  area.right = int32_t(*std::max_element(area.cx, area.cx + 4));
-  area.top = int32_t(*std::min_element(area.cy, area.cy + 4));
-  area.bottom = int32_t(*std::max_element(area.cy, area.cy + 4));
+  // A camera may stand anywhere a script puts it: the bounds saturate.
+  area.left = Real_ToInt32(*std::min_element(area.cx, area.cx + 4));
+  area.right = Real_ToInt32(*std::max_element(area.cx, area.cx + 4));
+  area.top = Real_ToInt32(*std::min_element(area.cy, area.cy + 4));
+  area.bottom = Real_ToInt32(*std::max_element(area.cy, area.cy + 4));
   return area;
 }
 

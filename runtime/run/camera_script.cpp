@@ -70,27 +70,28 @@ void CCamera::StoreScript(RValue* slot, const RValue& script, const char* builti
 }
 
 bool CCamera::RunScript(const RValue& script) {
-  const int32_t savedObject = g_CurrentObjectIndex;
+  // A script that raises leaves neither its result nor the camera as the
+  // current object behind.
+  struct ObjectScope {
+    int32_t saved = g_CurrentObjectIndex;
+    ~ObjectScope() { g_CurrentObjectIndex = saved; }
+  } objectScope;
   g_CurrentObjectIndex = m_id;
   CInstance* self = g_CameraManager->GetScriptInstance();
-  RValue result;
-  RValue_SetReal(&result, 0);
-  bool ran = true;
+  RValueTemp result;
+  RValue_SetReal(&result.v, 0);
   if (RValue_Kind(&script) == VALUE_OBJECT) {
-    if (self != nullptr) Method_CallIfCallable(self, &result, &script, 0, nullptr);
-  } else {
-    RValue copy = script;
-    int32_t id = QkGetInt32(&copy, 0);
-    if (id == -1) {
-      ran = false;
-    } else if (self != nullptr) {
-      if (id < 100000) id += 100000;
-      Script_Perform(id, self, self, 0, &result, nullptr);
-    }
+    if (self != nullptr) Method_CallIfCallable(self, &result.v, &script, 0, nullptr);
+    return true;
   }
-  RValue_Free(&result);
-  g_CurrentObjectIndex = savedObject;
-  return ran;
+  RValue copy = script;
+  int32_t id = QkGetInt32(&copy, 0);
+  if (id == -1) return false;
+  if (self != nullptr) {
+    if (id < 100000) id += 100000;
+    Script_Perform(id, self, self, 0, &result.v, nullptr);
+  }
+  return true;
 }
 
 namespace {
@@ -207,9 +208,13 @@ void CCameraManager::RoomStart() {
   RefreshViewCameras();
 }
 
-void CCameraManager::RoomEnd() {
+void CCameraManager::DropScriptInstance() {
   if (m_scriptInstance != nullptr) GCRootContainer_Remove(m_scriptInstance);
   m_scriptInstance = nullptr;
+}
+
+void CCameraManager::RoomEnd() {
+  DropScriptInstance();
   for (int32_t i = m_firstSearched; i < m_capacity; ++i) {
     CCamera* c = m_table[i];
     if (c != nullptr && c->m_roomCreated && !c->m_keep) DestroyCamera(i);

@@ -49,14 +49,16 @@ void FillTarget(uint32_t colour) {
   g_States.SetRenderState(kRS_FogEnable, 0);
   const TexturePage* white = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
   if (Shader_GetRequestedShader() != nullptr && white != nullptr) {
-    auto* v = static_cast<VertexTCP*>(
-        Graphics::AllocVerts(kPrimTriangleStrip, white->texture, kLayoutTextureColourPosition, 4));
-    v[0] = {0, 0, colour, -1, -1, 1};
-    v[1] = {0, 1, colour, -1, 1, 1};
-    v[2] = {1, 0, colour, 1, -1, 1};
-    v[3] = {1, 1, colour, 1, 1, 1};
-  } else {
-    auto* v = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleStrip, nullptr, kLayoutPositionColour, 4));
+    // Null when the batch could not grow: nothing is drawn.
+    if (auto* v = static_cast<VertexTCP*>(
+            Graphics::AllocVerts(kPrimTriangleStrip, white->texture, kLayoutTextureColourPosition, 4))) {
+      v[0] = {0, 0, colour, -1, -1, 1};
+      v[1] = {0, 1, colour, -1, 1, 1};
+      v[2] = {1, 0, colour, 1, -1, 1};
+      v[3] = {1, 1, colour, 1, 1, 1};
+    }
+  } else if (auto* v = static_cast<VertexPC*>(
+                 Graphics::AllocVerts(kPrimTriangleStrip, nullptr, kLayoutPositionColour, 4))) {
     v[0] = {-1, -1, 1, colour};
     v[1] = {-1, 1, 1, colour};
     v[2] = {1, -1, 1, colour};

@@ -335,10 +335,8 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline,
   if ((action & 1u) != 0) {
     int32_t id = int32_t(action >> 1);
     if (id < 100000) id += 100000;
-    RValue result;
-    RValue_SetUndefined(&result);
-    Script_Perform(id, self, other, 0, &result, nullptr);
-    RValue_Free(&result);
+    RValueTemp result;  // released also when the script raises
+    Script_Perform(id, self, other, 0, &result.v, nullptr);
   } else {
     reinterpret_cast<CEvent*>(action)->Execute(self, other);
   }

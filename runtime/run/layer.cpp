@@ -10,6 +10,7 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/layer_gc_proxy.h"
@@ -330,7 +331,7 @@ int32_t Layer_SpriteFrameCount(int32_t spriteIndex) {
   // A skeleton counts the frames of its default animation (one without data).
   CSkeletonInstance* pose = SkeletonSprite_NewInstance(sprite);
   if (pose == nullptr) return 1;
-  const int32_t frames = int32_t(SkeletonInstance_FrameCount(pose, sprite));
+  const int32_t frames = Real_ToInt32(SkeletonInstance_FrameCount(pose, sprite));
   SkeletonInstance_Delete(pose);
   return frames;
 }
@@ -841,8 +842,7 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
       break;
     case LAYER_ELEMENT_SEQUENCE:
       // Without a sequence instance the element stays not started, for the next start pass.
-      if (!Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element))) return;
-      AddSequenceElementId(element->id);
+      if (!Room_StartSequenceElement(this, static_cast<CLayerSequenceElement*>(element))) return;
       break;
     case LAYER_ELEMENT_PARTICLES:
       if (g_RunParticleHooks.startElement != nullptr) {

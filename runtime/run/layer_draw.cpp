@@ -71,8 +71,8 @@ void BeginScreenView(CLayer* layer) {
   const CView* v = room->views[g_RoomViewCurrent & 7];
   float sx, sy;
   Room_GetViewportScale(&sx, &sy);
-  GR_D3D_SetViewport(int32_t(sx * float(v->xport)), int32_t(sy * float(v->yport)), int32_t(sx * float(v->wport)),
-                     int32_t(sy * float(v->hport)));
+  GR_D3D_SetViewport(Real_ToInt32(sx * float(v->xport)), Real_ToInt32(sy * float(v->yport)),
+                     Real_ToInt32(sx * float(v->wport)), Real_ToInt32(sy * float(v->hport)));
   if (camera != nullptr) {
     camera->SetupView(0, 0, layer->savedCameraView[2], layer->savedCameraView[3], 0);
   }
@@ -87,8 +87,9 @@ void EndScreenView(CLayer* layer) {
   }
   if (CCamera* camera = g_CameraManager->GetActiveCamera()) {
     camera->RunEndScript();
-    camera->SetupView(layer->savedCameraView[0], layer->savedCameraView[1], float(int32_t(layer->savedCameraView[2])),
-                      float(int32_t(layer->savedCameraView[3])), 0);
+    // A script may size the view anything: the whole part saturates.
+    camera->SetupView(layer->savedCameraView[0], layer->savedCameraView[1],
+                      float(Real_ToInt32(layer->savedCameraView[2])), float(Real_ToInt32(layer->savedCameraView[3])), 0);
   }
 }
 
@@ -326,10 +327,10 @@ bool Layer_FilterViewScissor(int32_t out[4]) {
     out[3] = GR_Surface_GetHeight(slot.surfaceId);
     return true;
   }
-  out[0] = int32_t(slot.portX * g_PortScaleX);
-  out[1] = int32_t(slot.portY * g_PortScaleY);
-  out[2] = int32_t(slot.portWidth * g_PortScaleX);
-  out[3] = int32_t(slot.portHeight * g_PortScaleY);
+  out[0] = Real_ToInt32(slot.portX * g_PortScaleX);
+  out[1] = Real_ToInt32(slot.portY * g_PortScaleY);
+  out[2] = Real_ToInt32(slot.portWidth * g_PortScaleX);
+  out[3] = Real_ToInt32(slot.portHeight * g_PortScaleY);
   return true;
 }
 

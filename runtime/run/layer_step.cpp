@@ -37,11 +37,16 @@ void CRoom::StepLayers() {
       } else if (kind == LAYER_ELEMENT_SPRITE) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
         CSprite* sprite = Sprite_Get(s->spriteIndex);
-        // A sprite whose frames come from its sequence plays by the sequence's head.
-        if (sprite != nullptr && sprite->sequence != nullptr && g_SpriteSequenceHooks.advance != nullptr &&
-            g_SpriteSequenceHooks.advance(sprite->sequence, fps, s->imageSpeed, &s->animTime, &s->animSpeedFactor,
-                                          &s->imageIndex, s->id, nullptr)) {
-          continue;
+        // A sprite whose frames come from its sequence moves the sequence's head
+        // at the sprite's own speed (in frames a second, none while the rate is
+        // 0; the speed factor is the head's direction) and shows its key's frame.
+        if (sprite != nullptr && sprite->sequence != nullptr && g_SpriteSequenceHooks.advanceElement != nullptr) {
+          const float per = sprite->playbackSpeedType != 0 ? 1.0f : fps;
+          const float frames = per != 0 ? sprite->playbackSpeed / per * s->imageSpeed : 0.0f;
+          if (g_SpriteSequenceHooks.advanceElement(sprite->sequence, frames, fps, s->imageSpeed, &s->animTime,
+                                                   &s->animSpeedFactor, &s->imageIndex, s->id)) {
+            continue;
+          }
         }
         if (sprite != nullptr && fps != 0) {
           const float per = sprite->playbackSpeedType != 0 ? 1.0f : fps;

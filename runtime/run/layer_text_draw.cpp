@@ -10,25 +10,33 @@
 #include "runtime/text/text_draw.h"
 #include "runtime/text/text_lines.h"
 
-void Text_DrawItem(const TextItem& item) {
-  const int32_t font = GR_Text_GetFont();
-  const uint32_t colour = GR_Draw_GetColour();
-  const float alpha = GR_Draw_GetAlpha();
-  GR_Text_SetFont(item.font);
-  GR_Draw_SetColour(item.colour);
-  GR_Draw_SetAlpha(item.alpha);
+void Text_DrawItem(const char* text, int32_t font, uint32_t colour, int32_t alignment, bool framed, int32_t wrapMode,
+                   float alpha, float frameWidth, float frameHeight, float charSpacing, float lineSpacing,
+                   float paragraphSpacing, const FontEffects* characterData, bool flag) {
+  const int32_t savedFont = GR_Text_GetFont();
+  const uint32_t savedColour = GR_Draw_GetColour();
+  const float savedAlpha = GR_Draw_GetAlpha();
+  GR_Text_SetFont(font);
+  GR_Draw_SetColour(colour);
+  GR_Draw_SetAlpha(alpha);
   TextLineList lines;
   float width = 0.0f;
   float height = 0.0f;
-  GR_Text_Layout(item.text, &lines, item.frameWidth, item.frameHeight, item.alignment, item.framed,
-                 item.charSpacing, item.lineSpacing, item.paragraphSpacing, item.wrapMode, &width, &height);
-  const bool clip = item.framed && TextClip_Needed(width, height, item.frameWidth, item.frameHeight);
-  if (clip) TextClip_Begin(item.frameWidth, item.frameHeight);
-  GR_Text_DrawLayout(&lines, item.effects, false, 0.0f, 0.0f, item.charSpacing);
-  if (clip) TextClip_End(item.frameWidth, item.frameHeight);
-  GR_Text_SetFont(font);
-  GR_Draw_SetColour(colour & 0xFFFFFFu);
-  GR_Draw_SetAlpha(alpha);
+  GR_Text_Layout(text, &lines, frameWidth, frameHeight, alignment, framed, charSpacing, lineSpacing, paragraphSpacing,
+                 wrapMode, &width, &height);
+  const bool clip = framed && TextClip_Needed(width, height, frameWidth, frameHeight);
+  if (clip) TextClip_Begin(frameWidth, frameHeight);
+  GR_Text_DrawLayout(&lines, characterData, flag, 0.0f, 0.0f, charSpacing);
+  if (clip) TextClip_End(frameWidth, frameHeight);
+  GR_Text_SetFont(savedFont);
+  GR_Draw_SetColour(savedColour & 0xFFFFFFu);
+  GR_Draw_SetAlpha(savedAlpha);
+}
+
+void Text_DrawItem(const TextItem& item) {
+  Text_DrawItem(item.text, item.font, item.colour, item.alignment, item.framed, item.wrapMode, item.alpha,
+                item.frameWidth, item.frameHeight, item.charSpacing, item.lineSpacing, item.paragraphSpacing,
+                item.characterData, item.flag);
 }
 
 void Layer_DrawText(CLayerTextElement* e) {

@@ -19,10 +19,17 @@ struct TextItem {
   float alpha = 1;
   float frameWidth = -1, frameHeight = -1;
   float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
-  const FontEffects* effects = nullptr;  // the item's own effects, or null for the font's
+  // The per-character data the lines are drawn with: a sequence text node's
+  // effects (thickness, glow, outline, shadow), or null for the font's own.
+  const FontEffects* characterData = nullptr;
+  bool flag = false;  // handed to the line drawer with the data (text elements: false)
 };
 
 void Layer_DrawText(CLayerTextElement* element);
-// Draws the item in the current transform with its own font, colour and alpha,
-// putting the draw state back afterwards.
+// Draws the text in the current transform with its own font, colour and alpha,
+// clipped to its frame when framed and overflowing, putting the draw state back
+// afterwards.
+void Text_DrawItem(const char* text, int32_t font, uint32_t colour, int32_t alignment, bool framed, int32_t wrapMode,
+                   float alpha, float frameWidth, float frameHeight, float charSpacing, float lineSpacing,
+                   float paragraphSpacing, const FontEffects* characterData, bool flag);
 void Text_DrawItem(const TextItem& item);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_instance.h"
@@ -123,7 +124,7 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
     gravityY = chunk_le::TruncF32(F32(record, 84));
     pixelsToMetres = F32(record, 88);
     if (hasPhysicsWorld) {
-      physicsWorld = Physics_CreateRoomWorld(int32_t(g_GameHeader.gameSpeed), pixelsToMetres);
+      physicsWorld = Physics_CreateRoomWorld(Real_ToInt32(g_GameHeader.gameSpeed), pixelsToMetres);
       physicsWorld->SetGravity(gravityX, gravityY);
     }
   }

@@ -309,9 +309,9 @@ void Room_PrepareViews() {
     const CView* v = room->views[i];
     if (v == nullptr || !v->visible) continue;
     minX = std::min(minX, float(v->xport));
-    maxX = std::max(maxX, float(v->xport + v->wport));
+    maxX = std::max(maxX, float(int64_t(v->xport) + v->wport));
     minY = std::min(minY, float(v->yport));
-    maxY = std::max(maxY, float(v->yport + v->hport));
+    maxY = std::max(maxY, float(int64_t(v->yport) + v->hport));
     ViewTable_Set(i, v->surfaceId, v->cameraId, float(v->xport), float(v->yport), float(v->wport), float(v->hport),
                   v->xview, v->yview, v->wview, v->hview, v->angle);
   }
@@ -349,8 +349,9 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
   const float px = float(x) + left, py = float(y) + top;
   // Unscaled at whole pixels with blending and shaders off, the draw is a plain
   // copy, which costs the device about half as much as a textured pass.
-  const bool plainCopy = resetStates && dw == sw && dh == sh && px == float(int32_t(px)) && py == float(int32_t(py)) &&
-                         GR_Surface_CopyToBackBuffer(surface, int32_t(px), int32_t(py));
+  const bool plainCopy = resetStates && dw == sw && dh == sh && px == float(Real_ToInt32(px)) &&
+                         py == float(Real_ToInt32(py)) &&
+                         GR_Surface_CopyToBackBuffer(surface, Real_ToInt32(px), Real_ToInt32(py));
   if (!plainCopy) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
   Graphics::Flush();
   if (resetStates) {

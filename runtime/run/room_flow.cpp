@@ -311,10 +311,8 @@ bool Game_EndRequest() {
     std::memcpy(&codeIndex, g_GameEndScripts + 4 * size_t(i), 4);
     CCode code(codeIndex, 0);
     auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
-    RValue result;
-    RValue_SetUndefined(&result);
-    Code_Execute(global, global, &code, &result, 0);
-    RValue_Free(&result);
+    RValueTemp result;  // released also when the code raises
+    Code_Execute(global, global, &code, &result.v, 0);
   }
   g_GameEndCount = -1;
   g_NewRoom = ROOM_PENDING_END;
@@ -430,10 +428,8 @@ void Room_StartRoom(int32_t index, bool gameStart) {
         inst->i_flags |= INSTANCE_FLAG_CREATED;
         Instance_PerformEventObject(inst, inst, inst->i_objindex, EVENT_CREATE, 0, false);
         if (inst->i_createcode != nullptr && CodeRunAllowed(inst)) {
-          RValue result;
-          RValue_SetUndefined(&result);
-          Code_Execute(inst, inst, inst->i_createcode, &result, 0);
-          RValue_Free(&result);
+          RValueTemp result;  // released also when the code raises
+          Code_Execute(inst, inst, inst->i_createcode, &result.v, 0);
         }
       });
     }

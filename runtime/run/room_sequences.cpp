@@ -135,7 +135,7 @@ void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences) {
   }
 }
 
-bool Room_StartSequenceElement(CLayerSequenceElement* e) {
+bool Room_StartSequenceElement(CRoom* room, CLayerSequenceElement* e) {
   g_SequenceWorldHooks.createInstance = CreateTrackInstance;
   g_SequenceWorldHooks.destroyInstance = DestroyTrackInstance;
   CSequenceInstance* inst = SequenceInstances::Create();
@@ -145,7 +145,10 @@ bool Room_StartSequenceElement(CLayerSequenceElement* e) {
   }
   inst->sequenceIndex = e->sequenceIndex;
   inst->headPosition = e->headPosition;
-  inst->speedScale = e->speedScale;
+  // Without its sequence the instance keeps its own speed scale.
+  if (SequenceManager::Exists(e->sequenceIndex)) inst->speedScale = e->speedScale;
+  // The room and the element know the instance before its create handler runs.
+  room->AddSequenceElementId(e->id);
   e->sequenceInstance = inst->index;
   PerformEvent(inst, kSeqEventCreate);
   return true;

@@ -14,7 +14,7 @@ struct CRoom;
 // one element (not started) per listed sequence that exists.
 void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences);
 // False (with a warning) when no sequence instance can be made.
-bool Room_StartSequenceElement(CLayerSequenceElement* element);
+bool Room_StartSequenceElement(CRoom* room, CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
 // Runs the handler bound to one of the element's sequence events on its instance.
 void Room_SequenceElementEvent(const CLayerSequenceElement* element, int32_t event);

@@ -3,6 +3,12 @@
 // tree with the quadratic split, area as the size measure; nodes come from a pool
 // owned by the tree and go back to the memory manager only with the tree.
 //
+// When the pool cannot grow, nothing is left half done: an insertion that could
+// not get the nodes a split may need is refused (Insert says so through
+// `inserted`), and a removal keeps an underfull node in place rather than
+// dissolve it without the nodes its entries' reinsertion may need. The root the
+// tree starts with lives in the tree itself when even one block cannot be had.
+//
 // Searches are static so that a caller can walk any subtree; the tree's lock
 // flag is set by searchers so that box refreshes leave a tree alone while a
 // search walks it (it is not a thread lock).
@@ -44,6 +50,8 @@ class RTree {
     m_pool.nodesPerBlock = nodesPerBlock > 0 ? nodesPerBlock : 1;
     AddBlock();
     m_root = AllocNode();
+    if (m_root == nullptr) m_root = &m_firstRoot;
+    m_root->count = 0;
     m_root->level = 0;
   }
   virtual ~RTree() {
@@ -53,13 +61,15 @@ class RTree {
   RTree(const RTree&) = delete;
   RTree& operator=(const RTree&) = delete;
 
+  // A node from the pool; null when the pool cannot grow.
   Node* AllocNode() {
     Node* node;
     if (m_pool.freeList != nullptr) {
       node = m_pool.freeList;
       std::memcpy(&m_pool.freeList, static_cast<const void*>(node), sizeof m_pool.freeList);  // a free node holds the next
+      --m_pool.freeCount;
     } else {
-      if (m_pool.nextUnused >= m_pool.nodesPerBlock) AddBlock();
+      if ((m_pool.blockCount == 0 || m_pool.nextUnused >= m_pool.nodesPerBlock) && !AddBlock()) return nullptr;
       node = m_pool.blocks[m_pool.blockCount - 1] + m_pool.nextUnused++;
     }
     node->count = 0;
@@ -69,16 +79,41 @@ class RTree {
   void FreeNode(Node* node) {
     std::memcpy(static_cast<void*>(node), &m_pool.freeList, sizeof m_pool.freeList);
     m_pool.freeList = node;
+    ++m_pool.freeCount;
   }
+  // Nodes to be had without asking the memory manager.
+  int64_t AvailableNodes() const {
+    const int64_t unused = m_pool.blockCount > 0 ? m_pool.nodesPerBlock - m_pool.nextUnused : 0;
+    return m_pool.freeCount + unused;
+  }
+  // Grows the pool until `n` nodes are to be had; false when it cannot.
+  bool Reserve(int64_t n) {
+    while (AvailableNodes() < n) {
+      // A new block makes the rest of the newest one unreachable: keep those
+      // nodes by freeing them into the list first.
+      while (m_pool.blockCount > 0 && m_pool.nextUnused < m_pool.nodesPerBlock) {
+        FreeNode(m_pool.blocks[m_pool.blockCount - 1] + m_pool.nextUnused++);
+      }
+      if (!AddBlock()) return false;
+    }
+    return true;
+  }
+  // The nodes inserting one branch into a tree of this root may take: a split at
+  // every level and a new root.
+  static int64_t NodesForInsert(const Node* root) { return int64_t(root->level) + 2; }
 
-  // Inserts {rect, data} at `level` (0 for data). True when the root split.
-  bool Insert(const Rect& rect, DATATYPE data, Node** root, int32_t level) {
+  // Inserts {rect, data} at `level` (0 for data). True when the root split;
+  // *inserted (when given) tells whether the pool had the nodes for it.
+  bool Insert(const Rect& rect, DATATYPE data, Node** root, int32_t level, bool* inserted = nullptr) {
     Branch branch;
     branch.rect = rect;
     branch.data = data;
-    return InsertBranch(branch, root, level);
+    return InsertBranch(branch, root, level, inserted);
   }
-  bool InsertBranch(const Branch& branch, Node** root, int32_t level) {
+  bool InsertBranch(const Branch& branch, Node** root, int32_t level, bool* inserted = nullptr) {
+    const bool room = Reserve(NodesForInsert(*root));
+    if (inserted != nullptr) *inserted = room;
+    if (!room) return false;
     Node* newNode = nullptr;
     if (!InsertRec(branch, *root, &newNode, level)) return false;
     Node* newRoot = AllocNode();
@@ -97,14 +132,14 @@ class RTree {
   // Removes the entry holding `data`; only inner branches overlapping `rect` are
   // searched. True when nothing was found.
   bool Remove(const Rect& rect, DATATYPE data, Node** root) {
-    ReinsertRecord* reinsert = nullptr;
-    if (RemoveRec(rect, data, *root, &reinsert)) return true;
+    Node* reinsert = nullptr;
+    int64_t entries = 0;
+    if (RemoveRec(rect, data, *root, &reinsert, &entries, (*root)->level)) return true;
+    // The nodes were reserved as each was dissolved: every reinsertion succeeds.
     while (reinsert != nullptr) {
-      Node* node = reinsert->node;
+      Node* node = reinsert;
+      reinsert = NextDissolved(node);
       for (int32_t i = 0; i < node->count; ++i) InsertBranch(node->branch[i], root, node->level);
-      ReinsertRecord* next = reinsert->next;
-      MemoryManager::Free(reinsert);
-      reinsert = next;
       FreeNode(node);
     }
     if ((*root)->count == 1 && !(*root)->IsLeaf()) {
@@ -206,29 +241,44 @@ class RTree {
     int32_t blockCount = 0;
     int32_t nextUnused = 0;  // next never-used node of the newest block
     Node* freeList = nullptr;
+    int64_t freeCount = 0;  // nodes on the free list
   };
 
   bool m_locked = false;
   Pool m_pool;
   Node* m_root = nullptr;
+  Node m_firstRoot{};  // the first root when the pool could not give one
   ELEMTYPEREAL m_unitSphereVolume = ELEMTYPEREAL(3.1415927f);  // two dimensions: pi
 
  private:
-  struct ReinsertRecord {
-    Node* node;
-    ReinsertRecord* next;
-  };
-
-  void AddBlock() {
+  // A block of nodes, and the block list one longer; false (the pool as it was)
+  // when either cannot be had.
+  bool AddBlock() {
+    auto* block =
+        static_cast<Node*>(MemoryManager::Alloc(sizeof(Node) * size_t(m_pool.nodesPerBlock), __FILE__, __LINE__, false));
+    if (block == nullptr) return false;
+    // The failed second allocation may raise (a script error): the block goes then too.
+    struct Pending {
+      Node* block;
+      ~Pending() { MemoryManager::Free(block); }
+    } pending{block};
     auto* blocks = static_cast<Node**>(MemoryManager::Alloc(sizeof(Node*) * size_t(m_pool.blockCount + 1),
                                                             __FILE__, __LINE__, true));
+    if (blocks == nullptr) return false;
+    pending.block = nullptr;
     if (m_pool.blockCount > 0) std::memcpy(blocks, m_pool.blocks, sizeof(Node*) * size_t(m_pool.blockCount));
     MemoryManager::Free(m_pool.blocks);
     m_pool.blocks = blocks;
-    m_pool.blocks[m_pool.blockCount++] =
-        static_cast<Node*>(MemoryManager::Alloc(sizeof(Node) * size_t(m_pool.nodesPerBlock), __FILE__, __LINE__, false));
+    m_pool.blocks[m_pool.blockCount++] = block;
     m_pool.nextUnused = 0;
+    return true;
   }
+
+  // Dissolved nodes wait for their entries' reinsertion in a list linked through
+  // their last branch, which an underfull node never uses.
+  static_assert(TMINNODES < TMAXNODES, "an underfull node has a spare branch");
+  static Node* NextDissolved(const Node* node) { return node->branch[TMAXNODES - 1].child; }
+  static void SetNextDissolved(Node* node, Node* next) { node->branch[TMAXNODES - 1].child = next; }
 
   // True when `node` split; the new sibling is in *newNode.
   bool InsertRec(const Branch& branch, Node* node, Node** newNode, int32_t level) {
@@ -359,22 +409,31 @@ class RTree {
     *newNode = sibling;
   }
 
-  // True when not found below `node`.
-  bool RemoveRec(const Rect& rect, DATATYPE data, Node* node, ReinsertRecord** reinsert) {
+  // The nodes reinserting k entries into a tree whose root is at `rootLevel` may
+  // take: each a split at every level and a new root, the root one level higher
+  // after each.
+  static int64_t NodesForReinsert(int64_t k, int64_t rootLevel) { return k * (rootLevel + 2) + k * (k - 1) / 2; }
+
+  // True when not found below `node`. An underfull child is dissolved (taken
+  // out and listed for reinsertion) only when the pool holds the nodes the
+  // reinsertion of its entries and of those listed before (`entries`) may take;
+  // an empty one needs none and goes at once.
+  bool RemoveRec(const Rect& rect, DATATYPE data, Node* node, Node** reinsert, int64_t* entries, int64_t rootLevel) {
     if (!node->IsLeaf()) {
       for (int32_t i = 0; i < node->count; ++i) {
         if (!Overlap(rect, node->branch[i].rect)) continue;
         Node* child = node->branch[i].child;
-        if (RemoveRec(rect, data, child, reinsert)) continue;
-        if (child->count >= TMINNODES) {
-          node->branch[i].rect = NodeCover(child);
-        } else {
-          auto* record = static_cast<ReinsertRecord*>(
-              MemoryManager::Alloc(sizeof(ReinsertRecord), __FILE__, __LINE__, false));
-          record->node = child;
-          record->next = *reinsert;
-          *reinsert = record;
+        if (RemoveRec(rect, data, child, reinsert, entries, rootLevel)) continue;
+        if (child->count == 0) {
           node->branch[i] = node->branch[--node->count];
+          FreeNode(child);
+        } else if (child->count < TMINNODES && Reserve(NodesForReinsert(*entries + child->count, rootLevel))) {
+          *entries += child->count;
+          SetNextDissolved(child, *reinsert);
+          *reinsert = child;
+          node->branch[i] = node->branch[--node->count];
+        } else {
+          node->branch[i].rect = NodeCover(child);
         }
         return false;
       }

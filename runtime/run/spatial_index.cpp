@@ -63,8 +63,11 @@ void InsertEntry(CInstance* instance) {
     return;
   }
   InstanceRTree* tree = SpatialIndex_GetTree(SpatialIndex_TreeIndexFor(instance));
-  tree->Insert(rect, instance, &tree->m_root, 0);
-  instance->i_flags |= INSTANCE_FLAG_IN_TREE;
+  bool inserted = false;
+  tree->Insert(rect, instance, &tree->m_root, 0, &inserted);
+  // Without memory for the nodes the instance stays out: a later query indexes
+  // it again.
+  if (inserted) instance->i_flags |= INSTANCE_FLAG_IN_TREE;
 }
 
 // Lazy insertion of an instance that a query needs.

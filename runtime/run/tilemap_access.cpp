@@ -2,6 +2,7 @@
 
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
@@ -38,7 +39,7 @@ uint32_t Tilemap_ShownTile(const CLayerTilemapElement* tilemap, const TilesetAni
   const bool beyond = index >= uint32_t(tileset->tileCount > 0 ? tileset->tileCount : 0);
   if (tileset->tileFrames == nullptr || tileset->frameCount < 1) return beyond && tileset->tileCount > 0 ? 0 : index;
   if (beyond) return 0;
-  int32_t frame = int32_t(tilemap->animFrame);
+  int32_t frame = Real_ToInt32(tilemap->animFrame);
   if (frame < 0 || frame >= tileset->frameCount) frame = 0;
   return tileset->tileFrames[size_t(index) * size_t(tileset->frameCount) + size_t(frame)];
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/collision_queries.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
@@ -53,8 +54,8 @@ struct TileGrid {
       fx = xa + u * (xb - xa);
       fy = ya + v * (yb - ya);
     }
-    const int32_t sx = std::clamp(int32_t(std::lrint(fx)), src.left, src.right - 1);
-    const int32_t sy = std::clamp(int32_t(std::lrint(fy)), src.top, src.bottom - 1);
+    const int32_t sx = std::clamp(Real_ToInt32(std::rint(fx)), src.left, src.right - 1);
+    const int32_t sy = std::clamp(Real_ToInt32(std::rint(fy)), src.top, src.bottom - 1);
     return image->TestMaskPixel(mask, false, float(sx), float(sy));
   }
 };
@@ -100,11 +101,12 @@ struct CellRange {
 // The cells under a rectangle of the room, clamped to the grid.
 CellRange CellsUnder(const TileGrid& g, float minX, float minY, float maxX, float maxY) {
   CellRange r;
-  r.c0 = int32_t(std::trunc(std::max(0.0f, (minX - g.ox) / g.tw)));
-  r.r0 = int32_t(std::trunc(std::max(0.0f, (minY - g.oy) / g.th)));
+  // Rectangles may reach anywhere: the cell numbers saturate.
+  r.c0 = Real_ToInt32(std::max(0.0f, (minX - g.ox) / g.tw));
+  r.r0 = Real_ToInt32(std::max(0.0f, (minY - g.oy) / g.th));
   const float c1 = (maxX - g.ox) / g.tw, r1 = (maxY - g.oy) / g.th;
-  r.c1 = c1 < 0 ? -1 : int32_t(std::min(float(g.map->width - 1), std::floor(c1)));
-  r.r1 = r1 < 0 ? -1 : int32_t(std::min(float(g.map->height - 1), std::floor(r1)));
+  r.c1 = c1 < 0 ? -1 : Real_ToInt32(std::min(float(g.map->width - 1), std::floor(c1)));
+  r.r1 = r1 < 0 ? -1 : Real_ToInt32(std::min(float(g.map->height - 1), std::floor(r1)));
   return r;
 }
 
@@ -219,7 +221,7 @@ bool Tilemap_TestInstanceAgainstTile(const CSprite* sprite, float imageIndex, co
   }
   const uint8_t* mask = nullptr;
   if (sprite->frameCount > 0) {
-    int32_t frame = int32_t(std::floor(imageIndex)) % sprite->frameCount;
+    int32_t frame = Real_ToInt32(std::floor(imageIndex)) % sprite->frameCount;
     if (frame < 0) frame += sprite->frameCount;
     mask = sprite->GetMaskData(frame);
   }
@@ -319,6 +321,8 @@ bool Tilemap_PointPlace(int32_t elementId, CollisionList* list, float x, float y
   if (!Prepare(elementId, "Tilemap_PointPlace() - could not find tileset for this map", &g)) return false;
   const float cx = (x - g.ox) / g.tw, cy = (y - g.oy) / g.th;
   if (cx < 0 || cy < 0 || cx >= float(g.map->width) || cy >= float(g.map->height)) return false;
+  // A point that is no number passes the test above: it is in no cell.
+  if (cx != cx || cy != cy) return false;
   const int32_t column = int32_t(cx), row = int32_t(cy);
   const uint32_t tile = g.Tile(column, row);
   if (tile == 0) return false;

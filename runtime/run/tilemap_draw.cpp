@@ -9,13 +9,13 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/world/background.h"
 
 namespace {
 
-constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // The tile shown for a cell value in an animation frame (0: nothing). Cells and
 // frames outside the tile set's table draw nothing.
@@ -66,7 +66,7 @@ void WriteQuad(VertexTCP* v, const Corners& c, uint32_t cell, float x0, float y0
 }
 
 // One tile through the page-entry drawing (a cropped or not yet loaded page).
-void DrawTilePart(const TilesetAnimation* t, const TileTextureParams& p, uint32_t tile, uint32_t cell, float x,
+void DrawTilePart(const CBackground* t, const TileTextureParams& p, uint32_t tile, uint32_t cell, float x,
                   float y, const uint32_t colours[4], float alpha) {
   const uint32_t columns = t->columns > 0 ? t->columns : 1;
   const float rx = p.xRatio, ry = p.yRatio;
@@ -86,14 +86,8 @@ void DrawTilePart(const TilesetAnimation* t, const TileTextureParams& p, uint32_
   }
   const float xs = float(1 - 2 * mirror) / rx;
   const float ys = float(1 - 2 * flip) / ry;
-  const float angle = -90.0f * float(rotate) * kDegToRad;
-  if (t->entry != nullptr) {
-    GR_TPE_Draw_General(const_cast<TPageEntry*>(t->entry), colours[0], colours[1], colours[2], colours[3], left, top,
-                        tw * rx, th * ry, x, y, xs, ys, angle, alpha);
-  } else {
-    GR_Texture_Draw_General(t->textureId, colours[0], colours[1], colours[2], colours[3], left, top, tw * rx, th * ry,
-                            x, y, xs, ys, angle, alpha);
-  }
+  t->DrawPart(colours[0], colours[1], colours[2], colours[3], left, top, tw * rx, th * ry, x, y, xs, ys,
+              -90.0f * float(rotate), alpha);
 }
 
 }  // namespace
@@ -145,7 +139,7 @@ TileTextureParams Tileset_GetTextureParams(const TilesetAnimation* t) {
 
 void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapElement* el, float x, float y,
                   float depth) {
-  const TilesetAnimation* t = Background_Get(el->tileset);
+  const CBackground* t = Background_Get(el->tileset);
   if (t == nullptr || el->cells == nullptr || el->width <= 0 || el->height <= 0) return;
   const TileTextureParams p = Tileset_GetTextureParams(t);
   if (p.texture == nullptr) return;
@@ -156,7 +150,7 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
     Z = GR_Draw_GetDepth();
   }
   const uint32_t mask = el->tileMask & g_TilemapGlobalMask;
-  const int32_t frame = int32_t(el->animFrame);
+  const int32_t frame = Real_ToInt32(el->animFrame);
   uint32_t colours[4];
   GR_Draw_QuadColours(0xFFFFFF, 1.0f, colours);
   const float tw = float(t->tileWidth), th = float(t->tileHeight);
@@ -174,11 +168,12 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
 
   int32_t firstCol = 0, endCol = el->width, firstRow = 0, endRow = el->height;
   if (GR_SpriteCulling() && tw > 0 && th > 0) {
+    // The view may be anywhere (or no number): the cell range saturates.
     const float xi = std::trunc(X), yi = std::trunc(Y);
-    firstCol = std::max(0, int32_t((area[0] - xi) / tw));
-    endCol = std::min(el->width, int32_t((area[2] - xi + tw) / tw));
-    firstRow = std::max(0, int32_t((area[1] - yi) / th));
-    endRow = std::min(el->height, int32_t((area[3] - yi + th) / th));
+    firstCol = std::max(0, Real_ToInt32((area[0] - xi) / tw));
+    endCol = std::min(el->width, Real_ToInt32((area[2] - xi + tw) / tw));
+    firstRow = std::max(0, Real_ToInt32((area[1] - yi) / th));
+    endRow = std::min(el->height, Real_ToInt32((area[3] - yi + th) / th));
   }
   if (endRow <= firstRow || endCol <= firstCol) return;
   const int32_t q = Graphics::GetMaxVerts() / 6;
@@ -195,6 +190,7 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
         reserved = int32_t(std::min<int64_t>(q, remaining));
         out = static_cast<VertexTCP*>(
             Graphics::AllocVerts(kPrimTriangleList, p.texture, kLayoutTextureColourPosition, reserved * 6));
+        if (out == nullptr) return;  // the batch could not grow: the rest of the map is not drawn
       }
       const float x0 = float(col) * tw + X;
       const float y0 = float(row) * th + Y;
@@ -206,7 +202,7 @@ void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapE
   if (reserved > 0) Graphics::UnallocVerts(reserved * 6);
 }
 
-void Tilemap_DrawTileValue(const float area[4], const TilesetAnimation* t, uint32_t cell, int32_t frame, float x,
+void Tilemap_DrawTileValue(const float area[4], const CBackground* t, uint32_t cell, int32_t frame, float x,
                            float y, float depth) {
   if (area == nullptr || t == nullptr) return;
   const TileTextureParams p = Tileset_GetTextureParams(t);
@@ -220,6 +216,7 @@ void Tilemap_DrawTileValue(const float area[4], const TilesetAnimation* t, uint3
   GR_Draw_QuadColours(GR_Draw_GetColour(), GR_Draw_GetAlpha(), colours);
   if (p.batchable) {
     auto* out = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, p.texture, kLayoutTextureColourPosition, 6));
+    if (out == nullptr) return;  // the batch could not grow
     WriteQuad(out, CornersOf(p, t, tile, v), v, x, y, x + float(t->tileWidth), y + float(t->tileHeight), depth, colours);
   } else {
     DrawTilePart(t, p, tile, v, x, y, colours, GR_Draw_GetAlpha());

@@ -7,6 +7,7 @@
 
 struct CLayer;
 struct CLayerTilemapElement;
+class CBackground;
 struct TilesetAnimation;
 class Texture;
 
@@ -26,5 +27,5 @@ TileTextureParams Tileset_GetTextureParams(const TilesetAnimation* tileset);
 void Tilemap_Draw(const float area[4], const CLayer* layer, const CLayerTilemapElement* element, float x, float y,
                   float depth);
 // One cell value at (x, y) in the current draw colour and alpha.
-void Tilemap_DrawTileValue(const float area[4], const TilesetAnimation* tileset, uint32_t cell, int32_t frame, float x,
+void Tilemap_DrawTileValue(const float area[4], const CBackground* tileset, uint32_t cell, int32_t frame, float x,
                            float y, float depth);

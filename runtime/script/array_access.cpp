@@ -395,6 +395,12 @@ RValue* RValue_GetArraySlotForWrite(RValue* value, int index) {
   return &array->items[index];
 }
 
+void RValue_UnshareArrayForWrite(RValue* value) {
+  if (RValue_Kind(value) == VALUE_ARRAY && value->arr != nullptr && SharedWithOtherOwner(value->arr)) {
+    CopyIntoSlot(value);
+  }
+}
+
 const RValue* RValue_GetElementPtr(const RValue* arrayValue, int index) {
   if (RValue_IsUnset(arrayValue)) {
     Code_Error("ARRAY argument is unset");

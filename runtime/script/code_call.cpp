@@ -32,17 +32,11 @@ RValue* Code_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int 
     return result;
   }
   if (argc < 0) argc = 0;
-  // A builtin reads the arguments it declares: missing ones are undefined.
-  const int slots = entry->argc > argc ? entry->argc : argc;
-  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(slots > 0 ? slots : 1)));
+  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
   CopyArguments(array, argc, args);
-  for (int k = argc; k < slots; ++k) RValue_SetUndefined(&array[k]);
   ResetResult(result);
   const ProfileScope section(kProfileBuiltin, index);
-  BuiltinFunction* saved = g_CurrentBuiltin;
-  g_CurrentBuiltin = entry;
-  entry->function(*result, self, other, argc, array);
-  g_CurrentBuiltin = saved;
+  Function_CallEntry(entry, *result, self, other, argc, array);
   return result;
 }
 

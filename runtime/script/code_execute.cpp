@@ -166,20 +166,20 @@ void Code_FreeTable() {
 int32_t Code_ListedCount() { return s_listedCount; }
 CCode* Code_ListHead() { return s_listHead; }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*flag*/) {
   if (!g_CommandLine.codeExecution || code == nullptr) return true;
   // The flag event dispatch reads tells about the unit run last.
   g_CodeErrorFlag = false;
-  const ProfileScope section(kProfileCode, code->m_codeIndex);
   switch (code->m_kind) {
     case kCodeKindCompiled:
     case kCodeKindCompiledAlt: {
       const ScriptTableRow* row = code->m_row;
       if (row == nullptr) {
-        // The flag hands the current argument block to the unit (scripts run by
-        // index); events and creation code run without arguments.
+        // Interpreted: the unit sees the current argument block, whoever runs
+        // it; the profiler times it as code (compiled units are not sections).
         if (code->m_bytecode != nullptr && code->m_bytecode->m_size > 0) {
-          const ArgumentBlock args = flag != 0 ? g_CurrentArguments : ArgumentBlock{nullptr, 0};
+          const ArgumentBlock args = g_CurrentArguments;
+          const ProfileScope section(kProfileCode, code->m_codeIndex);
           VM_Execute(code, self, other, result, nullptr, args.count, args.values);
         }
         return true;
@@ -188,10 +188,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       g_CompiledRowCalling = row;
       if (code->m_isScript) {
         // A caller without a result still gives the script somewhere to write.
-        RValue scratch;
-        RValue_SetUndefined(&scratch);
-        ScriptRow_ScriptFn(row)(self, other, result != nullptr ? result : &scratch, 0, nullptr);
-        RValue_Free(&scratch);
+        // It goes however the script ends, a raised error included.
+        RValueTemp scratch;
+        ScriptRow_ScriptFn(row)(self, other, result != nullptr ? result : &scratch.v, 0, nullptr);
       } else {
         ScriptRow_EventFn(row)(self, other);
       }

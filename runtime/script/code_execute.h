@@ -76,6 +76,7 @@ CCode* Code_ListHead();
 
 // Runs a unit; always true. A compiled script unit is called with no arguments;
 // events and creation code as fn(self, other); a bytecode unit in the
-// interpreter, with the current argument block when flag is not 0. A kind-3 unit
-// copies its constant into result.
+// interpreter, with the current argument block, as a profiled code section. A
+// kind-3 unit copies its constant into result. flag (self given, by script runs)
+// is for the interpreter, which reads none.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);

@@ -186,6 +186,15 @@ void Code_HandleUnhandledException(const RValue* value) {
     Code_ShowError(report->Text());
     delete report;
   }
+  // An error raised by a step of the shutdown comes back here: it is reported,
+  // but the shutdown it interrupted is not started again (that would recurse
+  // until the stack ran out), and the first error's status stands.
+  static bool s_shuttingDown = false;
+  if (s_shuttingDown) {
+    std::fflush(stdout);
+    std::exit(g_ExitStatus);
+  }
+  s_shuttingDown = true;
   g_ExitStatus = status;
   try {
     if (g_UnhandledExceptionShutdown != nullptr) g_UnhandledExceptionShutdown();

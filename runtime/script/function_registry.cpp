@@ -203,24 +203,74 @@ int32_t Function_FindIndexByFunction(BuiltinFn fn) {
   return -1;
 }
 
+namespace {
+
+// The argument array a builtin is handed: the caller's own when it holds at least
+// the declared count, otherwise a copy padded with undefined. The copy borrows
+// the caller's values (no references taken), and what the builtin did to them is
+// written back however the call ends, so a builtin that consumes an argument
+// leaves the caller's array as an unpadded call would.
+class PaddedArguments {
+ public:
+  PaddedArguments(int32_t declared, int argc, RValue* args) : m_caller(args), m_count(argc > 0 ? argc : 0) {
+    if (declared <= m_count) {
+      m_values = args;
+      return;
+    }
+    m_values = m_inline;
+    if (declared > kInline) {
+      m_values = static_cast<RValue*>(
+          MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, false));
+      if (m_values == nullptr) return;
+    }
+    for (int i = 0; i < m_count; ++i) m_values[i] = args[i];
+    for (int i = m_count; i < declared; ++i) RValue_SetUndefined(&m_values[i]);
+  }
+  ~PaddedArguments() {
+    if (m_values == nullptr || m_values == m_caller) return;
+    for (int i = 0; i < m_count; ++i) m_caller[i] = m_values[i];
+    if (m_values != m_inline) MemoryManager::Free(m_values);
+  }
+  PaddedArguments(const PaddedArguments&) = delete;
+  PaddedArguments& operator=(const PaddedArguments&) = delete;
+
+  // Null when a long padding could not be allocated (the call must not be made).
+  RValue* Values() const { return m_values; }
+
+ private:
+  static constexpr int kInline = 17;
+  RValue m_inline[kInline];
+  RValue* m_caller;
+  RValue* m_values = nullptr;
+  int m_count;
+};
+
+}  // namespace
+
+void Builtin_CallPadded(BuiltinFn fn, int32_t declared, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args) {
+  if (fn == nullptr) return;
+  if (argc < 0 || args == nullptr) argc = 0;
+  PaddedArguments padded(declared, argc, args);
+  if (padded.Values() == nullptr && declared > argc) {
+    Code_Error("Out of memory passing %d arguments", int(declared));
+    return;
+  }
+  fn(result, self, other, argc, padded.Values());
+}
+
+void Function_CallEntry(BuiltinFunction* entry, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args) {
+  if (entry == nullptr) return;
+  CurrentBuiltinScope scope(entry);
+  Builtin_CallPadded(entry->function, entry->argc, result, self, other, argc, args);
+}
+
 bool Function_CallBuiltin(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
                           RValue* args) {
   BuiltinFunction* e = Function_GetEntry(index);
   if (e == nullptr || e->function == nullptr) return false;
   RValue_SetUndefined(&result);
-  CurrentBuiltinScope scope(e);
-  // A builtin reads the arguments it declares: missing ones are undefined.
-  RValue padded[17];
-  if (argc < e->argc && e->argc <= 17) {
-    for (int i = 0; i < e->argc; ++i) {
-      if (i < argc) {
-        padded[i] = args[i];
-      } else {
-        RValue_SetUndefined(&padded[i]);
-      }
-    }
-    args = padded;
-  }
-  e->function(result, self, other, argc, args);
+  Function_CallEntry(e, result, self, other, argc, args);
   return true;
 }

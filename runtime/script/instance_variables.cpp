@@ -4,6 +4,7 @@
 
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/run_state.h"
 #include "runtime/script/arguments.h"
@@ -102,7 +103,7 @@ bool id_Get(CInstance* self, int32_t, RValue* out) {
 
 int32_t AlarmIndex(int32_t arrayIndex) { return arrayIndex >= 0 && arrayIndex <= 11 ? arrayIndex : 0; }
 GETTER(alarm) return Real(out, in->GetAlarm(AlarmIndex(arrayIndex))); END
-SETTER(alarm) in->SetAlarm(AlarmIndex(arrayIndex), int32_t(std::trunc(Number(value)))); return true; END
+SETTER(alarm) in->SetAlarm(AlarmIndex(arrayIndex), Real_ToInt32(Number(value))); return true; END
 
 GETTER(solid) return Flag(out, in->i_flags, INSTANCE_FLAG_SOLID); END
 SETTER(solid)

@@ -410,19 +410,14 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
 
   BuiltinFunction* entry = Function_GetEntry(index);
   if (entry == nullptr) return false;
-  struct RestoreBuiltin {
-    BuiltinFunction* saved = g_CurrentBuiltin;
+  struct BuiltinFrame {
     CompiledFrame frame;
-    RestoreBuiltin(BuiltinFunction* entry) {
-      CallStack_Push(&frame, entry->name, -1);
-      g_CurrentBuiltin = entry;
-    }
-    ~RestoreBuiltin() {
-      CallStack_Pop(&frame);
-      g_CurrentBuiltin = saved;
-    }
+    explicit BuiltinFrame(BuiltinFunction* entry) { CallStack_Push(&frame, entry->name, -1); }
+    ~BuiltinFrame() { CallStack_Pop(&frame); }
   } builtin(entry);
-  entry->function(*result, self, other, argc, args);
+  // Called as every builtin is: an index that lands here with no values (a
+  // script id a script gave) still hands the builtin what it declares.
+  Function_CallEntry(entry, *result, self, other, argc, args);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/rollback/rollback_flags.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
@@ -132,7 +133,7 @@ void Variable_CreateGlobalObject(int32_t slotCount) {
 int32_t Variable_TargetNumber(const RValue* target) {
   switch (RValue_Kind(target)) {
     case VALUE_REAL:
-      return int32_t(target->real);
+      return Real_ToInt32(target->real);
     case VALUE_INT32:
     case VALUE_REF:
       return int32_t(uint32_t(target->bits));

@@ -318,11 +318,11 @@ int32_t Variable_GetOrAddId(const char* name) { return Variable_AssignId(name); 
 
 int32_t Variable_FindCodeId(const char* name) { return MapLookup(name); }
 
-int32_t Variable_FindIdForDebugger(const char* name, int32_t kind) {
+int32_t Variable_FindIdByScope(const char* name, int32_t scope) {
   if (name == nullptr) return -1;
   int32_t builtin = BuiltinVariable_Find(name);
   if (builtin >= 0) return builtin;
-  if (kind == 0 || kind == 1 || kind == 2 || kind == 4) return MapLookup(name);
+  if (scope == 1 || scope == 4) return MapLookup(name);
   return -1;
 }
 

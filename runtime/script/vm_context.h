@@ -94,6 +94,7 @@ struct VMExec {
   bool leaving{};          // a swallowed fatal error ends the running function
   bool returned{};         // the base function returned (its value is in result)
   RValue* result{};        // where the base function's value goes (null: dropped)
+  QkObjectBase* argumentsObject{};  // the base call's "Arguments" object (borrowed), or null
   bool blockFromPool{};
   const RValue* builtinArgs{};  // the arguments of the builtin this context is calling
   int32_t elementCount{};

@@ -587,7 +587,7 @@ QkObjectBase* VM_CreateLocals(int32_t count) {
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QkObjectBase* locals, int argc,
-                RValue* args) {
+                RValue* args, QkObjectBase* arguments) {
   if (code == nullptr || code->m_bytecode == nullptr) return;
   const char* name = code->m_name != nullptr ? code->m_name : "<unnamed>";
   if (g_CommandLine.trace) g_Console->Output("script = %s\n", name);
@@ -639,6 +639,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ctx.scriptName = name;
   ctx.lineTable[0] = code->m_debugLines;
   ctx.result = result;
+  ctx.argumentsObject = arguments;
   NoteDepth(&ctx, ctx.frame, buffer->m_prepared->maxDepth);
 
   // Undone on every way out, exceptions included.

@@ -17,10 +17,11 @@ class QkObjectBase;
 struct VMExec;
 
 // Runs the unit's bytecode to its end. result, when given, receives the value
-// the unit leaves (its return value); args are borrowed for the run. A unit whose
+// the unit leaves (its return value); args are borrowed for the run, and so is
+// the function call's "Arguments" object when one is given. A unit whose
 // bytecode fails verification raises a runtime error naming the fault instead.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, QkObjectBase* locals, int argc,
-                RValue* args);
+                RValue* args, QkObjectBase* arguments = nullptr);
 // A "Locals" object with room for count variables (no object below 1).
 QkObjectBase* VM_CreateLocals(int32_t count);
 // Start-up: forgets any state of an earlier run.

@@ -63,12 +63,9 @@ uint8_t* CallBuiltin(BuiltinFunction* entry, int32_t index, int argc, uint8_t* s
   } during{ctx, &result, ownerEntry, {}};
   CallStack_Push(&during.frame, entry->name, -1);
   if (ownerEntry) GC_PushOwner(nullptr);
-  BuiltinFunction* saved = g_CurrentBuiltin;
-  g_CurrentBuiltin = entry;
   ctx->builtinArgs = args;
   const ProfileScope section(kProfileBuiltin, index);
-  entry->function(result, ctx->self, ctx->other, argc, args);
-  g_CurrentBuiltin = saved;
+  Function_CallEntry(entry, result, ctx->self, ctx->other, argc, args);
   during.done = true;
   return VM_ReplaceArguments(sp, argc, &result);
 }
@@ -271,8 +268,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
   if (CCode* code = Method_BytecodeUnit(ref)) {
     BytecodeCallTarget(ctx, ref, target, madeFromNumber, &self, &other);
     // Interpreted functions run in this context, padded to their declared count.
-    const RValue* length = function->obj->FindSlot(g_StructLengthId >= 0 ? g_StructLengthId : -1);
-    int32_t declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int32_t(length->real) : 0;
+    int32_t declared = Method_DeclaredLength(ref);
     if (code->m_argumentCount > declared) declared = code->m_argumentCount;
     DropValue(callee);
     DropValue(target);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
@@ -62,7 +63,9 @@ int32_t ArgumentSlot(const VMReference& r, int32_t* elementIndex) {
   const int32_t argument = VM_ArgumentVariableId();
   *elementIndex = INT_MIN;
   if (r.id == argument) return r.index;
-  if (r.id > argument && r.id <= argument + 16) {
+  // argument0 and every id above it: the argument that far past argument0 (none
+  // past the slots, so it reads as undefined).
+  if (r.id > argument) {
     *elementIndex = r.index;
     return r.id - argument - 1;
   }
@@ -149,6 +152,22 @@ QkObjectBase* StackTarget(VMExec* ctx, const RValue* target, const VMReference& 
   }
 }
 
+// A keyed access whose container is undefined or unset names nothing: reported
+// always (tolerating bad references is for stack-top targets only).
+void ReportUnresolvedContainer(const RValue* container, const VMReference& r) {
+  char message[1024];
+  std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", "undefined",
+                Variable_GetName(r.id), r.id, r.index);
+  if (RValue_Kind(container) == VALUE_UNSET) {
+    ThrowReferenceError(message);
+  } else {
+    Code_ErrorText(message);
+  }
+}
+
+// The element a keyed access's key names in an array container.
+int32_t KeyIndex(const RValue* key) { return Real_ToInt32(RValue_ToReal(key)); }
+
 // The text of a key of a keyed access, or null.
 bool KeyText(const RValue* key, RValue* text) {
   RValue_SetUnset(text);
@@ -229,22 +248,20 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
       RValue* container = Item_Value(targets + 16);
       const uint32_t kind = RValue_Kind(container);
       if (kind == VALUE_ARRAY) {
-        ok = RValue_GetIndexed(&out, container, ctx->self, int32_t(RValue_ToReal(key)), false, false);
+        ok = RValue_GetIndexed(&out, container, ctx->self, KeyIndex(key), false, false);
       } else if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET) {
-        StackTarget(ctx, container, r, &tolerated);
+        ReportUnresolvedContainer(container, r);
         RValue_SetUndefined(&out);
         ok = true;
       } else {
         QkObjectBase* object = VM_IsNumberKind(kind) ? VM_FirstInstance(ctx, Variable_TargetNumber(container))
                                                      : VM_ObjectOfValue(container);
-        RValue text;
-        if (object != nullptr && KeyText(key, &text)) {
-          JS_Get(object, &out, text.str->text);
-          RValue_Free(&text);
+        // The key's text goes however the read ends: a getter may raise.
+        RValueTemp text;
+        if (object != nullptr && KeyText(key, &text.v)) {
+          JS_Get(object, &out, text.v.str->text);
           if (RValue_IsUnset(&out)) RValue_SetUndefined(&out);
           ok = true;
-        } else {
-          RValue_Free(&text);
         }
       }
       break;
@@ -384,37 +401,35 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
       RValue* key = Item_Value(targets);
       RValue* container = Item_Value(targets + 16);
       const uint32_t kind = RValue_Kind(container);
-      QkObjectBase* object = kind == VALUE_OBJECT || kind == VALUE_PTR ? VM_ObjectOfValue(container) : nullptr;
+      // Only a struct container takes a member: a pointer, even to a live object,
+      // is refused like any other container.
+      QkObjectBase* object = kind == VALUE_OBJECT ? VM_ObjectOfValue(container) : nullptr;
       if (object != nullptr) {
-        RValue text;
-        if (!KeyText(key, &text)) {
-          RValue_Free(&text);
+        // The key's text goes however the write ends: a setter may raise.
+        RValueTemp text;
+        if (!KeyText(key, &text.v)) {
           Code_Error("could not convert array-style access key to a string");
           deleted = false;
           break;
         }
         if (deleting) {
-          RValue answer;
-          RValue_SetUndefined(&answer);
-          if (object->m_deleteProperty != nullptr) object->m_deleteProperty(object, &answer, text.str->text, false);
-          deleted = RValue_ToBool(&answer);
-          RValue_Free(&answer);
+          RValueTemp answer;
+          if (object->m_deleteProperty != nullptr) object->m_deleteProperty(object, &answer.v, text.v.str->text, false);
+          deleted = RValue_ToBool(&answer.v);
         } else {
-          JS_Put(object, value, text.str->text, false);
+          JS_Put(object, value, text.v.str->text, false);
         }
-        RValue_Free(&text);
       } else if (kind == VALUE_ARRAY) {
-        RValue_SetIndexed(container, value, ctx->self, int32_t(RValue_ToReal(key)));
+        RValue_SetIndexed(container, value, ctx->self, KeyIndex(key));
       } else if (deleting && kind == VALUE_UNSET) {
         ThrowReferenceError("Cannot find variable to delete");
         deleted = false;
       } else if (!g_VMBadRefsIgnore) {
-        RValue text;
-        const bool named = KeyText(key, &text);
-        Code_Error("Variable %s[%s](%d, %d) cannot be resolved.", RValue_GetKindName(container),
-                   named ? text.str->text : "?", r.id, r.index);
-        RValue_Free(&text);
+        RValueTemp text;
+        const bool named = KeyText(key, &text.v);
         deleted = false;
+        Code_Error("Variable %s[%s](%d, %d) cannot be resolved.", RValue_GetKindName(container),
+                   named ? text.v.str->text : "?", r.id, r.index);
       }
       break;
     }

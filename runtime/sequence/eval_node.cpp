@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/platform/matrix.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
 #include "runtime/sequence/sequence.h"
@@ -15,18 +16,9 @@ void SeqMatrix_Identity(float* m) {
   m[0] = m[5] = m[10] = m[15] = 1;
 }
 
-// Every matrix of the walk is a 2D affine one (z and w untouched), so only the
-// 2x2 part and the translation row are multiplied; the rest stays identity.
-void SeqMatrix_Multiply(float* out, const float* a, const float* b) {
-  const float a00 = a[0], a01 = a[1], a10 = a[4], a11 = a[5], a30 = a[12], a31 = a[13];
-  SeqMatrix_Identity(out);
-  out[0] = a00 * b[0] + a01 * b[4];
-  out[1] = a00 * b[1] + a01 * b[5];
-  out[4] = a10 * b[0] + a11 * b[4];
-  out[5] = a10 * b[1] + a11 * b[5];
-  out[12] = a30 * b[0] + a31 * b[4] + b[12];
-  out[13] = a30 * b[1] + a31 * b[5] + b[13];
-}
+// The whole 4 x 4 product: a script may write any element of a node's matrix,
+// and its children see all of them.
+void SeqMatrix_Multiply(float* out, const float* a, const float* b) { Matrix_Multiply(out, a, b); }
 
 namespace {
 

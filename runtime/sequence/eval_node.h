@@ -16,7 +16,7 @@ class CSequence;
 using SeqMatrix = float[16];  // row-major, row vectors, translation in 12..14
 
 void SeqMatrix_Identity(float* m);
-// out = a x b (out may alias neither).
+// out = a x b, the whole 4 x 4 product (out may alias a or b).
 void SeqMatrix_Multiply(float* out, const float* a, const float* b);
 // m = m x T(-xo, -yo) (when either is non-zero) x S(sx, sy) x Rz(degrees) x T(px, py).
 void SeqMatrix_BuildTransform2D(float* m, float px, float py, float sx, float sy, float rotation, float xo, float yo);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
@@ -69,13 +70,15 @@ void BuildChannel(CSequenceBaseTrack* t, int32_t c, float length) {
       }
       continue;
     }
-    float duration = float(int32_t(k->length));
+    // Spans are whole frames; a script may set any frame or length, so the
+    // truncation saturates (NaN gives 0).
+    float duration = float(Real_ToInt32(k->length));
     if (k->stretch) {
       if (last) {
         if (end <= 0) continue;
-        duration = float(int32_t(end - k->frame));
+        duration = float(Real_ToInt32(end - k->frame));
       } else if (frames[i + 1]->frame > k->frame) {
-        duration = float(int32_t(frames[i + 1]->frame - k->frame));
+        duration = float(Real_ToInt32(frames[i + 1]->frame - k->frame));
       }
     }
     CAnimCurve* curve = key->Curve();
@@ -196,9 +199,10 @@ bool ColourTrack_GetValue(CSequenceBaseTrack* track, uint32_t* out, float head, 
   for (int32_t c = 0; c < 4; ++c) {
     float v = 1.0f;
     if (!CachedValue(track, c, &v, head, length)) return false;
-    const float scaled = v * 255.0f;
-    uint32_t byte = 255;
-    if (scaled >= 0.0f && scaled < 255.0f) byte = uint32_t(int32_t(scaled));
+    // Truncated first: a value just below 0 makes 0; only what is negative or
+    // 255 and more after that becomes 255.
+    const int32_t whole = Real_ToInt32(v * 255.0f);
+    const uint32_t byte = whole < 0 || whole >= 255 ? 255u : uint32_t(whole);
     colour |= byte << kShift[c];
   }
   *out = colour;

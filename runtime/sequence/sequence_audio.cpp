@@ -1,6 +1,7 @@
 #include "runtime/sequence/sequence_audio.h"
 
 #include <algorithm>
+#include <span>
 
 #include "runtime/audio/engine/voice_play_request.h"
 #include "runtime/audio/front/audio_play.h"
@@ -51,10 +52,23 @@ SequenceVoice* VoiceFor(CSequenceInstance* inst, const Keyframe* keyframe, const
 // evaluation walk does not play it).
 constexpr int kMaxNesting = 16;
 
-void CreateEmitters(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks, int depth) {
+// The sub-tracks from the first of the kind on (the list that starts there).
+std::span<CSequenceBaseTrack* const> FromFirstOf(const std::vector<CSequenceBaseTrack*>& tracks, int32_t kind) {
+  const auto at =
+      std::find_if(tracks.begin(), tracks.end(), [&](const CSequenceBaseTrack* t) { return t->trackType == kind; });
+  return {at, tracks.end()};
+}
+
+void CreateEmitters(CSequenceInstance* inst, std::span<CSequenceBaseTrack* const> tracks, int depth) {
   if (depth > kMaxNesting) return;
   for (CSequenceBaseTrack* t : tracks) {
     const SequencePathStep trackStep(t);
+    // A clip mask's masks come first, then its subjects; the walk of all its
+    // sub-tracks below finds their emitters made.
+    if (t->trackType == kTrackClipMask) {
+      CreateEmitters(inst, FromFirstOf(t->subTracks, kTrackClipMaskMask), depth);
+      CreateEmitters(inst, FromFirstOf(t->subTracks, kTrackClipMaskSubject), depth);
+    }
     const KeyframeStore* store = t->ResolvedStore();
     if (store != nullptr && (t->trackType == kTrackAudio || t->trackType == kTrackSequence)) {
       for (const Keyframe* k : store->keyframes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
@@ -69,7 +70,7 @@ uint32_t Tint(uint32_t blend, const TrackEvalNode* n) {
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
     const float channel = float((blend >> (8 * c)) & 0xFFu) * (n->colormultiply[c] + n->coloradd[c]);
-    out |= uint32_t(std::clamp(channel, 0.0f, 255.0f)) << (8 * c);
+    out |= Real_ToUint32(std::clamp(channel, 0.0f, 255.0f)) << (8 * c);  // no number: 0
   }
   return out;
 }
@@ -179,8 +180,10 @@ void DrawText(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* se
   item.charSpacing = set(kParamCharacterSpacing) ? n->characterSpacing : 0;
   item.lineSpacing = set(kParamLineSpacing) ? n->lineSpacing : 0;
   item.paragraphSpacing = set(kParamParagraphSpacing) ? n->paragraphSpacing : 0;
+  // The node's per-character data: its effects, when it switches them on (else
+  // the font's own stand).
   const FontEffects effects = NodeEffects(n->textEffects);
-  if (n->textEffects.effectsEnabled) item.effects = &effects;
+  if (n->textEffects.effectsEnabled) item.characterData = &effects;
   const NodeWorld world(n->world);
   Text_DrawItem(item);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_audio.h"
@@ -81,7 +82,15 @@ void QueueCrossed(const CSequence* seq, const CSequenceInstance* inst, const Key
 
 }  // namespace
 
+namespace {
+std::unordered_set<const CSequenceInstance*>& Live() {
+  static std::unordered_set<const CSequenceInstance*> live;
+  return live;
+}
+}  // namespace
+
 CSequenceInstance::~CSequenceInstance() {
+  Live().erase(this);
   SequenceAudio_Free(this);
   SequenceParticles_DestroyAll(this);
   for (TrackEvalNode* n : roots) delete n;
@@ -174,6 +183,7 @@ CSequenceInstance* SequenceInstances::Create() {
   while (at < s.size() && s[at] != nullptr) ++at;
   if (at == s.size()) s.push_back(nullptr);
   auto* inst = new CSequenceInstance();
+  Live().insert(inst);
   inst->index = int32_t(at);
   s[at] = inst;
   return inst;
@@ -183,6 +193,8 @@ CSequenceInstance* SequenceInstances::Get(int32_t index) {
   const auto& s = Slots();
   return index >= 0 && size_t(index) < s.size() ? s[size_t(index)] : nullptr;
 }
+
+bool SequenceInstances::IsLive(const CSequenceInstance* instance) { return Live().count(instance) != 0; }
 
 void SequenceInstances::Destroy(CSequenceInstance* instance) {
   if (instance == nullptr || Get(instance->index) != instance) return;
@@ -228,7 +240,10 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
   if (!inst->initialised && seq != nullptr) {
     SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, place.layerId);
-    SequenceInstance_CreateAudioEmitters(inst, seq);
+    // The Create events of its instances may have destroyed it, or its sequence.
+    if (!SequenceInstances::IsLive(inst)) return false;
+    seq = SequenceManager::GetSequence(inst->sequenceIndex);
+    if (seq != nullptr) SequenceInstance_CreateAudioEmitters(inst, seq);
   }
   inst->initialised = true;
   if (seq == nullptr) return false;

@@ -100,6 +100,9 @@ struct SequenceInstances {
   static CSequenceInstance* Create();
   static CSequenceInstance* Get(int32_t index);
   static void Destroy(CSequenceInstance* instance);
+  // Whether the instance has not been deleted (it may have left its slot
+  // already, on its way out): a walk that runs scripts asks after each.
+  static bool IsLive(const CSequenceInstance* instance);
   static void Reset();
 };
 

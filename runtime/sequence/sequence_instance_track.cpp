@@ -11,6 +11,7 @@
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_path.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_sprite_events.h"
@@ -48,78 +49,129 @@ struct Replacement {
   int32_t layerId;
 };
 
-int32_t CreateFor(CSequenceInstance* inst, int32_t object, int32_t layerId) {
+// The Create and Destroy events of the instances the setup makes or ends run
+// scripts at once, which may override the same sequence instance again, give
+// a track other keyframes or lists, destroy a sequence or the sequence instance
+// itself. So the walk holds every track, keyframe, key and sequence it stands on
+// (walking copies of their lists), keeps no table entry across such a call but
+// finds it again, and stops once its sequence instance is gone.
+template <typename T>
+class HeldAll {
+ public:
+  explicit HeldAll(std::vector<T*> items) : m_items(std::move(items)) {
+    for (T* x : m_items) SequenceScript_Hold(x);
+  }
+  ~HeldAll() {
+    for (T* x : m_items) SequenceScript_Release(x);
+  }
+  HeldAll(const HeldAll&) = delete;
+  HeldAll& operator=(const HeldAll&) = delete;
+  const std::vector<T*>& Items() const { return m_items; }
+
+ private:
+  std::vector<T*> m_items;
+};
+
+struct SetupWalk {
+  CSequenceInstance* inst;
+  Replacement r;
+  bool Alive() const { return SequenceInstances::IsLive(inst); }
+};
+
+int32_t CreateFor(const SetupWalk& w, int32_t object) {
   if (g_SequenceWorldHooks.createInstance == nullptr) return -1;
-  return g_SequenceWorldHooks.createInstance(object, layerId, SequenceScript_Wrap(inst));
+  return g_SequenceWorldHooks.createInstance(object, w.r.layerId, SequenceScript_Wrap(w.inst));
 }
 
-void SetupKey(CSequenceInstance* inst, const CTrackKeyBase* k, const Keyframe* keyframe, const Replacement& r) {
+// False when the sequence instance went while a script ran.
+bool SetupKey(const SetupWalk& w, const CTrackKeyBase* k, const Keyframe* keyframe) {
   const int32_t object = static_cast<const CInstanceTrackKey*>(k)->objectIndex;
-  if (object == -1) return;
-  TrackPath path = SequencePath_With(keyframe, k);
-  auto it = inst->driven.find(path);
-  if (r.filter != -1 && r.filter == object) {
+  if (object == -1) return true;
+  TrackPathMap<SequenceDriven>& driven = w.inst->driven;
+  const TrackPath path = SequencePath_With(keyframe, k);
+  auto it = driven.find(path);
+  if (w.r.filter != -1 && w.r.filter == object) {
     // Overridden: the instance the sequence made goes; the replacement is made or
     // taken by a later pass.
-    if (it != inst->driven.end()) {
-      SequenceDriven& old = it->second;
-      if (old.owned && old.instanceId >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr)
+    if (it != driven.end()) {
+      const SequenceDriven old = it->second;
+      if (old.owned && old.instanceId >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr) {
         g_SequenceWorldHooks.destroyInstance(old.instanceId);
-      inst->driven.erase(it);
+        if (!w.Alive()) return false;
+        it = driven.find(path);
+      }
+      if (it != driven.end()) driven.erase(it);
     }
-    inst->driven.emplace(HeldTrackPath(std::move(path)), SequenceDriven{k, r.create, r.use, r.owned});
-    return;
+    driven.insert_or_assign(HeldTrackPath(path), SequenceDriven{k, w.r.create, w.r.use, w.r.owned});
+    return true;
   }
-  if (it == inst->driven.end()) {
-    const int32_t id = CreateFor(inst, object, r.layerId);
-    if (id >= 0) inst->driven.emplace(HeldTrackPath(std::move(path)), SequenceDriven{k, -1, id, true});
-    return;
+  if (it == driven.end()) {
+    const int32_t id = CreateFor(w, object);
+    if (!w.Alive()) return false;
+    // A script of the new instance's events may have given the key an entry.
+    if (id >= 0) driven.try_emplace(HeldTrackPath(path), SequenceDriven{k, -1, id, true});
+    return true;
   }
-  SequenceDriven& waiting = it->second;
-  if (waiting.objectToCreate != -1 && waiting.instanceId < 0) {
-    const int32_t id = CreateFor(inst, waiting.objectToCreate, r.layerId);
-    if (id >= 0) waiting.instanceId = id;
+  if (it->second.objectToCreate != -1 && it->second.instanceId < 0) {
+    const int32_t id = CreateFor(w, it->second.objectToCreate);
+    if (!w.Alive()) return false;
+    it = driven.find(path);
+    if (id >= 0 && it != driven.end() && it->second.instanceId < 0) it->second.instanceId = id;
   }
+  return true;
 }
 
-void SetupTracks(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks, const Replacement& r,
-                 int depth) {
-  if (depth > kMaxNesting) return;
-  for (CSequenceBaseTrack* t : tracks) {
+std::vector<CTrackKeyBase*> KeysOf(const Keyframe* keyframe) {
+  std::vector<CTrackKeyBase*> keys;
+  for (const auto& e : keyframe->channels.Entries())
+    if (e.hash > 0 && e.value != nullptr) keys.push_back(e.value);
+  return keys;
+}
+
+bool SetupTracks(const SetupWalk& w, const std::vector<CSequenceBaseTrack*>& list, int depth) {
+  if (depth > kMaxNesting) return true;
+  const HeldAll<CSequenceBaseTrack> tracks(list);
+  for (CSequenceBaseTrack* t : tracks.Items()) {
     const SequencePathStep trackStep(t);
     KeyframeStore* store = t->ResolvedStore();
     if (store != nullptr && (t->trackType == kTrackSequence || t->trackType == kTrackInstance)) {
-      for (const Keyframe* keyframe : store->keyframes) {
-        for (const auto& e : keyframe->channels.Entries()) {
-          if (e.hash <= 0 || e.value == nullptr) continue;
+      const HeldAll<Keyframe> keyframes(store->keyframes);
+      for (const Keyframe* keyframe : keyframes.Items()) {
+        const HeldAll<CTrackKeyBase> keys(KeysOf(keyframe));
+        for (const CTrackKeyBase* k : keys.Items()) {
           if (t->trackType == kTrackInstance) {
-            SetupKey(inst, e.value, keyframe, r);
+            if (!SetupKey(w, k, keyframe)) return false;
             continue;
           }
-          const auto* key = static_cast<const CSequenceTrackKey*>(e.value);
-          const CSequence* nested = key->sequence != -1 ? SequenceManager::GetSequence(key->sequence) : nullptr;
+          const auto* key = static_cast<const CSequenceTrackKey*>(k);
+          CSequence* nested = key->sequence != -1 ? SequenceManager::GetSequence(key->sequence) : nullptr;
           if (nested == nullptr) continue;
+          const HeldAll<CSequence> held({nested});
           const SequencePathStep keyframeStep(keyframe), keyStep(key), nestedStep(nested);
-          SetupTracks(inst, nested->tracks, r, depth + 1);
+          if (!SetupTracks(w, nested->tracks, depth + 1)) return false;
         }
       }
     }
-    SetupTracks(inst, t->subTracks, r, depth);
+    if (!SetupTracks(w, t->subTracks, depth)) return false;
   }
+  return true;
 }
 
 }  // namespace
 
-void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
+bool SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
                                           int32_t replacement, int32_t layerId) {
-  if (inst == nullptr || seq == nullptr) return;
+  // An instance on its way out (its slot already given up) sets nothing up.
+  if (inst == nullptr || seq == nullptr || SequenceInstances::Get(inst->index) != inst) return false;
   Replacement r{filter, -1, -1, false, layerId};
   if (replacement != -1) {
     r.owned = replacement < kFirstInstanceId;
     (r.owned ? r.create : r.use) = replacement;
   }
+  const SetupWalk w{inst, r};
+  const HeldAll<CSequence> root({const_cast<CSequence*>(seq)});
   const SequencePathRoot paths(seq);
-  SetupTracks(inst, seq->tracks, r, 0);
+  return SetupTracks(w, seq->tracks, 0);
 }
 
 namespace {
@@ -200,7 +252,8 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
       uint32_t blend = 0;
       for (int c = 0; c < 3; ++c) {
         const float element = white ? 1.0f : float((place.blend >> (8 * c)) & 0xFFu) / 255.0f;
-        blend |= uint32_t(std::clamp(element * n->colormultiply[c] * 255.0f, 0.0f, 255.0f)) << (8 * c);
+        // A multiplier that is no number passes the clamp: it gives 0.
+        blend |= Real_ToUint32(std::clamp(element * n->colormultiply[c] * 255.0f, 0.0f, 255.0f)) << (8 * c);
       }
       target->i_imageblend = blend;
       target->i_imagealpha = n->colormultiply[3] * place.alpha;
@@ -222,11 +275,25 @@ void SequenceInstance_UnlinkInstances(CSequenceInstance* inst) {
 }
 
 void SequenceInstance_DestroyTrackInstances(CSequenceInstance* inst) {
-  for (auto& [path, d] : inst->driven) {
+  // Destroy events run scripts that may change the table: it is walked by a copy
+  // of its paths, each entry found again. The paths are only compared, never
+  // followed, so they need not hold what they name.
+  std::vector<TrackPath> paths;
+  paths.reserve(inst->driven.size());
+  for (const auto& [path, d] : inst->driven) paths.push_back(path.Path());
+  for (const TrackPath& path : paths) {
+    auto it = inst->driven.find(path);
+    if (it == inst->driven.end()) continue;
+    SequenceDriven& d = it->second;
     if (CInstance* target = CInstance_Find(d.instanceId)) Unlink(target, kInSequence | kDrivenBySequence);
-    // The world's hook destroys an owned instance that is still there.
-    if (d.owned && d.instanceId >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr)
-      g_SequenceWorldHooks.destroyInstance(d.instanceId);
+    const int32_t id = d.instanceId;
+    const bool owned = d.owned;
     d.instanceId = -1;
+    // The world's hook destroys an owned instance that is still there.
+    if (owned && id >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr) {
+      g_SequenceWorldHooks.destroyInstance(id);
+      // Deleted by a script: its own end did the rest.
+      if (!SequenceInstances::IsLive(inst)) return;
+    }
   }
 }

@@ -28,7 +28,8 @@ extern SequenceWorldHooks g_SequenceWorldHooks;
 // depth 0). Keys of the `filter` object (-1: none) are overridden instead: the
 // instance made for them goes, and the replacement (an object below 10000, made
 // by a later pass, or an instance id, driven but never destroyed) takes its place.
-void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
+// False when the instance is on its way out, or went while the walk ran.
+bool SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
                                           int32_t replacement, int32_t layerId);
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node, const float* world,
                                 float head, CSequenceBaseTrack* track);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/platform/game_timer.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_audio.h"
@@ -39,8 +39,11 @@ CTrackKeyBase* ActiveKey(CSequenceBaseTrack* t, float head, float length, Keyfra
   return store->keyframes[size_t(at)]->FirstKey();
 }
 
-void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq, const CSequenceInstance* inst,
-                  float head, float previousHead, float direction) {
+}  // namespace
+
+void SequenceEval_GraphicTrack(TrackEvalNode* n, const CSequenceInstance* inst, CSequenceBaseTrack* t,
+                               const CSequence* seq, double measuredFps, float direction, float previousHead,
+                               float head) {
   n->spriteIndex = -1;
   auto* key = static_cast<CGraphicTrackKey*>(ActiveKey(t, head, seq->length));
   if (key == nullptr) return;
@@ -51,10 +54,12 @@ void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq,
   if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(sprite->originY);
   if (sprite->sequence != nullptr) {
     const KeyframeStore* store = t->ResolvedStore();
-    SequenceEval_GraphicSpriteEvents(n, inst, seq, sprite, store, store->GetKeyframeIndexAt(head, seq->length), head,
-                                     previousHead, direction, g_GameTimer.GetFPS());
+    SequenceEval_GraphicSpriteEvents(n, inst, seq, sprite, store, store->GetKeyframeIndexAt(head, seq->length),
+                                     measuredFps, head, previousHead, direction);
   }
 }
+
+namespace {
 
 // At every walk, with an active key: the key's origin (0 to 8: column origin %
 // 3, row origin / 3) moves the node's pivot by halves of the text's size (its
@@ -156,6 +161,16 @@ void SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEval
 
 }  // namespace
 
+void SequenceEval_SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node,
+                                CSequenceBaseTrack* track, float head, float previousHead, float direction,
+                                bool evaluated) {
+  SequenceTrack(phase, seq, inst, node, track, head, previousHead, direction, evaluated);
+}
+
+void SequenceEval_TextTrack(TrackEvalNode* node, CSequenceBaseTrack* track, float head, float length) {
+  TextTrack(node, track, head, length);
+}
+
 void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vector<TrackEvalNode*>& nodes,
                                TrackEvalNode* parentNode, const std::vector<CSequenceBaseTrack*>& tracks, float head,
                                float previousHead, float direction, const float* world, bool forced) {
@@ -175,14 +190,15 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
       evaluated = true;
     }
     if (t->trackType == kTrackSequence)
-      SequenceTrack(0, seq, inst, n, t, head, previousHead, direction, evaluated);
+      SequenceEval_SequenceTrack(0, seq, inst, n, t, head, previousHead, direction, evaluated);
     else if (t->trackType == kTrackGraphic)
-      GraphicTrack(n, t, seq, inst, head, previousHead, direction);
+      SequenceEval_GraphicTrack(n, inst, t, seq, g_RunFramesLastSecond, direction, previousHead, head);
     else if (t->trackType == kTrackText)
-      TextTrack(n, t, head, seq->length);
+      SequenceEval_TextTrack(n, t, head, seq->length);
     if (evaluated) SequenceEval_ComposeNode(n);
     SeqMatrix_Multiply(n->world, n->matrix, world);
-    if (t->trackType == kTrackSequence) SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);
+    if (t->trackType == kTrackSequence)
+      SequenceEval_SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);
     if (t->trackType == kTrackAudio) SequenceEval_AudioTrack(seq, inst, n, n->world, head, previousHead, direction, t);
     if (t->trackType == kTrackInstance) SequenceEval_InstanceTrack(seq, inst, n, n->world, head, t);
     if (t->trackType == kTrackParticle) SequenceEval_ParticleTrack(seq, inst, n, n->world, head, t);

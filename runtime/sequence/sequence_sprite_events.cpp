@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/game_timer.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
@@ -64,8 +65,11 @@ float SpriteSequence_ImageIndexAt(const CSequence* own, float local) {
 }
 
 void SequenceEval_GraphicSpriteEvents(const TrackEvalNode* n, const CSequenceInstance* inst, const CSequence* playing,
-                                      const CSprite* sprite, const KeyframeStore* store, int32_t at, float head,
-                                      float previousHead, float direction, double gameSpeed) {
+                                      const CSprite* sprite, const KeyframeStore* store, int32_t at,
+                                      double measuredFps, float head, float previousHead, float direction) {
+  // The sprite's time runs by the game's speed; its messages are queued with the
+  // frame rate measured over the last second.
+  const double gameSpeed = g_GameTimer.GetFPS();
   const CSequence* own = sprite->sequence;
   if (own == nullptr || (n->scriptSetFlags & 0x8) != 0 || at < 0 || sprite->frameCount < 2) return;
   if (FramesTrack(own) == nullptr || inst == nullptr || previousHead == head) return;
@@ -75,6 +79,6 @@ void SequenceEval_GraphicSpriteEvents(const TrackEvalNode* n, const CSequenceIns
     return SpriteSequence_LocalTime(playing, own, TimeIntoKey(store, at, h, playing->length), gameSpeed);
   };
   // Both ends on the sprite sequence's own timeline.
-  SequenceEvents_QueueSpriteMessages(own, inst->index, gameSpeed, own->playbackSpeed, direction, local(previousHead),
+  SequenceEvents_QueueSpriteMessages(own, inst->index, measuredFps, own->playbackSpeed, direction, local(previousHead),
                                      local(head));
 }

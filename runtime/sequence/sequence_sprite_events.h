@@ -20,8 +20,9 @@ float SpriteSequence_LocalTime(const CSequence* playing, const CSequence* own, f
 float SpriteSequence_ImageIndexAt(const CSequence* own, float local);
 
 // Queues the sprite messages the graphic key's sprite sequence passed between
-// the walk's previous head and its head (both taken into the key's time).
+// the walk's previous head and its head (both taken into the key's time, which
+// runs by the game's speed); the measured frame rate is the queue's game speed.
 void SequenceEval_GraphicSpriteEvents(const TrackEvalNode* node, const CSequenceInstance* instance,
                                       const CSequence* playing, const CSprite* sprite, const KeyframeStore* store,
-                                      int32_t at, float head, float previousHead, float direction,
-                                      double gameSpeed);
+                                      int32_t at, double measuredFps, float head, float previousHead,
+                                      float direction);

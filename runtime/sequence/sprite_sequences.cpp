@@ -49,18 +49,14 @@ bool HeadForImage(const CSequence* sequence, float index, float* head, float* wr
   return true;
 }
 
-bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction, float* image,
-             int32_t elementId, bool* ended) {
-  if (ended != nullptr) *ended = false;
-  CSequenceBaseTrack* track = FramesTrack(sequence);
-  if (track == nullptr) return false;
-  if (!(gameSpeed > 0)) gameSpeed = 60;
-  const float perStep = sequence->playbackSpeedType == kSpeedFramesPerStep
-                            ? sequence->playbackSpeed
-                            : float(double(sequence->playbackSpeed) / gameSpeed);
+// Moves the head by `frames` in *direction, wrapped by the loop mode (ping-pong
+// turning the direction), and queues the sprite messages it passed; whether it
+// came to the sequence's end this step.
+bool MoveHead(const CSequence* sequence, float frames, double gameSpeed, float speed, float* head, float* direction,
+              int32_t elementId) {
   const float length = sequence->length;
   const float moving = *direction;
-  float h = *head + perStep * speed * moving;
+  float h = *head + frames * moving;
   bool atEnd = false;
   if (length > 0 && std::isfinite(h)) {
     if (sequence->loopMode == kLoopPingPong) {
@@ -81,17 +77,45 @@ bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* he
       h = std::fmin(std::fmax(h, 0.0f), length);
       // Played once, the end is met on the step the head arrives there, not on
       // every step it then rests at it.
-      const float end = perStep * speed * moving < 0 ? 0.0f : length;
+      const float end = frames * moving < 0 ? 0.0f : length;
       atEnd = h == end && *head != end && h != *head;
     }
   }
-  if (ended != nullptr) *ended = atEnd;
   // The element's sprite messages: those of its sequence the head passed (a
   // head that stays put passes none).
   if (h != *head) SequenceEvents_QueueSpriteMessages(sequence, elementId, gameSpeed, speed, moving, *head, h);
   *head = h;
-  const float shown = SpriteFramesTrack_GetImageIndexAt(track, h);
+  return atEnd;
+}
+
+bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction, float* image,
+             int32_t elementId, bool* ended) {
+  if (ended != nullptr) *ended = false;
+  CSequenceBaseTrack* track = FramesTrack(sequence);
+  if (track == nullptr) return false;
+  if (!(gameSpeed > 0)) gameSpeed = 60;
+  const float perStep = sequence->playbackSpeedType == kSpeedFramesPerStep
+                            ? sequence->playbackSpeed
+                            : float(double(sequence->playbackSpeed) / gameSpeed);
+  const bool atEnd = MoveHead(sequence, perStep * speed, gameSpeed, speed, head, direction, elementId);
+  if (ended != nullptr) *ended = atEnd;
+  const float shown = SpriteFramesTrack_GetImageIndexAt(track, *head);
   if (shown >= 0) *image = shown;
+  return true;
+}
+
+bool AdvanceElement(const CSequence* sequence, float frames, double gameSpeed, float speed, float* head,
+                    float* direction, float* image, int32_t elementId) {
+  CSequenceBaseTrack* track = FramesTrack(sequence);
+  if (track == nullptr) return false;
+  if (!(gameSpeed > 0)) gameSpeed = 60;
+  MoveHead(sequence, frames, gameSpeed, speed, head, direction, elementId);
+  // The frame the current key names; between keys none.
+  const KeyframeStore* store = track->keyframeStore;
+  const int32_t at = store->GetKeyframeIndexAt(*head, sequence->length);
+  const auto* key = at >= 0 ? static_cast<const CSpriteFramesTrackKey*>(store->keyframes[size_t(at)]->FirstKey())
+                            : nullptr;
+  *image = key != nullptr ? float(key->imageIndex) : -1.0f;
   return true;
 }
 
@@ -186,6 +210,7 @@ void SpriteSequences_Install() {
   g_SpriteSequenceHooks.read = Read;
   g_SpriteSequenceHooks.headForImage = HeadForImage;
   g_SpriteSequenceHooks.advance = Advance;
+  g_SpriteSequenceHooks.advanceElement = AdvanceElement;
   g_SpriteSequenceHooks.origin = Origin;
   g_SpriteSequenceHooks.messages = Messages;
   g_SpriteSequenceHooks.frames = Frames;

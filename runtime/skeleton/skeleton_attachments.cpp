@@ -4,6 +4,7 @@
 
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_error.h"
 #include "runtime/skeleton/skeleton_custom_attachment.h"
 #include "runtime/sprite/sprite.h"
@@ -32,8 +33,8 @@ bool CSkeletonInstance::CreateCustomAttachment(const char* name, const char* pag
   page->width = pageWidth;
   page->height = pageHeight;
   skel::AtlasRegion* region = made->atlas->AddRegion(name, page);
-  region->width = region->originalWidth = static_cast<int>(width);
-  region->height = region->originalHeight = static_cast<int>(height);
+  region->width = region->originalWidth = Real_ToInt32(width);
+  region->height = region->originalHeight = Real_ToInt32(height);
   region->u = u0, region->v = v0, region->u2 = u1, region->v2 = v1;
   auto attachment = std::make_shared<skel::Attachment>();
   attachment->kind = skel::AttachmentKind::kRegion;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/sprite/sprite.h"
 
@@ -98,14 +99,15 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xsca
   const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
   const float rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
   if (rx <= 0 || ry <= 0) return false;
-  const int left = static_cast<int>(std::max(std::min(x1, x2), m_rotated.minX));
-  const int right = static_cast<int>(std::min(std::max(x1, x2), m_rotated.maxX));
-  const int top = static_cast<int>(std::max(std::min(y1, y2), m_rotated.minY));
-  const int bottom = static_cast<int>(std::min(std::max(y1, y2), m_rotated.maxY));
+  // Room coordinates may lie past 2^31: saturated, and counted in 64 bits.
+  const int64_t left = Real_ToInt32(std::max(std::min(x1, x2), m_rotated.minX));
+  const int64_t right = Real_ToInt32(std::min(std::max(x1, x2), m_rotated.maxX));
+  const int64_t top = Real_ToInt32(std::max(std::min(y1, y2), m_rotated.minY));
+  const int64_t bottom = Real_ToInt32(std::min(std::max(y1, y2), m_rotated.maxY));
   const float theta = angle * kPi / 180.0f;
   const float c = std::cos(theta), s = std::sin(theta);
-  for (int j = top; j <= bottom; ++j) {
-    for (int i = left; i <= right; ++i) {
+  for (int64_t j = top; j <= bottom; ++j) {
+    for (int64_t i = left; i <= right; ++i) {
       const float ex = (static_cast<float>(i) - cx) / rx, ey = (static_cast<float>(j) - cy) / ry;
       if (ex * ex + ey * ey > 1) continue;
       if (std::fabs(angle) >= 0.0001f) {
@@ -127,14 +129,15 @@ bool CSkeletonInstance::CollideSprite(float frame, float x, float y, float xscal
   Update(nullptr, nullptr, frame, xscale, yscale, angle);
   if (m_rotated.polygons.empty() || spriteXscale == 0 || spriteYscale == 0) return false;
   const uint8_t* mask = sprite->GetMaskData(spriteFrame);
-  const int left = static_cast<int>(std::max(m_rotated.minX + x, spriteBox[0]));
-  const int right = static_cast<int>(std::min(m_rotated.maxX + x, spriteBox[2]));
-  const int top = static_cast<int>(std::max(m_rotated.minY + y, spriteBox[1]));
-  const int bottom = static_cast<int>(std::min(m_rotated.maxY + y, spriteBox[3]));
+  // Room coordinates may lie past 2^31: saturated, and counted in 64 bits.
+  const int64_t left = Real_ToInt32(std::max(m_rotated.minX + x, spriteBox[0]));
+  const int64_t right = Real_ToInt32(std::min(m_rotated.maxX + x, spriteBox[2]));
+  const int64_t top = Real_ToInt32(std::max(m_rotated.minY + y, spriteBox[1]));
+  const int64_t bottom = Real_ToInt32(std::min(m_rotated.maxY + y, spriteBox[3]));
   const float theta = spriteAngle * -0.017453292f;
   const float s = std::sin(theta), c = std::cos(theta);
-  for (int j = top; j <= bottom; ++j) {
-    for (int i = left; i <= right; ++i) {
+  for (int64_t j = top; j <= bottom; ++j) {
+    for (int64_t i = left; i <= right; ++i) {
       const float dx = static_cast<float>(i) - spriteX, dy = static_cast<float>(j) - spriteY;
       const float px = static_cast<float>(sprite->originX) + (s * dy + c * dx) / spriteXscale;
       const float py = static_cast<float>(sprite->originY) + (c * dy - s * dx) / spriteYscale;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
@@ -11,6 +12,7 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 
@@ -31,7 +33,7 @@ float g_tintSent[4] = {0, 0, 0, 0};
 std::vector<float> g_scratch;
 
 uint32_t PackColour(float r, float g, float b, float a) {
-  const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFF; };
+  const auto byte = [](float v) { return static_cast<uint32_t>(Real_ToInt32(v * 255.0f)) & 0xFF; };
   return byte(a) << 24 | byte(b) << 16 | byte(g) << 8 | byte(r);
 }
 
@@ -197,16 +199,34 @@ void SkeletonDraw_Skeleton(CSkeletonSprite* sprite, const skel::Skeleton& skelet
   }
 }
 
-void SkeletonDraw_Bounds(const skel::SkeletonBounds& bounds, float x, float y) {
-  GR_Draw_Line(bounds.minX + x, bounds.minY + y, bounds.maxX + x, bounds.minY + y);
-  GR_Draw_Line(bounds.maxX + x, bounds.minY + y, bounds.maxX + x, bounds.maxY + y);
-  GR_Draw_Line(bounds.maxX + x, bounds.maxY + y, bounds.minX + x, bounds.maxY + y);
-  GR_Draw_Line(bounds.minX + x, bounds.maxY + y, bounds.minX + x, bounds.minY + y);
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2) {
+  if (Shader_GetApplied() == nullptr) {
+    GR_Draw_Line(x1, y1, x2, y2);
+    return;
+  }
+  // A shader reads texture coordinates: the line goes on the blank texture.
+  const TexturePage* blank = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
+  if (blank == nullptr || blank->texture == nullptr) return;
+  auto* v = static_cast<VertexTCP*>(
+      Graphics::AllocVerts(kPrimLineList, blank->texture, kLayoutTextureColourPosition, 2));
+  if (v == nullptr) return;
+  const uint32_t colour = Colour_WithAlpha(GR_Draw_GetColour(), GR_Draw_GetAlphaByte());
+  const float z = GR_Draw_GetDepth();
+  v[0] = VertexTCP{0, 0, colour, x1, y1, z};
+  v[1] = VertexTCP{0, 0, colour, x2, y2, z};
+}
+
+void Skeleton_DrawBounds(const skel::SkeletonBounds& bounds, float x, float y) {
+  Skeleton_DrawLine(bounds.minX + x, bounds.minY + y, bounds.maxX + x, bounds.minY + y);
+  Skeleton_DrawLine(bounds.maxX + x, bounds.minY + y, bounds.maxX + x, bounds.maxY + y);
+  Skeleton_DrawLine(bounds.maxX + x, bounds.maxY + y, bounds.minX + x, bounds.maxY + y);
+  Skeleton_DrawLine(bounds.minX + x, bounds.maxY + y, bounds.minX + x, bounds.minY + y);
   for (const skel::BoundsPolygon& p : bounds.polygons) {
     const size_t n = p.vertices.size() / 2;
     for (size_t i = 0; i < n; ++i) {
       const size_t k = (i + 1) % n;
-      GR_Draw_Line(p.vertices[i * 2] + x, p.vertices[i * 2 + 1] + y, p.vertices[k * 2] + x, p.vertices[k * 2 + 1] + y);
+      Skeleton_DrawLine(p.vertices[i * 2] + x, p.vertices[i * 2 + 1] + y, p.vertices[k * 2] + x,
+                        p.vertices[k * 2 + 1] + y);
     }
   }
 }
@@ -218,7 +238,7 @@ void SkeletonDraw_Frame(CSkeletonSprite* skeleton, CInstance* owner, CSkeletonIn
   if (ownerSkeleton != nullptr && ownerSkeleton->GetSkeleton() != nullptr) {
     ownerSkeleton->Update(owner, sprite, frame, xscale, yscale, angle);
     SkeletonDraw_Skeleton(skeleton, *ownerSkeleton->GetSkeleton(), colour, x, y, alpha, angle);
-    if (ownerSkeleton->drawCollision) SkeletonDraw_Bounds(ownerSkeleton->RotatedBounds(), x, y);
+    if (ownerSkeleton->drawCollision) Skeleton_DrawBounds(ownerSkeleton->RotatedBounds(), x, y);
     return;
   }
   auto temp = Temporary(skeleton, nullptr, nullptr);
@@ -284,5 +304,5 @@ void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const char* animation, co
   auto temp = Temporary(skeleton, animation, nullptr);
   if (temp->GetSkeleton() == nullptr) return;
   temp->Update(nullptr, sprite, frame, xscale, yscale, angle);
-  SkeletonDraw_Bounds(temp->RotatedBounds(), x, y);
+  Skeleton_DrawBounds(temp->RotatedBounds(), x, y);
 }

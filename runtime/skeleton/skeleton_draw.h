@@ -25,7 +25,10 @@ bool SkeletonDraw_GetBlendOverride();
 void SkeletonDraw_Skeleton(CSkeletonSprite* sprite, const skel::Skeleton& skeleton, uint32_t colour, float x,
                            float y, float alpha, float angle);
 // The box's sides and every polygon as closed outlines, offset by (x, y).
-void SkeletonDraw_Bounds(const skel::SkeletonBounds& bounds, float x, float y);
+void Skeleton_DrawBounds(const skel::SkeletonBounds& bounds, float x, float y);
+// One line in the draw colour: a plain coloured line without a shader; with one,
+// a textured line on the blank texture (u = v = 0), or nothing without it.
+void Skeleton_DrawLine(float x1, float y1, float x2, float y2);
 
 // The sprite path: the owner's skeleton instance when it has one, else a
 // temporary posed at the frame with the first animation and default skin.

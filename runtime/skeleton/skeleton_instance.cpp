@@ -4,6 +4,7 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/event.h"
 #include "runtime/script/script_table.h"
 #include "runtime/skeleton/skeleton_custom_attachment.h"
@@ -280,7 +281,7 @@ int32_t CSkeletonInstance::GetAnimationFrames(const char* name) const {
     g_Console->Output("WARNING: Could not find animation \"%s\"\n", name != nullptr ? name : "");
     return 0;
   }
-  return static_cast<int32_t>(GameFpsWhole() * a->duration + 0.5f);
+  return Real_ToInt32(GameFpsWhole() * a->duration + 0.5f);
 }
 
 bool CSkeletonInstance::GetEventFrames(const char* animation, const char* event, std::vector<float>* frames) const {

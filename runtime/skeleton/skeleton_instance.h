@@ -37,6 +37,20 @@ struct SkeletonKeyEvent {
 // one builds the event's ds_map and performs the instance's animation event.
 CInstance* Skeleton_GetEventTarget();
 void Skeleton_SetEventTarget(CInstance* target);
+// Sets the target for a scope and sets the one before again when it ends,
+// also when an event's script raises.
+class SkeletonEventTargetScope {
+ public:
+  explicit SkeletonEventTargetScope(CInstance* target) : m_previous(Skeleton_GetEventTarget()) {
+    Skeleton_SetEventTarget(target);
+  }
+  ~SkeletonEventTargetScope() { Skeleton_SetEventTarget(m_previous); }
+  SkeletonEventTargetScope(const SkeletonEventTargetScope&) = delete;
+  SkeletonEventTargetScope& operator=(const SkeletonEventTargetScope&) = delete;
+
+ private:
+  CInstance* m_previous;
+};
 using SkeletonEventHandler = void (*)(CInstance* target, const SkeletonKeyEvent& event);
 void Skeleton_SetEventHandler(SkeletonEventHandler handler);  // null restores the default
 

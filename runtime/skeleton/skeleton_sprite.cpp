@@ -188,6 +188,10 @@ void CSkeletonSprite::Reset() {
 
 bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::string& jsonText,
                                    const std::string& directory) {
+  return ReadAtlas(atlasText, directory) && ReadJson(jsonText);
+}
+
+bool CSkeletonSprite::ReadAtlas(const std::string& atlasText, const std::string& directory) {
   Reset();
   std::string error;
   m_atlas = skel::Atlas::Read(atlasText, directory, nullptr, kCallbacks, &error);
@@ -195,6 +199,10 @@ bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::stri
     ReportError(error);
     return false;
   }
+  return true;
+}
+
+bool CSkeletonSprite::ReadJson(const std::string& jsonText) {
   m_json = std::make_unique<skel::SkeletonJson>(m_atlas.get());
   m_data = m_json->Read(jsonText.data(), jsonText.size());
   if (m_data == nullptr) {
@@ -248,10 +256,11 @@ bool CSkeletonSprite::LoadFilesSync(const std::string& name, const std::string& 
     ReportError(json.bytes == nullptr ? "skeleton file missing" : "atlas file missing");
     return false;
   }
-  if (!LoadFromText(std::string(atlas.bytes, atlas.length), std::string(json.bytes, json.length), directory)) {
+  if (!ReadAtlas(std::string(atlas.bytes, atlas.length), directory)) {
     Reset();
     return false;
   }
+  // The atlas is told as soon as it is made, whatever the JSON then gives.
   if (!m_atlas->regions.empty()) {
     const skel::AtlasRegion& r = *m_atlas->regions.front();
     g_Console->Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
@@ -259,6 +268,10 @@ bool CSkeletonSprite::LoadFilesSync(const std::string& name, const std::string& 
   if (!m_atlas->pages.empty()) {
     const skel::AtlasPage& p = *m_atlas->pages.front();
     g_Console->Output("First page name: %s, size: %d, %d\n", p.name.c_str(), p.width, p.height);
+  }
+  if (!ReadJson(std::string(json.bytes, json.length))) {
+    Reset();
+    return false;
   }
   g_Console->Output("Default skin name: %s\n", m_data->defaultSkin != nullptr ? m_data->defaultSkin->name.c_str() : "");
   return true;

@@ -71,6 +71,10 @@ class CSkeletonSprite {
 
  private:
   void Reset();
+  // The two steps of a load from texts: the atlas (emptying this first), then
+  // the skeleton data read against it.
+  bool ReadAtlas(const std::string& atlasText, const std::string& directory);
+  bool ReadJson(const std::string& jsonText);
 
   std::unique_ptr<skel::SkeletonJson> m_json;
   std::unique_ptr<skel::SkeletonData> m_data;

@@ -131,10 +131,8 @@ void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t 
   CSkeletonInstance* own = nullptr;
   if (owner != nullptr && owner->i_spriteindex == sprite->index) own = owner->GetSkeletonInstance();
   // The owner receives the key events of its own pose.
-  CInstance* previous = Skeleton_GetEventTarget();
-  if (own != nullptr) Skeleton_SetEventTarget(owner);
+  const SkeletonEventTargetScope target(own != nullptr ? owner : Skeleton_GetEventTarget());
   SkeletonDraw_Frame(sprite->skeleton, owner, own, colour, sprite, frame, x, y, xscale, yscale, angle, alpha);
-  Skeleton_SetEventTarget(previous);
 }
 
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite) {
@@ -163,9 +161,12 @@ bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sp
          skeleton->Source() == sprite->skeleton && skeleton->SourceSerial() == sprite->skeleton->Serial();
 }
 
-bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
-                                  float xscale, float yscale, float angle) {
-  return skeleton != nullptr && skeleton->GetBoundingBox(out, frame, x, y, xscale, yscale, angle, skeleton->ownerSprite);
+bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, CInstance* eventTarget, float out[4], float frame,
+                                  float x, float y, float xscale, float yscale, float angle) {
+  if (skeleton == nullptr) return false;
+  // A key's animation event may raise: the earlier target comes back either way.
+  const SkeletonEventTargetScope target(eventTarget);
+  return skeleton->GetBoundingBox(out, frame, x, y, xscale, yscale, angle, skeleton->ownerSprite);
 }
 
 float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite) {

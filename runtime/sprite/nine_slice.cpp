@@ -10,6 +10,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
@@ -114,8 +115,7 @@ class VertexSink {
   VertexSink(const TPageEntry* e, const TexturePage* p, uint32_t colour, float alpha, float x, float y, float ox,
              float oy, float angle)
       : m_texture(p->texture), m_x(x), m_y(y), m_ox(ox), m_oy(oy), m_rotate(angle != 0.0f) {
-    const float a = alpha * 255.0f;
-    const uint32_t ab = a <= 0.0f ? 0u : a >= 255.0f ? 255u : uint32_t(a);
+    const uint32_t ab = uint32_t(std::clamp(Real_ToInt32(alpha * 255.0f), 0, 255));  // NaN draws as 0
     m_colour = (ab << 24) | (colour & 0xFFFFFFu);
     m_z = GR_Draw_GetDepth();
     m_cos = std::cos(angle * kDegToRad);
@@ -135,6 +135,7 @@ class VertexSink {
       const size_t n = std::min(count, most);
       auto* out = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleList, m_texture, kLayoutTextureColourPosition, int32_t(n)));
+      if (out == nullptr) return;  // the batch could not grow: the rest is not drawn
       for (size_t i = 0; i < n; ++i) {
         const float dx = in[i].x - m_ox, dy = in[i].y - m_oy;
         float px = m_x + dx, py = m_y + dy;

@@ -4,6 +4,7 @@
 
 #include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -79,8 +80,8 @@ void CSprite::GetFrameBounds(int32_t frame, float out[4]) const {
   if (size_t(frame) < frameBitmaps.size()) frameBitmaps[size_t(frame)].GetBoundingBox(&out[0], &out[1], &out[2], &out[3]);
 }
 
-uint32_t CSprite::MaskRowBytes() const { return (uint32_t(int32_t(bboxRight - bboxLeft + 1)) + 7) >> 3; }
-uint32_t CSprite::MaskRows() const { return uint32_t(int32_t(bboxBottom - bboxTop + 1)); }
+uint32_t CSprite::MaskRowBytes() const { return (uint32_t(Real_ToInt32(bboxRight - bboxLeft + 1)) + 7) >> 3; }
+uint32_t CSprite::MaskRows() const { return uint32_t(Real_ToInt32(bboxBottom - bboxTop + 1)); }
 
 const uint8_t* CSprite::GetMaskData(int32_t frame) const {
   if (!ownedMasks.empty()) {
@@ -167,10 +168,10 @@ bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y, f
   }
   // Outside the integer range (or NaN) is outside every box.
   if (!(std::fabs(x) < 2.0e9f && std::fabs(y) < 2.0e9f)) return false;
-  const int32_t xi = int32_t(x), yi = int32_t(y);
+  const int32_t xi = Real_ToInt32(x), yi = Real_ToInt32(y);
   if (float(xi) < bboxLeft || float(xi) > bboxRight || float(yi) < bboxTop || float(yi) > bboxBottom) return false;
-  const uint32_t dx = uint32_t(xi - int32_t(bboxLeft));
-  const uint32_t dy = uint32_t(yi - int32_t(bboxTop));
+  const uint32_t dx = uint32_t(xi - Real_ToInt32(bboxLeft));
+  const uint32_t dy = uint32_t(yi - Real_ToInt32(bboxTop));
   return (mask[(dx >> 3) + dy * MaskRowBytes()] & (0x80u >> (dx & 7))) != 0;
 }
 

@@ -17,6 +17,7 @@
 struct ImageLoadRequest;
 struct TPageEntry;
 class IBitmap;
+class IBitmapLoader;
 class TBitmap;
 struct VectorData;
 struct VectorFrameObject;
@@ -169,16 +170,20 @@ class CSprite {
   // owned, laid over the box `before`) are laid again over the new box as owned
   // masks, pixels outside the old box clear.
   void RelayMasks(const float before[4]);
-  // Frame textures from the frame bitmaps (none for frames of the data file).
-  void CreateTextures();
+  // Frame textures (none for frames of the data file): from the frame bitmaps,
+  // or with `rawUpload` from the encoded block the one raw frame points at
+  // (a DDS or raw texture block, with `mipFlag` when its header counts levels).
+  void CreateTextures(bool rawUpload = false, bool mipFlag = false);
   void FreeTextures();
   // One owned page entry per frame bitmap, covering its whole texture.
   void BuildOwnedEntries();
-  // Decoded RGBA pixels (rows from the top) cut into `count` frames side by
-  // side, the sprite cleared first (its name and index kept).
-  void LoadStrip(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, bool removeBack, bool smooth,
-                 bool keepAlpha);
-  // LoadStrip, then the frames' textures, entries, box and masks.
+  // Image 0 of the loader cut into `count` frames side by side, the sprite
+  // cleared first (its name and index kept).
+  void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int32_t count, bool keepAlpha);
+  // One frame per image of a multi-frame loader, the sprite cleared first.
+  void LoadFrames(IBitmapLoader* loader, bool removeBack, bool smooth);
+  // Decoded RGBA pixels (rows from the top) as a loader: LoadFrames for several
+  // images, else LoadStrip; then the frames' textures, entries, box and masks.
   void LoadFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, bool precise,
                       bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   // PNG, GIF or JPEG bytes cut into frames; DDS and 0x5CA1AB13 data as one
@@ -228,10 +233,6 @@ class CSprite {
   // its header gives; false when the header does not read.
   bool LoadFromDDS(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin);
   bool LoadFromRawTexture(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin);
-  // One frame drawn from a texture made of the encoded block as it is (the
-  // frame keeps no pixels): DDS data and the raw texture format.
-  bool LoadFromEncodedFrame(const uint8_t* bytes, size_t length, int32_t width, int32_t height, int32_t format,
-                            bool precise, int32_t xOrigin, int32_t yOrigin);
   // One frame of the bitmap's pixels, keeping the sprite's index and name.
   void ReplaceFromBitmap(IBitmap* bitmap, bool precise, bool removeBack, bool smooth, bool preload,
                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
@@ -286,6 +287,18 @@ class CSprite {
   bool smooth = false;
   bool preload = true;
   bool separateMasks = true;
+
+ private:
+  // The one frame of a DDS or raw texture load while it is made: it points at
+  // the caller's encoded block (no pixels of its own) and forgets it after.
+  struct RawFrame {
+    const uint8_t* block = nullptr;
+    size_t length = 0;
+    int32_t width = 0, height = 0;
+  };
+  bool LoadRawFrame(const RawFrame& frame, int32_t format, bool mipFlag, bool precise, int32_t xOrigin,
+                    int32_t yOrigin);
+  RawFrame m_rawFrame;
 };
 
 // ---- Skeleton sprites (bodies with the skeleton runtime, runtime/skeleton) -----------
@@ -374,8 +387,10 @@ bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float p
 bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
                                     int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]);
 // The instance's box from its skeleton's bounding boxes; false without any.
-bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
-                                  float xscale, float yscale, float angle);
+// While posing, key events go to `eventTarget` (null: nowhere); the target set
+// before is set again after.
+bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, CInstance* eventTarget, float out[4], float frame,
+                                  float x, float y, float xscale, float yscale, float angle);
 
 // ---- The sprite table -----------------------------------------------------------
 
@@ -485,6 +500,12 @@ struct SpriteSequenceHooks {
   // turned, or, playing once, arrived at the end it moves towards. False as above.
   bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
                   float* image, int32_t elementId, bool* ended) = nullptr;
+  // One step of a layer sprite element: the head moves by `frames` (the
+  // sprite's own speed times the element's image speed) in `direction`, wrapped
+  // and queueing messages as advance does; *image becomes the frame the current
+  // key names, -1 between keys. False as above.
+  bool (*advanceElement)(const CSequence* sequence, float frames, double gameSpeed, float speed, float* head,
+                         float* direction, float* image, int32_t elementId) = nullptr;
   // The sequence's origin, which a sprite of the data file takes as its own.
   void (*origin)(const CSequence* sequence, float* x, float* y) = nullptr;
   // Its broadcast messages, key by key in track order (false: no message track),

@@ -237,7 +237,7 @@ ImageLoadRequest* NewRequest(const char* name, int32_t index, int32_t frames, in
 bool Sprite_RequestAsyncLoad(int32_t index, const char* path, const char* resolved, int32_t frames, int32_t xOrigin,
                              int32_t yOrigin, bool prefetch) {
   ImageLoadRequest* r = NewRequest(path, index, frames, xOrigin, yOrigin, prefetch);
-  if (HasExtension(path, ".json")) {
+  if (Sprite_IsSkeletonPath(path)) {
     // The skeleton loader reads the skeleton, its atlas and pages on a worker.
     SkeletonSprite_LoadAsync(path, r->id);
     return true;
@@ -283,12 +283,9 @@ bool Sprite_ImageTargetExists(int32_t target) { return Sprite_Exists(target); }
 bool Sprite_FinishAsyncLoad(ImageLoadRequest* r) {
   CSprite* s = Sprite_Get(r->target);
   if (s == nullptr) return false;
-  // A skeleton whose texts are missing or do not read is a failed fetch.
+  // A skeleton whose texts are missing or do not read is refused.
   CSkeletonSprite* skeleton = r->owner != nullptr ? SkeletonSprite_FinishLoad(r) : nullptr;
-  if (r->owner != nullptr && skeleton == nullptr) {
-    r->state = kImageFetchFailed;
-    return false;
-  }
+  if (r->owner != nullptr && skeleton == nullptr) return false;
   const char* keepName = s->name;
   const int32_t keepIndex = s->index;
   s->Clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -139,12 +140,13 @@ void CSprite::RelayMasks(const float before[4]) {
   const int32_t count = owned ? int32_t(ownedMasks.size()) : storedMasks != nullptr ? storedMaskCount : 0;
   if (count <= 0 || HasFrameBitmaps()) return;
   const bool oldValid = BoxFitsMask(before[0], before[1], before[2], before[3]);
-  const int32_t ol = int32_t(before[0]), ot = int32_t(before[1]), or_ = int32_t(before[2]), ob = int32_t(before[3]);
+  const int32_t ol = Real_ToInt32(before[0]), ot = Real_ToInt32(before[1]), or_ = Real_ToInt32(before[2]),
+                ob = Real_ToInt32(before[3]);
   const uint32_t oldRow = oldValid ? (uint32_t(or_ - ol + 1) + 7) >> 3 : 0;
   const size_t oldSize = oldValid ? size_t(oldRow) * size_t(ob - ot + 1) : 0;
   std::vector<std::vector<uint8_t>> relaid(static_cast<size_t>(count));
   if (BoxFitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) {
-    const int32_t l = int32_t(bboxLeft), t = int32_t(bboxTop), r = int32_t(bboxRight), b = int32_t(bboxBottom);
+    const int32_t l = Real_ToInt32(bboxLeft), t = Real_ToInt32(bboxTop), r = Real_ToInt32(bboxRight), b = Real_ToInt32(bboxBottom);
     const uint32_t row = MaskRowBytes();
     for (int32_t k = 0; k < count; ++k) {
       std::vector<uint8_t>& mask = relaid[size_t(k)];

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/value_operators.h"
 
@@ -15,9 +16,12 @@ constexpr float kPi = 3.1415927f;
 
 float Eps() { return float(g_MathEpsilon); }
 
-int32_t FloorInt(float v) { return int32_t(v + 32768.0f) - 32768; }
-int32_t CeilInt(float v) { return 32768 - int32_t(32768.0f - v); }
-int32_t Clamp32k(float v) { return int32_t(std::clamp(v, -65536.0f, 65536.0f)); }
+// Floor and ceiling by a shift of 32768 and a truncation, exact within
+// +-32768; boxes far out in the room (or NaN) saturate instead of overflowing.
+int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t FloorInt(float v) { return Saturated(Real_ToInt64(v + 32768.0f) - 32768); }
+int32_t CeilInt(float v) { return Saturated(32768 - Real_ToInt64(32768.0f - v)); }
+int32_t Clamp32k(float v) { return Real_ToInt32(std::clamp(v, -65536.0f, 65536.0f)); }
 
 // Room point -> frame pixel of a placed frame.
 struct Transform {
@@ -164,7 +168,7 @@ namespace {
 // it inside the instance box, and asks `hit` at every step.
 template <typename Hit>
 bool WalkSegment(const MaskPlace& at, float x1, float y1, float x2, float y2, Hit hit) {
-  const bool alongX = std::fabs(float(int32_t(x2 - x1))) >= std::fabs(float(int32_t(y2 - y1)));
+  const bool alongX = std::fabs(float(Real_ToInt32(x2 - x1))) >= std::fabs(float(Real_ToInt32(y2 - y1)));
   if (!alongX) {
     std::swap(x1, y1);
     std::swap(x2, y2);
@@ -304,7 +308,7 @@ bool CentreSide(const CSprite* s, const uint8_t* mask, const MaskPlace& at, int3
   int32_t sx, sy;
   if (!ExactShift(at.x, s->originX, left, right, &sx) || !ExactShift(at.y, s->originY, top, bottom, &sy)) return false;
   // Frame column k + sx must lie in the box; the mask starts at its left edge.
-  const int32_t l = int32_t(s->bboxLeft), t = int32_t(s->bboxTop), r = int32_t(s->bboxRight), b = int32_t(s->bboxBottom);
+  const int32_t l = Real_ToInt32(s->bboxLeft), t = Real_ToInt32(s->bboxTop), r = Real_ToInt32(s->bboxRight), b = Real_ToInt32(s->bboxBottom);
   *out = WordSide{mask, s->MaskRowBytes(), sx - l, sy - t, l - sx, r - sx, t - sy, b - sy};
   return true;
 }
@@ -312,9 +316,9 @@ bool CentreSide(const CSprite* s, const uint8_t* mask, const MaskPlace& at, int3
 // The word side of a whole-pixel placement at integer offset (ax, ay).
 WordSide WholeSide(const CSprite* s, const uint8_t* mask, int32_t ax, int32_t ay) {
   if (mask == nullptr) return WordSide{nullptr, 0, 0, 0, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
-  const int32_t l = int32_t(s->bboxLeft), t = int32_t(s->bboxTop);
-  return WordSide{mask, s->MaskRowBytes(), -ax - l, -ay - t, l + ax, int32_t(s->bboxRight) + ax, t + ay,
-                  int32_t(s->bboxBottom) + ay};
+  const int32_t l = Real_ToInt32(s->bboxLeft), t = Real_ToInt32(s->bboxTop);
+  return WordSide{mask, s->MaskRowBytes(), -ax - l, -ay - t, l + ax, Real_ToInt32(s->bboxRight) + ax, t + ay,
+                  Real_ToInt32(s->bboxBottom) + ay};
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
@@ -56,7 +57,7 @@ bool ViewFrustum_IntersectsSphere(const float* f, float x, float y, float z, flo
 }
 
 int32_t CSprite::FrameOf(float subimage) const {
-  const int32_t f = int32_t(std::clamp(std::floor(subimage), -2147483648.0f, 2147483520.0f));
+  const int32_t f = Real_ToInt32(std::floor(subimage));  // NaN shows frame 0
   const int32_t r = f % frameCount;
   return r < 0 ? r + frameCount : r;
 }
@@ -219,12 +220,12 @@ void CSprite::DrawSimpleInstance(CInstance* in) const {
     // The index wraps as a real first, so -0.5 shows the last frame.
     const double n = frameCount;
     const double wrapped = std::fmod(std::fmod(double(in->GetImageIndex()), n) + n, n);
-    DrawNineSlice(this, 0xFFFFFFFFu, std::clamp(int32_t(wrapped), 0, frameCount - 1), false, in->i_x, in->i_y,
+    DrawNineSlice(this, 0xFFFFFFFFu, std::clamp(Real_ToInt32(wrapped), 0, frameCount - 1), false, in->i_x, in->i_y,
                   float(width), float(height), 0, 1);
     return;
   }
   // Truncated toward zero, then wrapped.
-  const int32_t f = int32_t(std::clamp(std::trunc(in->GetImageIndex()), -2147483648.0f, 2147483520.0f));
+  const int32_t f = Real_ToInt32(std::trunc(in->GetImageIndex()));
   const int32_t r = f % frameCount;
   TPageEntry* e = EntryOrReport(this, r < 0 ? r + frameCount : r);
   if (e == nullptr) return;

@@ -7,6 +7,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
@@ -36,10 +37,11 @@ void CopyTextureFrames(const CSprite& source, float u, float v, std::vector<int3
   for (TPageEntry e : source.ownedEntries) {
     const auto at = std::find(from.begin(), from.end(), int32_t(e.texture));
     e.texture = int16_t(at != from.end() ? copies[size_t(at - from.begin())] : -1);
-    e.xOffset = int16_t(float(e.xOffset) * u);
-    e.cropWidth = int16_t(float(e.cropWidth) * u);
-    e.yOffset = int16_t(float(e.yOffset) * v);
-    e.cropHeight = int16_t(float(e.cropHeight) * v);
+    // Entries hold 16 bits: a large scale saturates.
+    e.xOffset = Real_ToInt<int16_t>(float(e.xOffset) * u);
+    e.cropWidth = Real_ToInt<int16_t>(float(e.cropWidth) * u);
+    e.yOffset = Real_ToInt<int16_t>(float(e.yOffset) * v);
+    e.cropHeight = Real_ToInt<int16_t>(float(e.cropHeight) * v);
     entries->push_back(e);
   }
   textures->insert(textures->end(), copies.begin(), copies.end());
@@ -70,9 +72,11 @@ void CSprite::AssignFrom(const CSprite& source) {
   boundingRadius = source.boundingRadius;
   frameCount = source.frameCount;
   separateMasks = source.separateMasks;
-  if (source.fromGameData && source.frameBitmaps.empty()) {
-    // The pages stay the data file's: the copy shows the same entries.
+  if (source.fromGameData) {
+    // The pages stay the data file's: the copy shows the same entries, and
+    // takes the bitmaps along when there are any, with no textures of its own.
     frameEntries = source.frameEntries;
+    frameBitmaps = source.frameBitmaps;
     fromGameData = true;
   } else if (KeptInTextures(source)) {
     std::vector<TPageEntry> entries;

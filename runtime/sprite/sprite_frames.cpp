@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/device_frame.h"
@@ -25,13 +26,25 @@ void CSprite::FreeTextures() {
   }
 }
 
-void CSprite::CreateTextures() {
+void CSprite::CreateTextures(bool rawUpload, bool mipFlag) {
   FreeTextures();
   if (fromGameData) return;
-  frameTextures.assign(frameBitmaps.size(), -1);
+  const bool raw = rawUpload && m_rawFrame.block != nullptr;
+  frameTextures.assign(raw ? 1 : frameBitmaps.size(), -1);
   // Without a device there is nothing to upload to; the bitmaps still serve
   // masks, copies and saving.
   if (!GR_D3D_Running()) return;
+  if (raw) {
+    // The texture keeps a copy of the whole block, header included, and
+    // decodes it (or, for data no decoder reads, only measures it) when it is
+    // uploaded: the DDS header gives the levels `mipFlag` tells of. Raw texels
+    // uploaded as they are would leave a texture without its image once the
+    // block is forgotten.
+    static_cast<void>(mipFlag);
+    frameTextures[0] = GR_Texture_CreateFromEncodedCopy(m_rawFrame.block, int32_t(m_rawFrame.length));
+    if (preload && frameTextures[0] >= 0) GR_Texture_GetIfResident(frameTextures[0]);
+    return;
+  }
   for (size_t i = 0; i < frameBitmaps.size(); ++i) {
     frameTextures[i] = GR_Texture_CreateFromBitmap(&frameBitmaps[i]);
     if (preload && frameTextures[i] >= 0) GR_Texture_GetIfResident(frameTextures[i]);
@@ -41,10 +54,14 @@ void CSprite::CreateTextures() {
 void CSprite::BuildOwnedEntries() {
   if (fromGameData) return;
   if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
-  ownedEntries.assign(frameBitmaps.size(), TPageEntry{});
+  // The raw frame of a DDS or raw texture load stands for its one bitmap.
+  const bool raw = m_rawFrame.block != nullptr;
+  const size_t count = raw ? 1 : frameBitmaps.size();
+  ownedEntries.assign(count, TPageEntry{});
   frameEntries.clear();
-  for (size_t i = 0; i < frameBitmaps.size(); ++i) {
-    const int16_t w = int16_t(frameBitmaps[i].GetWidth()), h = int16_t(frameBitmaps[i].GetHeight());
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t w = int16_t(raw ? m_rawFrame.width : frameBitmaps[i].GetWidth());
+    const int16_t h = int16_t(raw ? m_rawFrame.height : frameBitmaps[i].GetHeight());
     const int32_t texture = i < frameTextures.size() ? frameTextures[i] : -1;
     ownedEntries[i] = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(texture)};
     frameEntries.push_back(&ownedEntries[i]);
@@ -72,8 +89,54 @@ void CSprite::SetOwnedEntries(const std::vector<TPageEntry>& entries) {
   TextureHandle_TrackEntries(ownedEntries.data(), ownedEntries.size());
 }
 
-void CSprite::LoadStrip(const uint8_t* rgba, int32_t w, int32_t h, int32_t count, bool removeBack, bool smooth,
-                        bool keepAlpha) {
+namespace {
+
+// Decoded pixels seen as one 32-bit bitmap, without a copy.
+class PixelsBitmap : public IBitmap {
+ public:
+  PixelsBitmap(const uint8_t* rgba, int32_t width, int32_t height) : m_pixels(rgba), m_width(width), m_height(height) {}
+  void SetWidth(int32_t) override {}
+  int32_t GetWidth() override { return m_width; }
+  void SetHeight(int32_t) override {}
+  int32_t GetHeight() override { return m_height; }
+  void SetFormat(int32_t) override {}
+  int32_t GetFormat() override { return BITMAP_FORMAT_32; }
+  uint8_t* Lock(int32_t row, uint8_t** rowPixels, int32_t* pitch) override {
+    uint8_t* pixels = const_cast<uint8_t*>(m_pixels);
+    if (rowPixels != nullptr) *rowPixels = pixels + size_t(row) * size_t(m_width) * 4;
+    if (pitch != nullptr) *pitch = m_width * 4;
+    return pixels;
+  }
+  void Unlock() override {}
+  void CopyFrom(IBitmap*) override {}
+  void Free() override {}
+  int32_t Reserved() override { return 0; }
+  void Attach(uint8_t*, int32_t) override {}
+
+ private:
+  const uint8_t* m_pixels;
+  int32_t m_width, m_height;
+};
+
+// The loader of one decoded image.
+class PixelsLoader : public IBitmapLoader {
+ public:
+  PixelsLoader(const uint8_t* rgba, int32_t width, int32_t height) : m_rgba(rgba), m_width(width), m_height(height) {}
+  int32_t Query() override { return 0; }
+  int32_t GetCount() override { return m_rgba != nullptr && m_width > 0 && m_height > 0 ? 1 : 0; }
+  IBitmap* GetBitmap(int32_t index) override {
+    return index == 0 && GetCount() == 1 ? new PixelsBitmap(m_rgba, m_width, m_height) : nullptr;
+  }
+
+ private:
+  const uint8_t* m_rgba;
+  int32_t m_width, m_height;
+};
+
+}  // namespace
+
+void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int32_t count, bool keepAlpha) {
+  const std::unique_ptr<IBitmap> image(loader != nullptr ? loader->GetBitmap(0) : nullptr);
   const char* keepName = name;
   const int32_t keepIndex = index;
   Clear();
@@ -83,12 +146,13 @@ void CSprite::LoadStrip(const uint8_t* rgba, int32_t w, int32_t h, int32_t count
   this->smooth = smooth;
   if (count < 1) count = 1;
   // Kept alpha comes as it is: no keying, no softening.
-  const CBitmap32 whole(rgba, w, h, removeBack && !keepAlpha, smooth && !keepAlpha, keepAlpha);
+  const CBitmap32 whole(image.get(), removeBack && !keepAlpha, smooth && !keepAlpha, keepAlpha);
   if (!whole.HasPixels()) {
     g_Console->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
   } else {
+    const int32_t w = whole.GetWidth();
     width = std::max(w / count, 1);
-    height = h;
+    height = whole.GetHeight();
     // A strip narrower than its frame count gives frames of one column, as
     // many as fit.
     const int32_t frames = std::min(count, w);
@@ -97,43 +161,65 @@ void CSprite::LoadStrip(const uint8_t* rgba, int32_t w, int32_t h, int32_t count
   }
 }
 
+void CSprite::LoadFrames(IBitmapLoader* loader, bool removeBack, bool smooth) {
+  const char* keepName = name;
+  const int32_t keepIndex = index;
+  Clear();
+  name = keepName;
+  index = keepIndex;
+  transparent = removeBack;
+  this->smooth = smooth;
+  const int32_t count = loader != nullptr ? std::max(loader->GetCount(), 0) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::unique_ptr<IBitmap> image(loader->GetBitmap(i));
+    frameBitmaps.emplace_back(image.get(), removeBack, smooth);
+  }
+  frameCount = count;
+  if (!frameBitmaps.empty()) {
+    width = std::max(frameBitmaps[0].GetWidth(), 1);
+    height = std::max(frameBitmaps[0].GetHeight(), 1);
+  }
+}
+
 void CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t count, bool precise,
                              bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  LoadStrip(rgba, w, h, count, removeBack, smooth, keepAlpha);
+  PixelsLoader loader(rgba, w, h);
+  if (loader.GetCount() > 1) {
+    LoadFrames(&loader, removeBack, smooth);
+  } else {
+    LoadStrip(&loader, removeBack, smooth, count, keepAlpha);
+  }
   bboxMode = SPRITE_BBOX_AUTOMATIC;
   preload = true;
   collisionKind = precise ? SPRITE_COLLISION_PRECISE : SPRITE_COLLISION_RECT;
   originX = xOrigin;
   originY = yOrigin;
-  CreateTextures();
+  CreateTextures(false, false);
   BuildOwnedEntries();
   ComputeBoundingBox();
   BuildMasks();
 }
 
-bool CSprite::LoadFromEncodedFrame(const uint8_t* bytes, size_t length, int32_t w, int32_t h, int32_t format,
-                                   bool precise, int32_t xOrigin, int32_t yOrigin) {
-  if (w <= 0 || h <= 0 || length > size_t(INT32_MAX)) return false;
+bool CSprite::LoadRawFrame(const RawFrame& frame, int32_t format, bool mipFlag, bool precise, int32_t xOrigin,
+                           int32_t yOrigin) {
+  if (frame.width <= 0 || frame.height <= 0 || frame.length > size_t(INT32_MAX)) return false;
   FreeTextures();
   frameBitmaps.clear();
   frameEntries.clear();
   fromGameData = false;
   frameCount = 1;
-  width = w;
-  height = h;
+  width = frame.width;
+  height = frame.height;
   bboxMode = SPRITE_BBOX_AUTOMATIC;
   preload = true;
   collisionKind = precise ? SPRITE_COLLISION_PRECISE : SPRITE_COLLISION_RECT;
   originX = xOrigin;
   originY = yOrigin;
   rawFormat = format;
-  // The texture keeps a copy of the whole block and decodes it (or, for data
-  // no decoder reads, only measures it) when it is uploaded.
-  frameTextures.assign(1, GR_D3D_Running() ? GR_Texture_CreateFromEncodedCopy(bytes, int32_t(length)) : -1);
-  if (preload && frameTextures[0] >= 0) GR_Texture_GetIfResident(frameTextures[0]);
-  // One entry covering the frame; the frame keeps no pixels of its own.
-  const int16_t ew = int16_t(w), eh = int16_t(h);
-  SetOwnedEntries({TPageEntry{0, 0, ew, eh, 0, 0, ew, eh, ew, eh, int16_t(frameTextures[0])}});
+  m_rawFrame = frame;
+  CreateTextures(true, mipFlag);
+  BuildOwnedEntries();
+  m_rawFrame = RawFrame{};  // the block is the caller's
   ComputeBoundingBox();
   BuildMasks();
   return true;
@@ -141,8 +227,13 @@ bool CSprite::LoadFromEncodedFrame(const uint8_t* bytes, size_t length, int32_t 
 
 bool CSprite::LoadFromDDS(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin) {
   DDSInfo info;
-  return DDS_ReadHeader(bytes, length, &info) &&
-         LoadFromEncodedFrame(bytes, length, info.width, info.height, info.format, precise, xOrigin, yOrigin);
+  if (!DDS_ReadHeader(bytes, length, &info)) return false;
+  // The image data follows the header (148 bytes with the DX10 extension of
+  // BC7 data, else 128): none there is data that cannot be extracted.
+  const size_t header = info.format == kDDSFormatBC7 ? 148 : 128;
+  if (length <= header) return false;
+  return LoadRawFrame(RawFrame{bytes, length, info.width, info.height}, info.format, info.mipCount > 1, precise,
+                      xOrigin, yOrigin);
 }
 
 bool CSprite::LoadFromRawTexture(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin,
@@ -151,7 +242,7 @@ bool CSprite::LoadFromRawTexture(const uint8_t* bytes, size_t length, bool preci
   if (length < 13) return false;
   const int32_t w = int32_t(bytes[7] | bytes[8] << 8 | bytes[9] << 16);
   const int32_t h = int32_t(bytes[10] | bytes[11] << 8 | bytes[12] << 16);
-  return LoadFromEncodedFrame(bytes, length, w, h, kRawTextureFormat, precise, xOrigin, yOrigin);
+  return LoadRawFrame(RawFrame{bytes, length, w, h}, kRawTextureFormat, false, precise, xOrigin, yOrigin);
 }
 
 bool CSprite::LoadFromImageData(const uint8_t* bytes, size_t length, int32_t count, bool precise, bool removeBack,

@@ -17,6 +17,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -67,11 +68,6 @@ bool IsVectorFile(const char* path) {
   return n > 4 && strcasecmp(path + n - 4, ".qks") == 0;
 }
 
-// Skeleton sprites: a ".json" skeleton with its ".atlas" beside it.
-bool IsSkeletonFile(const char* path) {
-  const size_t n = std::strlen(path);
-  return n > 5 && strcasecmp(path + n - 5, ".json") == 0;
-}
 
 bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r, bool keepAlpha) {
   return s->LoadFromImageData(bytes.data(), bytes.size(), r.frames, (r.flags & 1) != 0, (r.flags & 2) != 0,
@@ -146,6 +142,11 @@ void StartUrl(const char* url, const LoadRequest& r) {
 
 }  // namespace
 
+bool Sprite_IsSkeletonPath(const char* path) {
+  const size_t n = path != nullptr ? std::strlen(path) : 0;
+  return n > 4 && strcasecmp(path + n - 5, ".json") == 0;
+}
+
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
                    int32_t xOrigin, int32_t yOrigin, bool placeholder) {
   if (path == nullptr) return -1;
@@ -158,7 +159,7 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
     return index;
   }
   // A skeleton is placed by its own root: the origin stays 0, 0.
-  if (IsSkeletonFile(path) && Sprite_Get(index)->LoadSkeletonFile(path)) return index;
+  if (Sprite_IsSkeletonPath(path) && Sprite_Get(index)->LoadSkeletonFile(path)) return index;
   std::vector<uint8_t> bytes;
   bool built = ReadImage(path, &bytes) == Read::Ok;
   if (built && !IsDataUri(path) && IsVectorFile(path)) {
@@ -183,7 +184,7 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
     StartUrl(path, r);
     return false;
   }
-  if (IsSkeletonFile(path)) {
+  if (Sprite_IsSkeletonPath(path)) {
     // Read into a scratch sprite first: a skeleton that does not read leaves
     // the old sprite and the path goes on as an image's.
     CSprite scratch;
@@ -236,8 +237,9 @@ void CSprite::TakeSkeleton(CSkeletonSprite* loaded) {
   frameCount = INT32_MAX;
   float bounds[4];
   if (SkeletonSprite_GetBounds(skeleton, bounds)) {
-    width = int32_t(bounds[2] - bounds[0] + 0.5f);
-    height = int32_t(bounds[3] - bounds[1] + 0.5f);
+    // The bounds come from the skeleton's file: any size saturates.
+    width = Real_ToInt32(bounds[2] - bounds[0] + 0.5f);
+    height = Real_ToInt32(bounds[3] - bounds[1] + 0.5f);
   }
   bboxMode = SPRITE_BBOX_FULL_IMAGE;
   collisionKind = SPRITE_COLLISION_RECT;

@@ -16,6 +16,9 @@ struct HTTP_REQ_CONTEXT;
 
 constexpr int32_t kSpriteImageLoadedEvent = 60;
 
+// A skeleton's file: a path longer than four characters ending in ".json",
+// whatever the case.
+bool Sprite_IsSkeletonPath(const char* path);
 // A new sprite from the file, URI or URL; -1 on failure (the slot is taken back).
 // For a URL the new index comes back at once and the sprite stays empty until
 // its response arrives; with `placeholder` an answer other than 200 gives it

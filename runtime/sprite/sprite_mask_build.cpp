@@ -12,6 +12,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/collision_room_access.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
@@ -19,8 +20,8 @@
 void CSprite::BuildShapeMask(const uint8_t* previous, std::vector<uint8_t>* mask, const uint32_t* pixels,
                              size_t pixelCount, int32_t maskKind, uint32_t tolerance) const {
   const uint32_t row = MaskRowBytes(), rows = MaskRows();
-  const int32_t left = int32_t(bboxLeft), top = int32_t(bboxTop);
-  const int32_t right = int32_t(bboxRight), bottom = int32_t(bboxBottom);
+  const int32_t left = Real_ToInt32(bboxLeft), top = Real_ToInt32(bboxTop);
+  const int32_t right = Real_ToInt32(bboxRight), bottom = Real_ToInt32(bboxBottom);
   mask->assign(size_t(row) * rows, 0);
   auto set = [&](int32_t x, int32_t y) {
     const uint32_t dx = uint32_t(x - left);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/frame.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -69,12 +70,12 @@ VectorCacheKey* VectorCache_Key(VectorShape* shape, bool antialias, const int32_
   }
   for (VectorCacheKey* k : shape->cache->keys) {
     bool same = k->antialias == antialias;
-    for (int i = 0; i < 4 && same; ++i) same = k->multiply[i] == int16_t(multiply[i]) && k->add[i] == int16_t(add[i]);
+    for (int i = 0; i < 4 && same; ++i) same = k->multiply[i] == multiply[i] && k->add[i] == add[i];
     if (same) return k;
   }
   auto* k = new VectorCacheKey();
   k->antialias = antialias;
-  for (int i = 0; i < 4; ++i) k->multiply[i] = int16_t(multiply[i]), k->add[i] = int16_t(add[i]);
+  for (int i = 0; i < 4; ++i) k->multiply[i] = multiply[i], k->add[i] = add[i];
   k->shape = shape;
   shape->cache->keys.push_back(k);
   return k;
@@ -143,7 +144,8 @@ void VectorCache_FrameTrim() {
   const bool old = now >= g_VectorCache.pruneAge;
   int64_t step = 0;
   if (old) {
-    step = std::clamp<int64_t>(int64_t(float(g_VectorCache.limit) * g_VectorCache.pruneFraction), 1,
+    // A script's fraction may be NaN: it counts as 0, so at least a byte a frame.
+    step = std::clamp<int64_t>(Real_ToInt64(double(float(g_VectorCache.limit) * g_VectorCache.pruneFraction)), 1,
                                std::max<int64_t>(g_Cache.used, 1));
     g_Cache.allowance = std::min(g_Cache.allowance + step, step);
   }

@@ -27,7 +27,8 @@ struct VectorCacheEntry {
 // One colour transform of a shape; its entries, most recently used first.
 struct VectorCacheKey {
   bool antialias = false;
-  int16_t multiply[4] = {}, add[4] = {};
+  // Whole values: transforms that differ beyond 16 bits are not one key.
+  int32_t multiply[4] = {}, add[4] = {};
   VectorShape* shape = nullptr;
   std::vector<VectorCacheEntry*> entries;
 };

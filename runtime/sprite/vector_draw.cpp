@@ -6,8 +6,10 @@
 #include "runtime/sprite/vector_draw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
@@ -18,6 +20,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/sprite/vector_shape.h"
@@ -99,33 +102,35 @@ VectorMatrix GradientBase() {
 }
 
 uint32_t VertexColour(uint32_t colour, float alpha) {
-  const float a = alpha * 255.0f;
-  const uint32_t ab = a <= 0.0f ? 0u : a >= 255.0f ? 255u : uint32_t(a);
+  const uint32_t ab = uint32_t(std::clamp(Real_ToInt32(alpha * 255.0f), 0, 255));  // NaN draws as 0
   return (ab << 24) | (colour & 0xFFFFFFu);
 }
 
+// Payloads give multipliers and additions of any 32-bit size: products and
+// sums are worked in 64 bits before the clamp to a byte.
 struct ColourTransform {
   int32_t m[4], add[4];
   uint32_t Apply(uint32_t c) const {
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i) {
-      const int32_t v = int32_t((c >> (8 * i)) & 0xFF);
-      out |= uint32_t(std::clamp((v * m[i]) / 256 + add[i], 0, 255)) << (8 * i);
+      const int64_t v = int64_t((c >> (8 * i)) & 0xFF);
+      out |= uint32_t(std::clamp<int64_t>((v * m[i]) / 256 + add[i], 0, 255)) << (8 * i);
     }
     return out;
   }
   uint32_t Flat() const {
     uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) out |= uint32_t(std::clamp(m[i] + add[i], 0, 255)) << (8 * i);
+    for (int i = 0; i < 4; ++i) out |= uint32_t(std::clamp<int64_t>(int64_t(m[i]) + add[i], 0, 255)) << (8 * i);
     return out;
   }
 };
 
-// Effective multipliers: the object's, scaled by the draw colour's channels.
+// Effective multipliers: the object's, scaled by the draw colour's channels
+// (at most the multiplier itself, so they stay 32-bit).
 ColourTransform Effective(uint32_t colour, const int32_t multiply[4], const int32_t add[4]) {
   ColourTransform t{};
   for (int i = 0; i < 4; ++i) {
-    t.m[i] = (multiply[i] * int32_t(((colour >> (8 * i)) & 0xFF) + 1)) >> 8;
+    t.m[i] = int32_t((int64_t(multiply[i]) * int64_t(((colour >> (8 * i)) & 0xFF) + 1)) >> 8);
     t.add[i] = add[i];
   }
   return t;
@@ -162,10 +167,11 @@ Texture* TextureOfId(int32_t* id, const std::vector<uint32_t>& pixels, int32_t w
 
 // False when the fill draws nothing; `stop` when the rest of the subshape must
 // be skipped (its page texture is not available).
-bool ResolveFill(const CSprite* s, VectorData* data, VectorFill& f, bool hasColours, FillSource* out, bool* stop) {
+bool ResolveFill(const CSprite* s, VectorData* data, VectorFill& f, bool hasColours, const VectorMatrix& gradientBase,
+                 FillSource* out, bool* stop) {
   if (f.type == VECTOR_FILL_SOLID || (f.type == VECTOR_FILL_GRADIENT && hasColours)) return true;
   if (f.type == VECTOR_FILL_GRADIENT) {
-    VectorMatrix uv = Multiply(f.matrix, GradientBase());
+    VectorMatrix uv = Multiply(f.matrix, gradientBase);
     if (f.pageEntry >= 0) {
       const TPageEntry* e;
       TexturePage* page = PageOf(s, f.pageEntry, &e);
@@ -177,6 +183,8 @@ bool ResolveFill(const CSprite* s, VectorData* data, VectorFill& f, bool hasColo
       uv = Multiply(uv, Multiply(Scale((float(e->w) - 1) / pw, (float(e->h) - 1) / ph),
                                  Translate(float(e->x) / pw, float(e->y) / ph)));
       out->texture = page->texture;
+    } else if (s->kind == SPRITE_KIND_SVG) {
+      return false;  // a shape list's gradients come only as page images
     } else {
       const int32_t ramp = VectorGradient_BuildTexture(f);
       TexturePage* page = ramp >= 0 ? GR_Texture_Get(ramp, false, false, false, true) : nullptr;
@@ -255,7 +263,9 @@ void BuildPart(const std::vector<float>& verts, size_t count, const std::vector<
   }
 }
 
-void Submit(const std::vector<Vertex>& v, Texture* texture, bool textured, float whiteU, float whiteV) {
+// Textured parts carry their own coordinates; with `white` every vertex of an
+// untextured part takes the white texel of `texture` instead.
+void Submit(const std::vector<Vertex>& v, Texture* texture, bool textured, bool white, float whiteU, float whiteV) {
   if (v.empty()) return;
   const float z = GR_Draw_GetDepth();
   const size_t most = size_t(std::max(Graphics::GetMaxVerts() / 3, 1)) * 3;
@@ -264,13 +274,15 @@ void Submit(const std::vector<Vertex>& v, Texture* texture, bool textured, float
     if (textured) {
       auto* out = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, int32_t(n)));
+      if (out == nullptr) return;  // the batch could not grow: the rest is not drawn
       for (size_t i = 0; i < n; ++i) {
         const Vertex& s = v[at + i];
-        out[i] = VertexTCP{texture != nullptr ? s.u : whiteU, texture != nullptr ? s.v : whiteV, s.colour, s.x, s.y, z};
+        out[i] = VertexTCP{white ? whiteU : s.u, white ? whiteV : s.v, s.colour, s.x, s.y, z};
       }
     } else {
       auto* out = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionColour,
                                                                int32_t(n)));
+      if (out == nullptr) return;
       for (size_t i = 0; i < n; ++i) out[i] = VertexPC{v[at + i].x, v[at + i].y, z, v[at + i].colour};
     }
   }
@@ -285,6 +297,7 @@ struct ShapeWalk {
   float fringe;
   ColourTransform colour;
   bool sourcesAllowed;  // textured fills resolved (not for cache builds)
+  VectorMatrix gradientBase;
 };
 
 template <typename Emit>
@@ -309,7 +322,8 @@ int32_t WalkShape(VectorShape* shape, const ShapeWalk& w, Emit emit) {
       if (hasFill) {
         VectorFill& f = sub.fills[size_t(pr.fill)];
         FillSource source;
-        const bool drawn = w.sourcesAllowed ? ResolveFill(w.sprite, w.data, f, !pr.colours.empty(), &source, &stop)
+        const bool drawn = w.sourcesAllowed ? ResolveFill(w.sprite, w.data, f, !pr.colours.empty(), w.gradientBase,
+                                                          &source, &stop)
                                             : f.type == VECTOR_FILL_SOLID ||
                                                   (f.type == VECTOR_FILL_GRADIENT && !pr.colours.empty());
         if (drawn) {
@@ -374,37 +388,66 @@ float UnitPixels(const VectorMatrix& m) {
 
 namespace {
 
-// The white texel of the sprite's first page entry, drawn with when a user
-// shader wants texture coordinates on every vertex.
-struct WhiteTexel {
+// Where a shape draws from: its fringe scale s, and with a user shader (every
+// vertex then carries texture coordinates) the texture and white texel that
+// untextured parts take.
+struct DrawSetup {
+  float fringe = 1;
   bool textured = false;
-  float u = 0, v = 0;
+  float whiteU = 0, whiteV = 0;
   Texture* texture = nullptr;
 };
 
+bool UserShaderSet() { return Shader_GetApplied() != nullptr || Shader_GetRequestedShader() != nullptr; }
+
+// The sprite's first page entry gives the texture and its corner the white
+// texel; a shape list without entries draws with the primitives' white texture
+// at (0, 0).
+DrawSetup Setup(const CSprite* s, const VectorMatrix& m, bool aa, float level) {
+  DrawSetup d;
+  if (aa) {
+    const float h = UnitPixels(m);
+    d.fringe = h > 0 ? level / h : level;
+  }
+  const TPageEntry* first;
+  if (TexturePage* page = PageOf(s, 0, &first)) {
+    d.texture = page->texture;
+    d.whiteU = float(first->x) * page->texelWidth;
+    d.whiteV = float(first->y) * page->texelHeight;
+  } else if (s->kind == SPRITE_KIND_SVG) {
+    const TexturePage* white = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
+    d.texture = white != nullptr ? white->texture : nullptr;
+  }
+  d.textured = d.texture != nullptr && UserShaderSet();
+  return d;
+}
+
 // A new cache entry's vertex buffer: the vertices the direct path would make
 // for a shape needing no texture coordinates, in shape space, the fringe
-// `fringe` wide. Null when the cache has no room (the shape is then drawn
-// directly).
+// `fringe` wide (0: none). Null when the cache has no room (the shape is then
+// drawn directly).
 VectorCacheEntry* BuildVertexBuffer(const CSprite* s, VectorShape* shape, VectorCacheKey* key, float scale,
-                                    float fringe, const ColourTransform& ct, const WhiteTexel& white, bool aa) {
-  const int32_t stride = white.textured ? 24 : 16;
+                                    float fringe, const ColourTransform& ct, bool textured, float whiteU,
+                                    float whiteV, bool aa) {
+  const int32_t stride = textured ? 24 : 16;
   const uint32_t count = aa ? shape->totalVertexCount : shape->triangleVertexCount;
-  if (count == 0 || !VectorCache_MakeRoom(key, int32_t(count) * stride)) return nullptr;
+  if (count == 0 || count > uint32_t(INT32_MAX / stride) || !VectorCache_MakeRoom(key, int32_t(count) * stride)) {
+    return nullptr;
+  }
   static std::vector<Vertex> all;
   all.clear();
-  const ShapeWalk walk{s, s->vector.get(), Affine(Identity()), fringe, ct, false};
+  const ShapeWalk walk{s, s->vector.get(), Affine(Identity()), fringe, ct, false, Identity()};
   WalkShape(shape, walk, [](const std::vector<Vertex>& part, const FillSource&) {
     all.insert(all.end(), part.begin(), part.end());
   });
   VectorCacheEntry* entry = VectorCache_Add(key, scale, int32_t(all.size()), stride);
-  const int32_t layout = white.textured ? kLayoutTextureColourPosition : kLayoutPositionColour;
+  const int32_t layout = textured ? kLayoutTextureColourPosition : kLayoutPositionColour;
   if (all.empty() || !entry->buffer.CreateDeviceBuffer(layout, int32_t(all.size()), 0)) return entry;
   const float z = GR_Draw_GetDepth();
-  if (white.textured) {
+  if (textured) {
     std::vector<VertexTCP> bytes(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-      bytes[i] = VertexTCP{white.u, white.v, all[i].colour, all[i].x, all[i].y, z};
+      bytes[i] = VertexTCP{whiteU, whiteV, all[i].colour, all[i].x, all[i].y, z};
     }
     entry->buffer.UploadDeviceBuffer(bytes.data(), bytes.size() * sizeof(VertexTCP));
   } else {
@@ -426,32 +469,18 @@ int32_t VectorGradient_BuildTexture(VectorFill& f) {
   return f.rampTexture;
 }
 
-int32_t VectorShape::Draw(const CSprite* s, const VectorMatrix& m, uint32_t colour, bool aa, float level,
-                          const int32_t multiply[4], const int32_t add[4]) {
+int32_t VectorShape::Draw(const CSprite* s, bool aa, bool textured, const VectorMatrix& gradientBase,
+                          uint32_t colour, float fringeScale, float whiteU, float whiteV, const VectorMatrix& m,
+                          const int32_t multiply[4], const int32_t add[4], Texture* texture) {
   VectorData* data = s->vector.get();
   if (data == nullptr) return 0;
-  float fringe = 0;
-  if (aa) {
-    const float h = UnitPixels(m);
-    fringe = h > 0 ? level / h : level;
-  }
+  const float fringe = aa ? fringeScale : 0;
   const ColourTransform ct = Effective(colour, multiply, add);
-  const TPageEntry* first;
-  TexturePage* firstPage = PageOf(s, 0, &first);
-  WhiteTexel white;
-  white.textured =
-      firstPage != nullptr && (Shader_GetApplied() != nullptr || Shader_GetRequestedShader() != nullptr);
-  if (white.textured) {
-    white.u = float(first->x) * firstPage->texelWidth;
-    white.v = float(first->y) * firstPage->texelHeight;
-    white.texture = firstPage->texture;
-  }
-
   if (g_VectorCache.limit > 0 && !needsTexCoords) {
     VectorCacheKey* key = VectorCache_Key(this, aa, ct.m, ct.add);
-    const float scale = aa ? fringe : 0;
+    const float scale = aa ? fringeScale : 0;
     VectorCacheEntry* entry = VectorCache_Find(key, scale);
-    if (entry == nullptr) entry = BuildVertexBuffer(s, this, key, scale, fringe, ct, white, aa);
+    if (entry == nullptr) entry = BuildVertexBuffer(s, this, key, scale, fringe, ct, textured, whiteU, whiteV, aa);
     if (entry != nullptr && entry->buffer.HasDeviceBuffer()) {
       VectorCache_Touch(entry);
       float world[16];
@@ -460,21 +489,21 @@ int32_t VectorShape::Draw(const CSprite* s, const VectorMatrix& m, uint32_t colo
       std::copy(world, world + 16, w.m);
       Graphics::Flush();
       GR_SetMatrix(kMatrixWorld, Multiply(m, w).m);
-      Graphics::DrawVertexBuffer(kPrimTriangleList, entry->vertexCount, 0, entry->buffer.layout, white.texture,
-                                 &entry->buffer);
+      Graphics::DrawVertexBuffer(kPrimTriangleList, entry->vertexCount, 0, entry->buffer.layout,
+                                 textured ? texture : nullptr, &entry->buffer);
       GR_SetMatrix(kMatrixWorld, world);
       return entry->vertexCount / 3;
     }
   }
-  const ShapeWalk walk{s, data, Affine(m), fringe, ct, true};
+  const ShapeWalk walk{s, data, Affine(m), fringe, ct, true, gradientBase};
   return WalkShape(this, walk, [&](const std::vector<Vertex>& part, const FillSource& source) {
     if (source.textured) {
       const uint32_t mode = source.repeat ? 0 : 1;
       g_States.SetSamplerState(0, kSS_AddressU, mode);
       g_States.SetSamplerState(0, kSS_AddressV, mode);
-      Submit(part, source.texture, true, 0, 0);
+      Submit(part, source.texture, true, false, 0, 0);
     } else {
-      Submit(part, white.texture, white.textured, white.u, white.v);
+      Submit(part, textured ? texture : nullptr, textured, true, whiteU, whiteV);
     }
   });
 }
@@ -524,15 +553,20 @@ void StencilUndo() {
 void CSprite::DrawVectorObject(const VectorFrameObject& o, const VectorMatrix& sprite, uint32_t colour,
                                bool aa) const {
   VectorData* data = vector.get();
-  if (o.present == 0 || o.item < 0 || size_t(o.item) >= data->items.size()) return;
+  if (data == nullptr || o.present == 0 || o.item < 0 || size_t(o.item) >= data->items.size()) return;
   VectorItem& item = data->items[size_t(o.item)];
   if (item.type != VECTOR_ITEM_SHAPE || item.shape == nullptr) return;
-  item.shape->Draw(this, Multiply(o.matrix, sprite), colour, aa, g_VectorDraw.swfLevel, o.multiply, o.add);
+  const VectorMatrix m = Multiply(o.matrix, sprite);
+  const DrawSetup d = Setup(this, m, aa, g_VectorDraw.swfLevel);
+  item.shape->Draw(this, aa, d.textured, GradientBase(), colour, d.fringe, d.whiteU, d.whiteV, m, o.multiply, o.add,
+                   d.texture);
 }
 
 void CSprite::DrawSVGShape(VectorShape* shape, const VectorMatrix& m, uint32_t colour, bool aa) const {
   static const int32_t kUnit[4] = {256, 256, 256, 256}, kNone[4] = {0, 0, 0, 0};
-  if (shape != nullptr) shape->Draw(this, m, colour, aa, g_VectorDraw.svgLevel, kUnit, kNone);
+  if (shape == nullptr) return;
+  const DrawSetup d = Setup(this, m, aa, g_VectorDraw.svgLevel);
+  shape->Draw(this, aa, d.textured, GradientBase(), colour, d.fringe, d.whiteU, d.whiteV, m, kUnit, kNone, d.texture);
 }
 
 void CSprite::DrawSWFFrame(int32_t frame, uint32_t colour, float ox, float oy, float x, float y, float xs, float ys,
@@ -618,7 +652,7 @@ void DrawTiles(const CSprite* s, FrameDraw draw, int32_t frame, bool horizontal,
     double e = double(pos) - start - origin;
     if (e < 0 || e >= size) e = std::fmod(std::fmod(e, double(size)) + size, double(size));
     *first = start + origin + float(e > 0 ? e - size : e);
-    return std::min<int64_t>(int64_t(std::ceil(span / size)) + 1, 4096);
+    return std::min<int64_t>(Real_ToInt64(std::ceil(span / size)) + 1, 4096);
   };
   float x0, y0;
   const int64_t columns = axis(horizontal, x, areaLeft, ox, tw, areaWidth, &x0);

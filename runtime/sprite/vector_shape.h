@@ -16,6 +16,7 @@
 #include <vector>
 
 class CSprite;
+class Texture;
 struct VectorCacheKeys;
 
 enum : uint32_t { VECTOR_ITEM_EMPTY = 0, VECTOR_ITEM_SHAPE = 1, VECTOR_ITEM_BITMAP = 2 };
@@ -84,9 +85,13 @@ struct VectorShape {
 
   // Draws the shape of `sprite` under matrix M with a colour transform
   // (multipliers, 256 = as is; additions), from the render cache where it can
-  // (vector_draw.cpp); returns the triangles submitted.
-  int32_t Draw(const CSprite* sprite, const VectorMatrix& m, uint32_t colour, bool antialias, float level,
-               const int32_t multiply[4], const int32_t add[4]);
+  // (vector_draw.cpp); returns the triangles submitted. The fringe scale widens
+  // the anti-alias fringe; with `textured` every vertex carries texture
+  // coordinates, untextured parts the white texel of `texture`. Gradient space
+  // maps to 0..1 through `gradientBase`.
+  int32_t Draw(const CSprite* sprite, bool antialias, bool textured, const VectorMatrix& gradientBase,
+               uint32_t colour, float fringeScale, float whiteU, float whiteV, const VectorMatrix& m,
+               const int32_t multiply[4], const int32_t add[4], Texture* texture);
   // Detaches and drops the shape's cache keys (its sprite goes away).
   void FreeCache();
 };

@@ -10,6 +10,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/text/default_font_sheet.h"
 #include "runtime/text/glyph_cache.h"
 
@@ -298,8 +299,8 @@ int32_t CFontKw::LineWidth(const uint32_t* line, float spacing) {
     const CFontGlyph* g = GetGlyph(*p, false);
     int32_t step = 0;
     if (g != nullptr) step = g->shift + (p != line && g->kerningCount > 0 ? Kerning(g, previous) : 0);
-    w = static_cast<int32_t>(static_cast<float>(w) + static_cast<float>(step) * m_scaleX);
-    if (p[1] != 0) w = static_cast<int32_t>(static_cast<float>(w) + spacing);
+    w = Real_ToInt32(static_cast<float>(w) + static_cast<float>(step) * m_scaleX);
+    if (p[1] != 0) w = Real_ToInt32(static_cast<float>(w) + spacing);
     previous = *p;
   }
   return w;

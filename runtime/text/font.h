@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/platform/real_to_int.h"
+
 struct ChunkBudget;
 struct TPageEntry;
 struct RValue;
@@ -99,7 +101,7 @@ class CFontKw {
   int32_t LineWidth(const uint32_t* line, float spacing);
   // The same sum in float over at most n code points.
   float SpanWidth(const uint32_t* line, int32_t n, float spacing);
-  int32_t LineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_scaleY); }
+  int32_t LineHeight() const { return Real_ToInt32(static_cast<float>(m_lineHeight) * m_scaleY); }
   float LineHeightF() const { return static_cast<float>(m_lineHeight) * m_scaleY; }
 
   const char* GetFaceName() const { return m_faceName != nullptr ? m_faceName : ""; }

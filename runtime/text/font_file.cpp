@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "runtime/platform/console.h"
@@ -13,7 +14,9 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_error.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_freetype.h"
 #include "runtime/text/font_table.h"
@@ -69,6 +72,22 @@ CFontGlyph* NewGlyph(uint16_t code, const std::vector<FontKerning>& pairs) {
   return g;
 }
 
+// Empties the font when the scope is left by a raised error (the font's
+// destructor does not run for a constructor that raises).
+class ClearWhenRaised {
+ public:
+  explicit ClearWhenRaised(CFontKw* font) : m_font(font), m_raised(std::uncaught_exceptions()) {}
+  ~ClearWhenRaised() {
+    if (std::uncaught_exceptions() > m_raised) m_font->Clear();
+  }
+  ClearWhenRaised(const ClearWhenRaised&) = delete;
+  ClearWhenRaised& operator=(const ClearWhenRaised&) = delete;
+
+ private:
+  CFontKw* m_font;
+  int m_raised;
+};
+
 }  // namespace
 
 CFontKw::CFontKw(const char* fileName, bool bold, bool italic, int32_t first, int32_t last, float size) {
@@ -104,7 +123,8 @@ bool CFontKw::LoadFromFile(const char* fileName) {
     g_Console->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, fileName);
     return false;
   }
-  e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font->m_size * 64.0), 96, 96);
+  // A script's size: NaN or huge saturates, and FreeType refuses what it cannot use.
+  e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(Real_ToInt64(font->m_size * 64.0)), 96, 96);
   if (e != 0) {
     g_Console->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
     FT_Done_Face(face);
@@ -185,8 +205,14 @@ bool CFontKw::LoadFromFile(const char* fileName) {
   int32_t side = g_FontTexturePageSize;
   const int64_t m = 1 + mappedAll;
   while (side > 1 && (int64_t(side) * side) / std::max<int64_t>(int64_t(cw) * ch, 1) > 4 * m) side /= 2;
-  font->m_cache = new GlyphCache(face, side, font->m_sdfSpread, font->m_antiAlias != 0);
-  font->m_slots = static_cast<void**>(MemoryManager_calloc(size_t(std::max(count, 1)), sizeof(void*)));
+  font->m_cache = new GlyphCache(face, side, font->m_sdfSpread, font->m_antiAlias != 0);  // the face's owner now
   font->m_ownTexture = font->m_cache->Texture();
+  if (!font->m_cache->Valid()) {
+    // The raise leaves the font's constructor: the face, the file bytes, the
+    // glyph records and any texture go with it.
+    const ClearWhenRaised clear(font);
+    Code_Error("Couldn't initialise glyph cache due to missing texture");
+  }
+  font->m_slots = static_cast<void**>(MemoryManager_calloc(size_t(std::max(count, 1)), sizeof(void*)));
   return true;
 }

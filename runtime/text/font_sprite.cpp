@@ -7,6 +7,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/platform/utf8.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
@@ -65,8 +66,8 @@ void CFontKw::MakeSpriteFont(int32_t sprite, const uint32_t* codes, int32_t coun
     g.width = int16_t(i);
     g.height = int16_t(s->height);
     if (proportional) {
-      g.shift = int16_t(int32_t(right - left + float(separation)));
-      g.xOffset = int16_t(int32_t(-left));
+      g.shift = int16_t(Real_ToInt32(right - left + float(separation)));
+      g.xOffset = int16_t(Real_ToInt32(-left));
     } else {
       g.shift = int16_t(s->width + separation);
     }

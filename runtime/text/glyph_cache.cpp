@@ -12,7 +12,6 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/script/code_error.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_freetype.h"
 
@@ -29,13 +28,12 @@ void Clear(uint8_t* pixels, int32_t stride, int32_t left, int32_t top, int32_t r
 
 GlyphCache::GlyphCache(FT_Face face, int32_t side, int32_t spread, bool antiAlias)
     : m_face(face), m_spread(spread), m_antiAlias(antiAlias) {
+  // A side no texture takes (font_texture_page_size is a script's) makes none.
+  if (side < 1 || side > kLargestGlyphCacheSide) return;
   std::vector<uint32_t> texels(size_t(side) * size_t(side), kEmptyTexel);
-  m_texture = GR_Texture_CreateFromPixels(side, side, texels.data(), side * side * 4, kSurfaceRGBA8, 0);
+  m_texture = GR_Texture_CreateFromPixels(side, side, texels.data(), int32_t(texels.size() * 4), kSurfaceRGBA8, 0);
   ::Texture* t = m_texture >= 0 ? GR_Texture_GetDevice(m_texture) : nullptr;
-  if (t == nullptr || t->pixels == nullptr) {
-    Code_Error("Couldn't initialise glyph cache due to missing texture");
-    return;
-  }
+  if (t == nullptr || t->pixels == nullptr) return;
   m_pixels = t->pixels;
   m_width = t->width;
   m_height = t->height;

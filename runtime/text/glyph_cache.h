@@ -15,14 +15,20 @@ struct GlyphSlot {
   int64_t lastFrame = -1;
 };
 
+// The largest cache side: a texture of 16384 x 16384 texels (1 GiB).
+constexpr int32_t kLargestGlyphCacheSide = 16384;
+
 class GlyphCache {
  public:
+  // Takes the face. A side below 1 or above the largest, or a texture without
+  // pixels, leaves the cache without pixels (HasPixels); the texture, when one
+  // was made, is still Texture() for its owner to free.
   GlyphCache(FT_Face face, int32_t side, int32_t spread, bool antiAlias);
   ~GlyphCache();
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;
 
-  bool Valid() const { return m_texture >= 0; }
+  bool Valid() const { return m_texture >= 0 && m_pixels != nullptr; }
   int32_t Texture() const { return m_texture; }
   int32_t Side() const { return m_width; }
   // The glyph at `index` of the font: rendered when not cached, slot stamped.

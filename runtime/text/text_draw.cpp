@@ -1,10 +1,12 @@
 #include "runtime/text/text_draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
@@ -42,10 +44,8 @@ bool Source(CFontKw* font, GlyphSource* s) {
   return true;
 }
 
-uint32_t AlphaByte(float alpha) {
-  const float a = alpha * 255.0f;
-  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
-}
+// A script's alpha may be NaN: it draws as 0.
+uint32_t AlphaByte(float alpha) { return static_cast<uint32_t>(std::clamp(Real_ToInt32(alpha * 255.0f), 0, 255)); }
 
 void Colours(const uint32_t in[4], float alpha, uint32_t out[4]) {
   const uint32_t a = AlphaByte(alpha) << 24;

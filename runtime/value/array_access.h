@@ -70,5 +70,9 @@ void ArrayRef_SetElement(RValue* arrayValue, const RValue* value, CInstance* sel
 // The element slot that compiled code writes itself (array made, copied and
 // grown as needed); null for a negative index or an immutable array.
 RValue* RValue_GetArraySlotForWrite(RValue* value, int index);
+// Before the array a value holds is written in place: when another owner shares
+// it (its owner mark is not the current one and more than the value holds it),
+// the value gets a private copy with the current mark. Anything else stays.
+void RValue_UnshareArrayForWrite(RValue* value);
 // The element slot, or null outside 0 .. length - 1 or for a non-array.
 const RValue* RValue_GetElementPtr(const RValue* arrayValue, int index);

@@ -63,8 +63,18 @@ int32_t Function_FindIndexByFunction(BuiltinFn fn);
 // callers of builtins; read by the argument getters for their error texts.
 extern BuiltinFunction* g_CurrentBuiltin;
 
-// Calls the builtin at index with g_CurrentBuiltin set to its entry for the
-// call (restored afterwards, also when the builtin throws). result is set to
+// Calls a builtin function declared with `declared` arguments (-1: any): a call
+// with fewer gets the missing ones as undefined values after its own, in a copy
+// (argc stays the count given), so that a builtin never reads past what it was
+// handed. Null args count as none. Every call of a builtin goes through here.
+void Builtin_CallPadded(BuiltinFn fn, int32_t declared, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args);
+// Calls the entry's function as above, with g_CurrentBuiltin set to the entry for
+// the call and restored afterwards, also when the builtin raises. The caller
+// prepares result.
+void Function_CallEntry(BuiltinFunction* entry, RValue& result, CInstance* self, CInstance* other, int argc,
+                        RValue* args);
+// Calls the builtin at index with Function_CallEntry. result is set to
 // undefined first. False when the index names no builtin (nothing is called).
 bool Function_CallBuiltin(int32_t index, RValue& result, CInstance* self, CInstance* other, int argc,
                           RValue* args);

@@ -18,6 +18,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/function_registry.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/gc_slices.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
@@ -225,6 +226,11 @@ struct CollectorState {
   bool scanVariables = false;
   const VariableMap* scanMap = nullptr;
   bool inMarkLoop = false;  // a queue entry's Mark is running
+  // A remembered-set insert failed (its set full and unable to grow): a younger
+  // cycle could miss what the entry stood for, so the next cycle covers every
+  // generation. Kept for the cycle it makes, in case that one is abandoned.
+  bool rememberedLost = false;
+  bool cycleForLost = false;
 };
 
 enum SweepPhase : int32_t {
@@ -235,6 +241,11 @@ enum SweepPhase : int32_t {
 };
 
 CollectorState g_C;
+
+// A remembered-set insert whose failure is noted (see rememberedLost).
+inline void Remember(ObjectSet* set, QkObjectBase* object) {
+  if (!set->Insert(object)) g_C.rememberedLost = true;
+}
 
 // While packing, an object the pack has not reached yet is already counted in
 // the generation it is about to be promoted to: the remembered sets moved with
@@ -367,6 +378,8 @@ void EnsureMarkBits(bool keep) {
 void AddRootsAndQueue(GCGeneration& rec) {
   rec.rootCount = 0;
   if (g_GCRootProvider != nullptr) g_GCRootProvider();
+  // Until a global object holds it, nothing else reaches the root container.
+  if (GCObjectContainer* unheld = GCRootContainer_Unheld()) GC_AddRoot(unheld);
   // Objects being written into are reachable from the code writing them.
   for (int32_t i = 0; i < g_OwnerCount; ++i) {
     if (g_OwnerStack[i] != nullptr) GC_AddRoot(g_OwnerStack[i]);
@@ -621,7 +634,7 @@ bool BeginPack(int32_t m) {
   GCGeneration* gens = g_GCGenerations;
   if (m >= 2) {
     ObjectSet* older = gens[m - 2].remembered;
-    older->ForEach([&](QkObjectBase* o) { gens[m - 1].remembered->Insert(o); });
+    older->ForEach([&](QkObjectBase* o) { Remember(gens[m - 1].remembered, o); });
     for (int32_t g = m - 3; g >= 0; --g) gens[g + 1].remembered = gens[g].remembered;
     gens[0].remembered = older;
     older->Clear();
@@ -956,6 +969,12 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   EnsureMarkBits(g_C.state != GC_STATE_IDLE);
 
   if (g_C.state == GC_STATE_IDLE) {
+    g_C.cycleForLost = g_C.rememberedLost;
+    if (g_C.rememberedLost) {
+      m = GC_GENERATION_COUNT - 1;
+      g_C.planned = m;
+      g_C.rememberedLost = false;
+    }
     if (m > 4) return;
     g_C.cycleGeneration = m;
     ++g_GCEpoch;
@@ -1169,6 +1188,7 @@ void Collect(int n) {
       // Abandoned: the next cycle starts with a new epoch and an empty queue.
       EndValueScan();
       g_C.state = GC_STATE_IDLE;
+      if (g_C.cycleForLost) g_C.rememberedLost = true;
       g_GCCycleOldestGeneration = 5;
     }
     g_C.requested = false;
@@ -1238,10 +1258,10 @@ void GC_WriteBarrier(QkObjectBase* container, QkObjectBase* stored) {
   if (a <= b) return;
   EnsureGenerations();
   stored->m_flags |= OBJECT_FLAG_REMEMBERED;
-  g_GCGenerations[ClampGeneration(b)].remembered->Insert(stored);
+  Remember(g_GCGenerations[ClampGeneration(b)].remembered, stored);
   if (!queued && g_C.state == GC_STATE_MARKING) BarrierGuard(container, stored);
   container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-  for (int32_t g = b + 1; g < a && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].remembered->Insert(container);
+  for (int32_t g = b + 1; g < a && g < GC_GENERATION_COUNT; ++g) Remember(g_GCGenerations[g].remembered, container);
 }
 
 void GC_NoteDroppedRef(QkObjectBase* object) {
@@ -1503,7 +1523,7 @@ void GC_ReleaseRoots() {
   GC_DrainThread();
   if (g_GlobalObject != nullptr) GC_ForgetRemembered(g_GlobalObject);
   g_GlobalObject = nullptr;
-  g_GCRootContainer = nullptr;
+  GCRootContainer_Forget();
   Struct_ResetPrototypes();
   Function_ResetPrototype();
   Instance_ResetPrototype();
@@ -1525,10 +1545,10 @@ void GC_EndLoading(QkObjectBase* globalObject) {
     if (globalObject->m_generation < oldest) {
       globalObject->m_generation = oldest;
       GCGeneration::NoteSlot(oldest, globalObject->m_tableSlot);
-      for (int32_t g = 0; g < oldest; ++g) g_GCGenerations[g].remembered->Insert(globalObject);
+      for (int32_t g = 0; g < oldest; ++g) Remember(g_GCGenerations[g].remembered, globalObject);
     }
     globalObject->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    g_GCGenerations[oldest].remembered->Insert(globalObject);
+    Remember(g_GCGenerations[oldest].remembered, globalObject);
   }
   g_ThreadChecks = Thread_IsMainThread();
   if (StressFromEnvironment()) g_GCSettings.stress = true;

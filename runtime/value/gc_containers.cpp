@@ -2,10 +2,16 @@
 #include "runtime/value/gc_containers.h"
 
 #include "runtime/platform/memory_manager.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_slices.h"
 
 GCObjectContainer* g_GCRootContainer = nullptr;
+
+namespace {
+// The root container as long as no global object holds it.
+GCObjectContainer* s_unheldRootContainer = nullptr;
+}  // namespace
 
 namespace {
 
@@ -122,16 +128,18 @@ bool ObjectSet::Rebuild(int32_t newCapacity) {
   return true;
 }
 
-void ObjectSet::Insert(QkObjectBase* object) {
+bool ObjectSet::Insert(QkObjectBase* object) {
   if (used > growThreshold || (longestProbe >= kLongProbe && used > shrinkThreshold)) {
-    // A failed rebuild keeps inserting into the old block while it has room.
-    if (!Rebuild(capacity * 2) && used >= capacity) return;
+    // A failed rebuild keeps inserting into the old block while it has room;
+    // a full block (an object held already excepted) takes nothing more.
+    if (!Rebuild(capacity * 2) && used >= capacity && !Contains(object)) return false;
   }
   ++used;
   Place(ObjectSetEntry{object, reinterpret_cast<uintptr_t>(object), ObjectSet_Hash(object)});
+  return true;
 }
 
-void ObjectSet::InsertInContainer(QkObjectBase* object) { Insert(object); }
+bool ObjectSet::InsertInContainer(QkObjectBase* object) { return Insert(object); }
 
 bool ObjectSet::Contains(const QkObjectBase* object) const {
   const int32_t h = ObjectSet_Hash(object);
@@ -202,6 +210,7 @@ GCObjectContainer::~GCObjectContainer() {
   // A container deleted directly must not stay in the table.
   GCObjectTable_Remove(this);
   if (g_GCRootContainer == this) g_GCRootContainer = nullptr;
+  if (s_unheldRootContainer == this) s_unheldRootContainer = nullptr;
 }
 
 bool GCObjectContainer::Mark(uint32_t* markBits, int32_t bitCount) {
@@ -225,16 +234,27 @@ void GCObjectContainer::FreeDeferred(bool keepMap, GCDeferredList* list) {
 // are marked first: an insert moves entries up a place each, the last one
 // wrapping round to the first; a removal moves entries down a place each; a
 // rebuild moves them all.
-void GCObjectContainer::Add(QkObjectBase* object) {
-  if (object == nullptr || m_set == nullptr) return;
+bool GCObjectContainer::Add(QkObjectBase* object) {
+  if (object == nullptr) return true;
+  if (m_set == nullptr) m_set = ObjectSet::Create(8);
   ObjectSet* s = m_set;
+  // Nothing would keep the object: said so, rather than the collector freeing
+  // what its holder thinks is kept.
+  if (s == nullptr) {
+    Code_Error("Out of memory: a kept object could not be added to its container");
+    return false;
+  }
   if (s->used > s->growThreshold || (s->longestProbe >= kLongProbe && s->used > s->shrinkThreshold)) {
     GC_ValuesMoving(this, 0, s->capacity, -1);
   } else {
     GC_ValuesMoving(this, s->capacity - 1, 1, 0);
   }
-  s->InsertInContainer(object);
+  if (!s->InsertInContainer(object)) {
+    Code_Error("Out of memory: a kept object could not be added to its container");
+    return false;
+  }
   GC_WriteBarrier(this, object);
+  return true;
 }
 
 void GCObjectContainer::Remove(QkObjectBase* object) {
@@ -249,12 +269,26 @@ void GCObjectContainer::Remove(QkObjectBase* object) {
 
 GCObjectContainer* GCRootContainer_Create(QkObjectBase* globalObject) {
   if (g_GCRootContainer == nullptr) g_GCRootContainer = new GCObjectContainer();
-  if (globalObject != nullptr) globalObject->AddObjectMember("@@ObjectContainer@@", g_GCRootContainer, 0);
+  if (globalObject != nullptr) {
+    globalObject->AddObjectMember("@@ObjectContainer@@", g_GCRootContainer, 0);
+    s_unheldRootContainer = nullptr;
+  }
   return g_GCRootContainer;
 }
 
-void GCRootContainer_Add(QkObjectBase* object) {
-  if (g_GCRootContainer != nullptr) g_GCRootContainer->Add(object);
+bool GCRootContainer_Add(QkObjectBase* object) {
+  // A prototype made before any game (an error's struct needs the shared struct
+  // prototype) is cached for the process: with no container to keep it, the
+  // first collection would free it under the cache.
+  if (g_GCRootContainer == nullptr) s_unheldRootContainer = GCRootContainer_Create(nullptr);
+  return g_GCRootContainer != nullptr && g_GCRootContainer->Add(object);
+}
+
+GCObjectContainer* GCRootContainer_Unheld() { return s_unheldRootContainer; }
+
+void GCRootContainer_Forget() {
+  g_GCRootContainer = nullptr;
+  s_unheldRootContainer = nullptr;
 }
 
 void GCRootContainer_Remove(QkObjectBase* object) {

@@ -23,10 +23,10 @@ class ObjectSet {
 
   // Remembered-set insert: rebuilds (doubling) first when used > grow threshold,
   // or when the longest probe reached 17 and used > shrink threshold; an equal key
-  // is replaced.
-  void Insert(QkObjectBase* object);
+  // is replaced. False when the set is full and cannot grow (nothing stored).
+  bool Insert(QkObjectBase* object);
   // The same insert, for containers.
-  void InsertInContainer(QkObjectBase* object);
+  bool InsertInContainer(QkObjectBase* object);
   // Backward-shift removal; false when the set does not hold the object.
   bool Remove(QkObjectBase* object);
   bool Contains(const QkObjectBase* object) const;
@@ -70,8 +70,9 @@ class GCObjectContainer : public QkObjectBase {
   void Free(bool keepMap) override;
   void FreeDeferred(bool keepMap, GCDeferredList* list) override;
 
-  // Set insert, then the write barrier (container, object).
-  void Add(QkObjectBase* object);
+  // Set insert, then the write barrier (container, object). False (and an
+  // out-of-memory error raised) when the set cannot take the object.
+  bool Add(QkObjectBase* object);
   // Set remove with compaction.
   void Remove(QkObjectBase* object);
   bool Contains(const QkObjectBase* object) const { return m_set != nullptr && m_set->Contains(object); }
@@ -82,9 +83,19 @@ class GCObjectContainer : public QkObjectBase {
 // The global root container: made while the game data loads and stored as the
 // member "@@ObjectContainer@@" of the global-variables object.
 extern GCObjectContainer* g_GCRootContainer;
+// Makes the container when there is none and hangs it on the global object (when
+// one is given), also a container made before it.
 GCObjectContainer* GCRootContainer_Create(QkObjectBase* globalObject);
-// On the root container when it exists.
-void GCRootContainer_Add(QkObjectBase* object);
+// On the root container, made first when there is none (no game loaded yet, or
+// between games), so that what the engine roots never dies; false when it could
+// not take the object.
+bool GCRootContainer_Add(QkObjectBase* object);
+// The root container while no global object holds it (made by
+// GCRootContainer_Add): the collector roots it itself. Null otherwise.
+GCObjectContainer* GCRootContainer_Unheld();
+// Drops the root container (the collector's roots are released): what it held is
+// the collector's again.
+void GCRootContainer_Forget();
 // An instance with a physics body has it destroyed first (when physics exists).
 void GCRootContainer_Remove(QkObjectBase* object);
 

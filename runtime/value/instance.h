@@ -20,6 +20,7 @@ class CSkeletonInstance;
 class CCode;
 class CollisionList;
 struct CRoom;
+class SaveReader;
 class SaveWriter;
 
 // Instance flag bits.
@@ -215,6 +216,10 @@ class alignas(64) CInstance : public QkObjectBase {
   // ---- Saved games (run/saved_game/instance_record.cpp) ----
   // Appends the instance's record (its box brought up to date first).
   void WriteToBuffer(SaveWriter& out);
+  // Reads one record into this instance (made by the snapshot reader), joining
+  // the object's lists when asked and the record is not of a deactivated
+  // instance. A record that does not read changes nothing: false.
+  bool ReadFromBuffer(SaveReader& in, bool addToObjectLists);
 
   // ---- Own-slot cache of compiled code (slot_cache.h) ----
   // The own slot of a script variable id at a layout position, cached on the way;

@@ -10,6 +10,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/code_error.h"
@@ -147,7 +148,8 @@ bool OutsideBox(const CInstance* instance, float minX, float minY, float maxX, f
   return minX >= box[2] + e || maxX < box[0] || minY >= box[3] + e || maxY < box[1];
 }
 
-int32_t CurrentFrame(const CInstance* instance) { return int32_t(std::floor(instance->i_imageindex)); }
+// A script may have set any image_index, NaN and infinities included.
+int32_t CurrentFrame(const CInstance* instance) { return Real_ToInt32(std::floor(double(instance->i_imageindex))); }
 
 // Where the instance puts its frame, with the position as the test wants it.
 MaskPlace PlaceOf(const CInstance* instance, float x, float y) {
@@ -248,8 +250,12 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   // A skeleton's box comes from its bounding-box attachments as posed now.
   float frame = 0;
   CSkeletonInstance* pose = CollisionPose(this, &frame);
-  const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, skeletonBox, frame, i_x, i_y,
-                                                                            i_imagescalex, i_imagescaley, i_imageangle);
+  // The instance's own animation delivers the keys its pose crosses to it; a
+  // mask's pose belongs to no one's animation and delivers none.
+  CInstance* const keysTo = i_maskindex >= 0 ? nullptr : this;
+  const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, keysTo, skeletonBox, frame, i_x,
+                                                                            i_y, i_imagescalex, i_imagescaley,
+                                                                            i_imageangle);
   if (pose != nullptr && !fromSkeleton) {
     // A pose without bounding-box attachments covers its position alone.
     i_bbox[0] = i_bbox[2] = i_x;
@@ -423,7 +429,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   FreeSkeleton();
   const CSprite* s = Sprite_Get(sprite);
   const int32_t frames = s != nullptr ? s->frameCount : 0;
-  if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
+  if (Real_ToInt64(i_imageindex) >= frames) SetImageIndexRaw(0);
   i_imageindexdelta = 0;
   MarkBoxChanged(this);
 }

@@ -2,11 +2,13 @@
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/vm_interpreter.h"
 #include "runtime/value/argument_pointers.h"
+#include "runtime/value/arguments_object.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/code_error.h"
 #include "runtime/value/extension_calls.h"
@@ -64,6 +66,9 @@ class FunctionObject final : public QkObjectBase {
   // The script a compiled function runs (-1: unknown), so that a call can tell
   // the not-built stub which row it stands for.
   int32_t m_scriptIndex = -1;
+  // The argument count a native function was made with. A call pads to it: the
+  // "length" member a script can overwrite says nothing about what the builtin reads.
+  int32_t m_nativeDeclared = 0;
 };
 
 inline FunctionObject* Impl(CScriptRef* f) { return reinterpret_cast<FunctionObject*>(f); }
@@ -112,20 +117,38 @@ void CallCompiled(CompiledScriptFunction function, CInstance* self, CInstance* o
 }
 
 // Runs a bytecode function with its own locals (scoped in the captured scope when
-// it holds a struct) and at least its declared number of arguments.
+// it holds a struct), at least its declared number of arguments and its
+// "Arguments" object. Everything made for the call goes however the call ends.
 void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInstance* other, RValue* result, int argc,
                   RValue* args) {
-  QkObjectBase* locals = VM_CreateLocals(code->m_localsCount);
+  if (args == nullptr || argc < 0) argc = 0;
+  struct Cleanup {
+    RValue* padded = nullptr;
+    QkObjectBase* locals = nullptr;
+    QkObjectBase* arguments = nullptr;
+    bool keep = false;
+    ~Cleanup() {
+      MemoryManager::Free(padded);
+      Arguments_Release(arguments);
+      if (locals != nullptr && !keep) {
+        GC_ForgetRemembered(locals);
+        locals->Release(false);
+      }
+    }
+  } cleanup;
+  cleanup.keep = (code->m_flags & 0x6) != 0;
+  cleanup.locals = VM_CreateLocals(code->m_localsCount);
+  QkObjectBase* locals = cleanup.locals;
   if (locals != nullptr && RValue_Kind(&function->m_capturedScope) == VALUE_OBJECT) {
     locals->m_prototype = function->m_capturedScope.obj;
     GC_WriteBarrier(locals, locals->m_prototype);
   }
-  const RValue* length = function->FindSlot(LengthId());
-  const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
-  RValue* padded = nullptr;
+  const int declared = Method_DeclaredLength(Ref(function));
+  cleanup.arguments = Arguments_Create(function, argc, args, declared);
   if (declared > argc) {
-    padded = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
-    if (padded != nullptr) {
+    cleanup.padded =
+        static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
+    if (RValue* padded = cleanup.padded) {
       for (int i = 0; i < declared; ++i) {
         if (i < argc) {
           padded[i] = args[i];
@@ -137,25 +160,37 @@ void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInsta
       argc = declared;
     }
   }
-  struct Cleanup {
-    RValue* padded;
-    QkObjectBase* locals;
-    bool keep;
-    ~Cleanup() {
-      MemoryManager::Free(padded);
-      if (locals != nullptr && !keep) {
-        GC_ForgetRemembered(locals);
-        locals->Release(false);
-      }
-    }
-  } cleanup{padded, locals, (code->m_flags & 0x6) != 0};
   const ProfileScope section(kProfileCode, code->m_codeIndex);
-  VM_Execute(code, self, other, result, locals, argc, args);
+  VM_Execute(code, self, other, result, locals, argc, args, cleanup.arguments);
 }
 
 }  // namespace
 
 // ---- Parts of a function object ------------------------------------------------
+
+int32_t Method_DeclaredLength(CScriptRef* f) {
+  if (f == nullptr) return 0;
+  const RValue* length = Impl(f)->FindSlot(LengthId());
+  if (length == nullptr) return 0;
+  double n = 0;
+  switch (RValue_Kind(length)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      n = length->real;
+      break;
+    case VALUE_INT32:
+      n = length->i32;
+      break;
+    case VALUE_INT64:
+      n = double(length->i64);
+      break;
+    default:
+      return 0;
+  }
+  const int32_t declared = Real_ToInt32(n);
+  if (declared < 0) return 0;
+  return declared > kMaxDeclaredArguments ? kMaxDeclaredArguments : declared;
+}
 
 QkObjectBase* Method_StaticStruct(CScriptRef* f) { return f != nullptr ? Impl(f)->m_staticStruct : nullptr; }
 QkObjectBase* Method_BoundSelf(CScriptRef* f) {
@@ -272,6 +307,7 @@ QkObjectBase* Function_CreateNative(NativeFunction native, uint32_t length, bool
   function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
   InstallDefaultHooks(function);
   function->m_nativeFunction = reinterpret_cast<decltype(function->m_nativeFunction)>(native);
+  function->m_nativeDeclared = length > uint32_t(kMaxDeclaredArguments) ? kMaxDeclaredArguments : int32_t(length);
   function->m_hasInstanceHook = reinterpret_cast<decltype(function->m_hasInstanceHook)>(&Function_HasInstance);
   if (constructible) {
     function->m_constructHook = reinterpret_cast<decltype(function->m_constructHook)>(&Struct_Construct);
@@ -329,6 +365,7 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   copy->m_extensionName = from->m_extensionName;
   copy->m_extensionIndex = from->m_extensionIndex;
   copy->m_scriptIndex = from->m_scriptIndex;
+  copy->m_nativeDeclared = from->m_nativeDeclared;
   GC_PushOwner(copy);
   RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
   RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
@@ -388,12 +425,16 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
   } else {
     return;
   }
+  Method_CacheForIndex(index, out->obj);
+}
+
+void Method_CacheForIndex(int32_t index, QkObjectBase* function) {
+  if (function == nullptr) return;
   if (g_IndexMethodCache == nullptr) g_IndexMethodCache = RuntimeHashMap_Create(8, nullptr);
-  if (g_IndexMethodCache != nullptr) {
-    // Shared for the life of the run: the root container keeps it.
-    GCRootContainer_Add(out->obj);
-    RuntimeHashMap_InsertInt(g_IndexMethodCache, index, out->obj);
-  }
+  if (g_IndexMethodCache == nullptr) return;
+  // Shared for the life of the run: the root container keeps it.
+  GCRootContainer_Add(function);
+  RuntimeHashMap_InsertInt(g_IndexMethodCache, index, function);
 }
 
 // ---- Tests --------------------------------------------------------------------
@@ -433,22 +474,8 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
                         RValue* args) {
   if (function == nullptr) return 0;
   if (NativeFunction native = Method_NativeFunction(function)) {
-    // A builtin reads the arguments it declares: missing ones are undefined.
-    const RValue* length = Impl(function)->FindSlot(LengthId());
-    const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
-    RValue padded[16];
-    if (argc < declared && declared <= 16) {
-      for (int i = 0; i < declared; ++i) {
-        if (i < argc) {
-          padded[i] = args[i];
-        } else {
-          RValue_SetUndefined(&padded[i]);
-        }
-      }
-      args = padded;
-    }
     const GCOwnerScope owner(AsObject(self));
-    native(*result, self, other, argc, args);
+    Builtin_CallPadded(native, Impl(function)->m_nativeDeclared, *result, self, other, argc, args);
     return 0;
   }
   if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
@@ -540,7 +567,8 @@ void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const 
   RValue* result = out != nullptr ? out : &scratch.v;
   if (NativeFunction native = Method_NativeFunction(function)) {
     const GCOwnerScope owner(object);
-    native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy.v : nullptr);
+    Builtin_CallPadded(native, Impl(function)->m_nativeDeclared, *result, AsInstance(object), AsInstance(object), argc,
+                       argc > 0 ? &argumentCopy.v : nullptr);
   } else if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
     const GCOwnerScope owner(object);
     CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy.v);

@@ -74,6 +74,13 @@ void Accessor_Set(QkObjectBase* object, const RValue* value, const RValue* prope
 // Whether an accessor property has a setter.
 bool Accessor_HasSetter(const RValue* property);
 
+// The most arguments a function declares: a code unit's count has 13 bits.
+constexpr int32_t kMaxDeclaredArguments = 0x1FFF;
+// The function's "length" member as a call pads to it: 0 when absent or not a
+// number, else the number made whole and kept within 0 .. kMaxDeclaredArguments
+// (a script may have overwritten it with anything).
+int32_t Method_DeclaredLength(CScriptRef* function);
+
 // Parts of a function object that calls read (null / none when absent).
 QkObjectBase* Method_StaticStruct(CScriptRef* function);
 QkObjectBase* Method_BoundSelf(CScriptRef* function);
@@ -101,3 +108,6 @@ void Method_CreateExtension(RValue* out, int32_t id);
 // a function index (builtin, compiled or bytecode script, or extension function
 // above 500000); out is undefined when the index names nothing callable.
 void Method_CreateForIndex(RValue* out, int32_t functionIndex);
+// Keeps an unbound method made for a function index (as `method` was given it)
+// for the rest of the run: Method_CreateForIndex of that index hands it out.
+void Method_CacheForIndex(int32_t functionIndex, QkObjectBase* function);

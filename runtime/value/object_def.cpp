@@ -15,6 +15,7 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_event.h"
 
@@ -534,18 +535,34 @@ void Unlink(CObjectDef* object) {
   object->m_children.ForEach([](int32_t, CObjectDef* child) { child->m_parent = nullptr; });
 }
 
+// An instance made outside the object lists (the engine's script hosts, one read
+// back from a save) names its object all the same, and the object cannot find it:
+// the one going away (null: all of them) is taken from every instance, so that
+// the instance's end (a later collection) reaches into nothing freed.
+void ForgetObjectInInstances(const CObjectDef* object) {
+  for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+    QkObjectBase* o = GCObjectTable_Get(i);
+    if (o == nullptr || o->m_objectKind != OBJECT_KIND_INSTANCE) continue;
+    auto* instance = reinterpret_cast<CInstance*>(o);
+    if (object == nullptr || instance->i_object == object) instance->i_object = nullptr;
+    if (object == nullptr || instance->i_previousobject == object) instance->i_previousobject = nullptr;
+  }
+}
+
 }  // namespace
 
 void Object_Delete(int32_t objectIndex) {
   if (g_ObjectTable == nullptr) return;
   CObjectDef* object = g_ObjectTable->Remove(objectIndex);
   if (object == nullptr) return;
+  ForgetObjectInInstances(object);
   Unlink(object);
   delete object;
 }
 
 void Object_DeleteAll() {
   if (g_ObjectTable != nullptr) {
+    ForgetObjectInInstances(nullptr);
     if (g_ObjectInternalIndex >= 0) Object_Delete(g_ObjectInternalIndex);
     g_ObjectTable->ForEach([](int32_t, CObjectDef* object) { delete object; });
     g_ObjectTable->Destroy();

@@ -372,25 +372,23 @@ namespace {
 // Calls the member `name` when it is a method; 0 with a primitive in out, 2 when
 // unwinding, 1 otherwise (out untouched).
 int32_t CallPrimitiveMember(QkObjectBase* object, RValue* out, const char* name, bool* wasMethod) {
-  RValue member;
-  JS_Get(object, &member, name);
+  // Both are released also when the method raises.
+  RValueTemp member;
+  JS_Get(object, &member.v, name);
   *wasMethod = false;
   int32_t answer = 1;
-  if (JS_IsCallable(&member)) {
+  if (JS_IsCallable(&member.v)) {
     *wasMethod = true;
-    RValue result;
-    RValue_SetUndefined(&result);
+    RValueTemp result;
     auto* self = reinterpret_cast<CInstance*>(object);
-    if (Method_Call(self, self, &result, &member, 0, nullptr) == 2) {
+    if (Method_Call(self, self, &result.v, &member.v, 0, nullptr) == 2) {
       answer = 2;
-    } else if (IsPrimitiveKind(RValue_Kind(&result))) {
-      *out = result;
-      RValue_SetUndefined(&result);
+    } else if (IsPrimitiveKind(RValue_Kind(&result.v))) {
+      *out = result.v;
+      RValue_SetUndefined(&result.v);
       answer = 0;
     }
-    RValue_Free(&result);
   }
-  RValue_Free(&member);
   return answer;
 }
 

@@ -150,17 +150,20 @@ bool Grow(VariableMap* map) {
 
 }  // namespace
 
-void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
+bool VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
+  const int32_t h = VariableMap_Hash(id);
+  if (h == 0) return false;
   GC_VariableMapChanging(map, false);
   // A failed growth keeps inserting into the old block while it has room.
-  if (map->used > map->growThreshold && !Grow(map) && map->used >= map->capacity) return;
+  if (map->used > map->growThreshold && !Grow(map) && map->used >= map->capacity) return false;
   ++map->used;
-  PlaceEntry(map, VariableMapEntry{slot, id, (id + 1) & 0x7FFFFFFF});
+  PlaceEntry(map, VariableMapEntry{slot, id, h});
+  return true;
 }
 
 RValue* VariableMap_Remove(VariableMap* map, int32_t id) {
-  if (map == nullptr) return nullptr;
-  const int32_t h = (id + 1) & 0x7FFFFFFF;
+  const int32_t h = VariableMap_Hash(id);
+  if (map == nullptr || h == 0) return nullptr;
   const int32_t mask = map->mask;
   int32_t i = h & mask;
   for (int32_t d = 0;; ++d) {
@@ -265,7 +268,12 @@ RValue* QkObjectBase::AllocSlot(int32_t id) {
   slot->bits = 0;
   slot->flags = 0;
   slot->kind = m_defaultKind;
-  VariableMap_InsertSlot(m_variables, id, slot);
+  if (!VariableMap_InsertSlot(m_variables, id, slot)) {
+    // A full map that cannot grow holds no new variable: the slot goes back, so
+    // that no read or write takes one the map would never give back.
+    GCSlotList_Push(slot, nullptr);
+    return nullptr;
+  }
   return slot;
 }
 

@@ -58,14 +58,22 @@ struct VariableMap {
 VariableMap* VariableMap_Create(int32_t capacity);
 void VariableMap_Destroy(VariableMap* map);
 // RobinHoodMap::InsertSlot: grows first when used > threshold; replaces the slot
-// of an id that is already present.
-void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot);
+// of an id that is already present. False when the map is full and cannot grow,
+// or for an id no map holds (VariableMap_Hash 0): the slot is not stored.
+bool VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot);
 // Takes the id's entry out (backward shift, so no tombstones); its slot, or null
 // when the id has no entry.
 RValue* VariableMap_Remove(VariableMap* map, int32_t id);
 
+// The map hash of an id, (id + 1) & 0x7FFFFFFF. Variable ids are never negative,
+// and -1 and 0x7FFFFFFF would hash to the empty-entry mark (0x7FFFFFFF + 1 also
+// overflows), the other negative ones to a valid id's hash: no map holds any of
+// them, so they hash to 0, which no entry matches.
+inline int32_t VariableMap_Hash(int32_t id) { return id >= 0 && id < 0x7FFFFFFF ? id + 1 : 0; }
+
 inline RValue* VariableMap_Find(const VariableMap* map, int32_t id) {
-  const int32_t h = (id + 1) & 0x7FFFFFFF;
+  const int32_t h = VariableMap_Hash(id);
+  if (h == 0) return nullptr;
   const int32_t mask = map->mask;
   const VariableMapEntry* entries = map->entries;
   int32_t i = h & mask;

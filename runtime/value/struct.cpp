@@ -612,7 +612,7 @@ void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, 
 void F_Print(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1 || g_Console == nullptr) return;
   const char* text = QkGetString(args, 0);
-  g_Console->Output("%s\n", text != nullptr ? text : "");
+  g_Console->Output("%s", text != nullptr ? text : "");
 }
 
 void F_Fail(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -110,8 +110,8 @@ int32_t Variable_FindId(const char* name);
 int32_t Variable_GetOrAddId(const char* name);
 // Script id, or -1 (builtins are not consulted).
 int32_t Variable_FindCodeId(const char* name);
-// Builtin index; else for object kinds 0, 1, 2 and 4 the script id; else -1.
-int32_t Variable_FindIdForDebugger(const char* name, int32_t kind);
+// Builtin index; else for scopes 1 and 4 the instance-variable (script) id; else -1.
+int32_t Variable_FindIdByScope(const char* name, int32_t scope);
 // Name text of an id; "<unknown built-in variable>" or "<unknown variable>"
 // when it has none.
 const char* Variable_GetName(int32_t id);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 
@@ -22,7 +23,7 @@ void WeakRef_GetRef(CInstance* self, CInstance*, RValue* result, int argc, RValu
         break;
       case VALUE_REAL:
       case VALUE_BOOL:
-        index = int64_t(a->real);
+        index = Real_ToInt64(a->real);
         break;
       default:
         break;

@@ -5,17 +5,34 @@
 #include <cerrno>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/video/ffmpeg_library.h"
 
 namespace {
 
 constexpr size_t kMaxPendingPackets = 16;
 
+int64_t AddSaturated(int64_t a, int64_t b) {
+  int64_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// A time in seconds as ticks of a stream's time base, plus the stream's start:
+// a script seeks wherever it likes, so both steps saturate.
+int64_t Ticks(double seconds, double base, int64_t start) { return AddSaturated(Real_ToInt64(seconds / base), start); }
+
 }  // namespace
 
-int64_t VideoStreamer_bookworm::FrameDuration() const {
-  const double rate = av_q2d(m_videoStream->r_frame_rate);
-  return rate > 0.0 ? int64_t(1000000.0 / rate) : 40000;  // 25 per second when the stream gives no rate
+bool VideoStreamer_bookworm::FrameRateUsable(int32_t num, int32_t den) {
+  if (num <= 0 || den <= 0) return false;
+  return double(num) / double(den) <= kMostFramesPerSecond;
+}
+
+int64_t VideoStreamer_bookworm::FrameDurationFor(int32_t num, int32_t den) {
+  // 25 a second when the stream gives no rate that can pace its frames.
+  if (!FrameRateUsable(num, den)) return 40000;
+  return int64_t(1000000.0 / (double(num) / double(den)));
 }
 
 bool VideoStreamer_bookworm::ReadPackets(double seek) {
@@ -56,7 +73,7 @@ bool VideoStreamer_bookworm::ReadPackets(double seek) {
         packet = nullptr;
       } else if (seek >= 0 && sent == 0 && !videoAligned && !videoMissed) {
         const double base = av_q2d(m_videoStream->time_base);
-        const int64_t target = int64_t(seek / base) + m_videoStart;
+        const int64_t target = Ticks(seek, base, m_videoStart);
         for (;;) {
           const int r = g_FFmpeg.avcodec_receive_frame(m_videoDecoder, m_videoFrame);
           if (r == AVERROR_EOF) {
@@ -84,7 +101,7 @@ bool VideoStreamer_bookworm::ReadPackets(double seek) {
     } else if (packet->stream_index == m_audioIndex) {
       int64_t target = -1;
       if (seek >= 0 && !audioAligned && !audioLate)
-        target = int64_t(seek / av_q2d(m_audioStream->time_base)) + m_audioStart;
+        target = Ticks(seek, av_q2d(m_audioStream->time_base), m_audioStart);
       g_FFmpeg.avcodec_send_packet(m_audioDecoder, packet);
       DecodeAudio(target, &audioAligned, &audioLate);
     }
@@ -100,7 +117,7 @@ const AVFrame* VideoStreamer_bookworm::NextFrame() {
   if (m_nextFrameTime == -1) m_nextFrameTime = now;
   if (now < m_nextFrameTime) return nullptr;
   if (m_frameReady) {
-    m_nextFrameTime += FrameDuration();
+    m_nextFrameTime += m_frameDuration;
     m_frameReady = false;
     return Deliver();
   }
@@ -111,7 +128,7 @@ const AVFrame* VideoStreamer_bookworm::NextFrame() {
     if (m_finished) return nullptr;
     const int r = g_FFmpeg.avcodec_receive_frame(m_videoDecoder, m_videoFrame);
     if (r == 0) {
-      m_nextFrameTime += FrameDuration();
+      m_nextFrameTime += m_frameDuration;
       ++count;
       if (m_nextFrameTime <= now) continue;  // late: dropped
       break;
@@ -136,7 +153,7 @@ const AVFrame* VideoStreamer_bookworm::NextFrame() {
       Finish();
       return nullptr;
     }
-    m_nextFrameTime = now + FrameDuration();
+    m_nextFrameTime = now + m_frameDuration;
     m_frameReady = false;
     break;
   }
@@ -189,10 +206,10 @@ void VideoStreamer_bookworm::Flush() {
 
 bool VideoStreamer_bookworm::SeekStream(int32_t index, double seconds) {
   AVStream* stream = m_format->streams[index];
-  int64_t ts = int64_t(seconds / av_q2d(stream->time_base));
+  int64_t ts = Ticks(seconds, av_q2d(stream->time_base), 0);
   if (ts < 0) ts = 0;
   if (stream->duration != AV_NOPTS_VALUE && ts > stream->duration - 1) ts = stream->duration - 1;
-  ts += index == m_videoIndex ? m_videoStart : m_audioStart;
+  ts = AddSaturated(ts, index == m_videoIndex ? m_videoStart : m_audioStart);
   const int rc = g_FFmpeg.av_seek_frame(m_format, index, ts, AVSEEK_FLAG_BACKWARD);
   if (rc < 0) FFmpeg_PrintError("av_seek_frame", rc);
   return ReadPackets(seconds);

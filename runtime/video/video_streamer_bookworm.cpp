@@ -45,6 +45,12 @@ VideoStreamer_bookworm::VideoStreamer_bookworm(const std::string& path, bool loo
     m_videoStart = m_videoStream->start_time == AV_NOPTS_VALUE ? 0 : m_videoStream->start_time;
     m_audioStream = m_format->streams[m_audioIndex];
     m_audioStart = m_audioStream->start_time == AV_NOPTS_VALUE ? 0 : m_audioStream->start_time;
+    const AVRational rate = m_videoStream->r_frame_rate;
+    m_frameDuration = FrameDurationFor(rate.num, rate.den);
+    if (!FrameRateUsable(rate.num, rate.den)) {
+      g_Console->Output("Video %s gives no usable frame rate (%d/%d): it plays at 25 frames a second\n", m_path.c_str(),
+                        rate.num, rate.den);
+    }
     m_videoFrame = g_FFmpeg.av_frame_alloc();
     m_audioFrame = g_FFmpeg.av_frame_alloc();
     if (m_videoFrame == nullptr || m_audioFrame == nullptr)

@@ -51,6 +51,14 @@ class VideoStreamer_bookworm : public VideoStreamer {
   // The NV12 frame due now, or null (none due, paused, finished or an error).
   const AVFrame* NextFrame();
 
+  // Microseconds a frame shows at a stream's frame rate num/den; 40000 (25 a
+  // second) for a rate that cannot pace frames: none, a zero or negative part,
+  // or more than kMostFramesPerSecond, at which a draw would decode a long run
+  // of frames only to drop them.
+  static int64_t FrameDurationFor(int32_t num, int32_t den);
+  static bool FrameRateUsable(int32_t num, int32_t den);
+  static constexpr double kMostFramesPerSecond = 1000.0;
+
   // For tests: the clock that paces frames and the end notice.
   void SetClock(Clock clock) { m_clock = clock; }
   void SetEndHook(EndHook hook) { m_onEnd = hook; }
@@ -65,7 +73,6 @@ class VideoStreamer_bookworm : public VideoStreamer {
   bool SeekStream(int32_t index, double seconds);
   void Flush();
   void Finish();
-  int64_t FrameDuration() const;
   const AVFrame* Deliver();
   static int GetFormat(AVCodecContext* context, const int* offered);
   // How far past a seek target a decoded frame may start and still count as
@@ -80,6 +87,7 @@ class VideoStreamer_bookworm : public VideoStreamer {
   bool m_looping;
   bool m_paused = false;
   int64_t m_nextFrameTime = -1;
+  int64_t m_frameDuration = 40000;  // microseconds, from the stream's frame rate
   AVFrame* m_videoFrame = nullptr;
   SwsContext* m_converter = nullptr;
   AVFrame* m_converted = nullptr;

@@ -10,6 +10,7 @@ extern "C" {
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void VideoStreamer_bookworm::UploadFrame(double lumaSurface, double chromaSurfac
   const AVFrame* frame = NextFrame();
   if (frame == nullptr || g_GL.TexImage2D == nullptr) return;
   Graphics::Flush();  // drawing batched from the old picture goes out first
-  UploadPlane(int32_t(lumaSurface), GL_R8, GL_RED, frame->width, frame->height, frame->data[0], frame->linesize[0]);
-  UploadPlane(int32_t(chromaSurface), GL_RG8, GL_RG, frame->width / 2, frame->height / 2, frame->data[1],
+  UploadPlane(Real_ToInt32(lumaSurface), GL_R8, GL_RED, frame->width, frame->height, frame->data[0], frame->linesize[0]);
+  UploadPlane(Real_ToInt32(chromaSurface), GL_RG8, GL_RG, frame->width / 2, frame->height / 2, frame->data[1],
               frame->linesize[1] / 2);
 }

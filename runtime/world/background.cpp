@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/gfx/bitmap32.h"
+#include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
@@ -126,6 +127,18 @@ bool CBackground::LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t
 const void* CBackground::GetTexturePageEntry() const {
   if (entry != nullptr) return entry;
   return reinterpret_cast<const void*>(static_cast<intptr_t>(textureId));
+}
+
+bool CBackground::DrawPart(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top, float width,
+                           float height, float x, float y, float xScale, float yScale, float degrees,
+                           float alpha) const {
+  const float radians = degrees * 3.1415927f / 180.0f;
+  if (entry != nullptr) {
+    return GR_TPE_Draw_General(const_cast<TPageEntry*>(entry), c1, c2, c3, c4, left, top, width, height, x, y, xScale,
+                               yScale, radians, alpha);
+  }
+  return GR_Texture_Draw_General(textureId, c1, c2, c3, c4, left, top, width, height, x, y, xScale, yScale, radians,
+                                 alpha);
 }
 
 void Background_ResetTable() {

@@ -44,6 +44,10 @@ class CBackground : public TilesetAnimation {
   bool LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t recordOffset, ChunkBudget& budget);
   // The entry when there is one, else the texture id (what texture handles hold).
   const void* GetTexturePageEntry() const;
+  // A part of the image drawn by the back end's general draw: through the entry
+  // when there is one, else the texture id; the rotation in degrees.
+  bool DrawPart(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top, float width, float height,
+                float x, float y, float xScale, float yScale, float degrees, float alpha) const;
   int32_t GetWidth() const { return imageWidth; }
   int32_t GetHeight() const { return imageHeight; }
   // The texture id becomes a texture of the bitmap (-1 without one), made

@@ -13,6 +13,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/method_call.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/mp_grid_queue.h"
 #include "runtime/world/path.h"
@@ -313,29 +314,26 @@ void MPGrid_FromDsGrid(int32_t mpGrid, int32_t dsGrid, RValue* function, CInstan
     }
     return;
   }
-  RValue held;
-  RValue_CopyNew(&held, function);  // the callable may live in nursery memory
+  // The callable (it may live in nursery memory), the cell's copy and the answer
+  // are released however the call ends: the function may raise.
+  HeldValues<1> held;
+  RValue_CopyNew(&held[0], function);
   for (int32_t v = 0; v < vcells; ++v) {
     for (int32_t h = 0; h < hcells; ++h) {
       // The function may destroy or resize either grid: look both up again each time.
       CGrid* target = MPGrid_Get(mpGrid);
       const CDS_Grid* source = DsGrid(dsGrid);
       if (target == nullptr || source == nullptr || !source->Inside(h, v) || !target->Inside(h, v)) break;
-      RValue values[3];
-      RValue_CopyNew(&values[0], source->Cell(h, v));
-      RValue_SetReal(&values[1], h);
-      RValue_SetReal(&values[2], v);
-      RValue* args[3] = {&values[0], &values[1], &values[2]};
-      RValue answer;
-      RValue_SetUndefined(&answer);
-      Code_CallMethod(self, other, &answer, 3, &held, args);
-      const bool block = RValue_ToBool(&answer);
-      RValue_Free(&answer);
-      RValue_Free(&values[0]);
+      HeldValues<4> call;  // value, h, v, answer
+      RValue_CopyNew(&call[0], source->Cell(h, v));
+      RValue_SetReal(&call[1], h);
+      RValue_SetReal(&call[2], v);
+      RValue* args[3] = {&call[0], &call[1], &call[2]};
+      Code_CallMethod(self, other, &call[3], 3, &held[0], args);
+      const bool block = RValue_ToBool(&call[3]);
       if (CGrid* after = MPGrid_Get(mpGrid); after != nullptr && after->Inside(h, v)) {
         after->Cell(h, v) = block ? MP_CELL_BLOCKED : MP_CELL_FREE;
       }
     }
   }
-  RValue_Free(&held);
 }

@@ -336,6 +336,36 @@ TEST_F(BusStructTest, TheCollectorFreesABusWithItsLibraryBusButNotAPlacedEffect)
   EXPECT_EQ(console.text, "");
 }
 
+// The destroy step a bus struct's destructor runs: a made bus's library bus goes
+// and its handle leaves the map; the main bus's library bus stays.
+TEST_F(BusStructTest, DestroyingABusStructDestroysItsLibraryBusButNeverTheMainOne) {
+  Held bus = Made("audio_bus_create");
+  auto* made = static_cast<AudioBusStruct*>(ObjectOf(bus));
+  const int32_t handle = made->GetHandle();
+  ASSERT_EQ(Audio_FindBusStruct(handle), made);
+  CaptureConsole console;
+  Audio_BusDestroy(Audio_GetMainBusStruct());
+  double gain = 0;
+  EXPECT_EQ(QkAL_BusGetParameter(0, 1, &gain), Ok);
+  Audio_BusDestroy(made);
+  EXPECT_EQ(QkAL_BusGetParameter(uint32_t(handle), 1, &gain), NotFound);
+  EXPECT_EQ(Audio_FindBusStruct(handle), nullptr);
+  EXPECT_EQ(console.text, "");
+  made->Detach();  // its library bus is gone: the struct's own free leaves the library alone
+}
+
+TEST_F(BusStructTest, AForgottenHandleFindsNoStruct) {
+  Held bus = Made("audio_bus_create");
+  auto* made = static_cast<AudioBusStruct*>(ObjectOf(bus));
+  const int32_t handle = made->GetHandle();
+  Audio_ForgetBusStruct(handle);
+  EXPECT_EQ(Audio_FindBusStruct(handle), nullptr);
+  EXPECT_EQ(Audio_FindBusStruct(0), Audio_GetMainBusStruct()) << "the main bus is not in the map";
+  // Out of the map, the struct would not be detached when this run ends: its own
+  // free would then reach the next run's bus of the same handle.
+  made->Detach();
+}
+
 TEST_F(BusStructTest, StructsOfAnEndedRunNeverTouchTheNextRunsBuses) {
   Held bus = Made("audio_bus_create");
   const int32_t handle = static_cast<AudioBusStruct*>(ObjectOf(bus))->GetHandle();

@@ -64,6 +64,24 @@ std::pair<std::string, int> RunCommand(const std::string& command) {
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// Moves this process's playback streams to the sink: the process's one PulseAudio
+// connection may have been made by an earlier test, before the sink was the one
+// the environment names, and its streams then go to the server's default sink.
+void MoveOwnStreamsTo(const std::string& sink) {
+  const std::string own = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+  std::string input;
+  size_t at = 0;
+  const std::string list = RunCommand("pactl list sink-inputs").first;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("Sink Input #", 0) == 0) input = line.substr(12);
+    if (!input.empty() && line.find(own) != std::string::npos) RunCommand("pactl move-sink-input " + input + " " + sink);
+  }
+}
+
 // Root mean square and positive-going zero crossings per second of interleaved
 // stereo float frames (left channel).
 std::pair<double, double> RmsAndFrequency(const float* frames, size_t count, double rate) {
@@ -200,9 +218,10 @@ TEST(SystemOpenAL, MixedOutputReachesTheLibrarysWaveWriter) {
 }
 
 class PulseDeviceTest : public AudioContextTest {};
-// A suite of its own, so a process of its own: the process's one PulseAudio
-// connection is made here, while the private sink is the default, and keeps
-// that sink after the test has removed it.
+// A suite of its own, so a process of its own under ctest: the process's one
+// PulseAudio connection is made here, while the private sink is the default, and
+// keeps that sink after the test has removed it. In a process an earlier test
+// connected, the test moves its stream to the sink.
 class PulseToneTest : public AudioContextTest {};
 
 TEST_F(PulseToneTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
@@ -220,6 +239,7 @@ TEST_F(PulseToneTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
   ASSERT_STREQ(output->KindName(), "PulseAudio");
   EXPECT_EQ(output->format, al::kStereoFloat);
   qkalcSetContextsDevice(context, output);
+  MoveOwnStreamsTo(sink);
   // The recorder starts first; 0.8 s of what reaches the sink is kept, then the pipe
   // is closed (which ends the recorder).
   FILE* recorder = popen(("timeout -s INT 10 parec -d " + sink +
@@ -303,6 +323,26 @@ TEST_F(PulseDeviceTest, NullDeviceRendersABlockEvery33MillisecondsAndEndsSounds)
   EXPECT_GE(double(blocks), paced / 2);
   EXPECT_EQ(Source(s)->state, al::kStopped);  // 0.1 s of sound ended on wall-clock time
   qkalcSetContextsDevice(context, device);
+}
+
+// A device change reopens the output on the same context (with the start-up
+// fallback: the private PulseAudio server here), and the device queries follow it.
+TEST_F(PulseDeviceTest, TheOutputIsReopenedOnTheSameContext) {
+  EXPECT_EQ(Audio_GetOutputDevice(), device);
+  EXPECT_EQ(Audio_GetOutputChannels(), device->outputChannelCount);
+  Audio_ReopenOutputDevice();  // the memory device is closed and freed
+  ALCdevice_struct* reopened = Audio_GetOutputDevice();
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened, context->device);
+  EXPECT_GT(Audio_GetOutputChannels(), 0);
+  EXPECT_EQ(Audio_GetOutputChannels(), reopened->outputChannelCount);
+  device = SwapInMemoryDevice();
+  qkalcMakeContextCurrent(nullptr);
+  EXPECT_EQ(Audio_GetOutputDevice(), nullptr);
+  EXPECT_EQ(Audio_GetOutputChannels(), 0);
+  Audio_ReopenOutputDevice();  // no context: nothing to reopen
+  qkalcMakeContextCurrent(context);
+  EXPECT_EQ(Audio_GetOutputDevice(), device);
 }
 
 TEST_F(PulseDeviceTest, DeviceQueriesAnswerOnlyWhatTheyKnow) {

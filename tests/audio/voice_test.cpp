@@ -134,6 +134,12 @@ TEST_F(VoiceTest, VoiceCountChangeEndsEveryVoiceAsStopped) {
   EXPECT_EQ(Play(sound), -1);
   ASSERT_EQ(QkAL_EngineSetNumVoices(4), Ok);
   EXPECT_GT(Play(sound), b);
+  // A count no mix plays at once would take the machine's memory in sources and
+  // buffer queues: it is held to the library's most.
+  ASSERT_EQ(QkAL_EngineSetNumVoices(101929), Ok);
+  EXPECT_TRUE(log.Has("2:Audio channel count 101929 is more than the 4096 voices the library plays; it plays 4096\n"));
+  EXPECT_EQ((*AudioEngine_GetInstance())->GetNumVoices(), 4096u);
+  ASSERT_EQ(QkAL_EngineSetNumVoices(128), Ok);
 }
 
 TEST_F(VoiceTest, GainsOfSoundVoiceAndGroupMultiplyAndFade) {
@@ -252,6 +258,15 @@ TEST_F(VoiceTest, PlaybackPositionsOfSoundsAndVoices) {
   const int32_t sound = AddConstantSound(48000);  // 1 s
   EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 1.0f), InvalidValue);
   EXPECT_STREQ(QkAL_GetLastError(), "Audio playback position cannot be greater than its duration\n");
+  // Compared with the duration the library answers, in single precision: 0.7f
+  // lies just below the double 0.7, but equals the duration as answered.
+  SoundRecord* record = Audio_LookupAsset(sound);
+  ASSERT_NE(record, nullptr);
+  record->info.duration = 0.7;
+  EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.7f), InvalidValue);
+  record->info.duration = -1.0;  // unknown: every position is refused
+  EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.0f), InvalidValue);
+  record->info.duration = 1.0;
   ASSERT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.25f), Ok);
   float position = -1;
   QkAL_AudioGetPlaybackPosition(sound, &position);

@@ -4,6 +4,7 @@
 // data.
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "ogg_fixture.h"
@@ -215,6 +216,43 @@ TEST_F(VorbisStreamTest, DecodeAllFillsExactlyTheWholeSoundAndLogsNothing) {
   std::vector<uint8_t> junk(100, 7);
   EXPECT_EQ(VorbisMemoryStream::DecodeAll(junk.data(), int64_t(junk.size())), nullptr);
   EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// The stream with its last page claiming `frames` as its granule position (the
+// page's checksum made good again, so only the length is wrong).
+std::vector<uint8_t> ClaimLength(std::vector<uint8_t> ogg, uint64_t frames) {
+  size_t last = 0, pos = 0, end = 0;
+  while (pos + 27 <= ogg.size()) {
+    const size_t segments = ogg[pos + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += ogg[pos + 27 + i];
+    last = pos;
+    pos += 27 + segments + body;
+    end = pos;
+  }
+  for (int i = 0; i < 8; ++i) ogg[last + 6 + size_t(i)] = uint8_t(frames >> (8 * i));
+  std::memset(&ogg[last + 22], 0, 4);
+  uint32_t crc = 0;
+  for (size_t i = last; i < end; ++i) {
+    crc ^= uint32_t(ogg[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[last + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+  return ogg;
+}
+
+// A damaged length the data cannot hold is refused before the block is made;
+// within the 32-bit byte count it would otherwise pin that much memory.
+TEST_F(VorbisStreamTest, DecodeAllRefusesALengthItsDataCannotHold) {
+  const std::vector<uint8_t> ogg = ClaimLength(OggSine(2, 22050, 44100), 400000000);
+  VorbisMemoryStream probe(ogg.data(), int64_t(ogg.size()));
+  probe.Open();
+  ASSERT_EQ(probe.GetState(), CompressedAudioStream::kOpen);
+  ASSERT_EQ(probe.GetLength(), 400000000);  // the claim is what the decoder reports
+  probe.Close();
+  EXPECT_EQ(VorbisMemoryStream::DecodeAll(ogg.data(), int64_t(ogg.size())), nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("2:Error: The sound claims 400000000 frames, more than its ", 0), 0u) << log.lines[0];
 }
 
 TEST_F(VorbisStreamTest, MemorySeekCallbackKeepsTheCursorInside) {

@@ -110,6 +110,7 @@ TEST_F(WavStreamTest, OpensWithLengthAndDurationFromTheDataChunk) {
   stream.Open();
   ASSERT_EQ(stream.GetState(), CompressedAudioStream::kOpen) << stream.GetError();
   EXPECT_EQ(stream.GetLength(), 441);
+  EXPECT_EQ(stream.GetLoopEnd(), 441);
   EXPECT_DOUBLE_EQ(stream.GetStreamInfo().duration, 441 * 4 / (4.0 * 44100));
   EXPECT_EQ(stream.GetStreamInfo().channels, 2);
   std::vector<uint8_t> memory(8192);
@@ -120,6 +121,27 @@ TEST_F(WavStreamTest, OpensWithLengthAndDurationFromTheDataChunk) {
   EXPECT_EQ(stream.GetState(), CompressedAudioStream::kEnded);
   stream.Close();
   EXPECT_EQ(stream.GetState(), CompressedAudioStream::kClosed);
+}
+
+// Every fmt chunk met before the data is read, and the last one gives the format.
+TEST_F(WavStreamTest, TheLastFmtChunkGivesTheFormat) {
+  std::vector<uint8_t> chunks;
+  PutChunk(chunks, "fmt ", FmtBody(1, 1, 44100, 16));
+  PutChunk(chunks, "fmt ", FmtBody(1, 2, 22050, 8));
+  PutChunk(chunks, "data", std::vector<uint8_t>(2 * 100, 128));
+  WavFileStream stream(Write(Riff(chunks)).c_str());
+  stream.Open();
+  ASSERT_EQ(stream.GetState(), CompressedAudioStream::kOpen) << stream.GetError();
+  EXPECT_EQ(stream.GetStreamInfo().sampleRate, 22050);
+  EXPECT_EQ(stream.GetStreamInfo().channels, 2);
+  EXPECT_EQ(stream.GetLength(), 100);
+  std::vector<uint8_t> broken;
+  PutChunk(broken, "fmt ", FmtBody(1, 1, 44100, 16));
+  PutChunk(broken, "fmt ", FmtBody(1, 1, 96000, 16));
+  PutChunk(broken, "data", Samples16({1, 2}));
+  WavFileStream refused(Write(Riff(broken)).c_str());
+  refused.Open();
+  EXPECT_EQ(refused.GetError(), "Invalid 'fmt' subchunk: Sample rate is not supported\n");
 }
 
 // A file cut inside its data chunk (a recording that stopped early) plays the

@@ -19,6 +19,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
+#include "runtime/value/function_registry.h"
 #include "tests/boot/boot_games.h"
 
 namespace {
@@ -80,6 +81,22 @@ class AreaPass : public ::testing::Test {
     Run_End();
     Runner_Shutdown();
     Boot_ResetAreas();
+  }
+
+  // A builtin called as a script calls it; its result as a number (-1 when it raised).
+  static double Call(const char* name, std::vector<double> numbers) {
+    const int32_t index = Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    std::vector<RValue> args(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
+    RValue result;
+    RValue_SetUndefined(&result);
+    try {
+      Function_CallBuiltin(index, result, nullptr, nullptr, int(args.size()), args.data());
+    } catch (...) {
+      return -1;
+    }
+    return RValue_Kind(&result) == VALUE_REAL ? result.real : -1;
   }
 
   std::vector<uint8_t> m_file, m_block;
@@ -152,6 +169,27 @@ TEST_F(AreaPass, EveryPassLeavesTheSameMemoryBehind) {
   StartGame();
   EndGame();
   EXPECT_EQ(MemoryManager::GetBytesInUse(), afterSecond);
+}
+
+// What a script made and never freed goes with its game: the next game's first
+// one gets the number the first game's did, as in a new process.
+TEST_F(AreaPass, WhatAScriptLeftGoesWithItsGame) {
+  const struct {
+    const char* make;
+    std::vector<double> args;
+  } cases[] = {
+      {"gif_open", {8, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    StartGame();
+    const double first = Call(c.make, c.args);
+    EXPECT_GE(first, 0);
+    EndGame();
+    StartGame();
+    EXPECT_EQ(Call(c.make, c.args), first);
+    EndGame();
+  }
 }
 
 }  // namespace

@@ -179,6 +179,43 @@ TEST_F(GameFileTest, AGlobalObjectMadeBeforeTheGameStillHoldsTheRoots) {
   GC_ReleaseRoots();
 }
 
+// What the engine rooted before the game loaded (a root container made then)
+// hangs on the game's global object with the rest of the roots.
+TEST_F(GameFileTest, WhatWasRootedBeforeTheGameHangsOnItsGlobalObject) {
+  GC_ReleaseRoots();
+  QkObjectBase* kept = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  GCRootContainer_Add(kept);
+  Bytes file = ValidFile();
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
+  ASSERT_NE(g_GCRootContainer, nullptr);
+  const RValue* roots = g_GlobalObject->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  EXPECT_TRUE(g_GCRootContainer->Contains(kept));
+  GC_ReleaseRoots();
+}
+
+// A global object kept from one load to the next (the variable ids are made
+// anew at each) holds the roots under the member's id of the new load: its old
+// id may now name a game's global, and writing that global drops nothing.
+TEST_F(GameFileTest, AGlobalObjectKeptAcrossLoadsHoldsTheRootsUnderTheNewIds) {
+  GC_ReleaseRoots();
+  Bytes file = ValidFile();
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
+  QkObjectBase* const global = g_GlobalObject;
+  const int32_t before = Variable_FindId("@@ObjectContainer@@");
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
+  ASSERT_EQ(g_GlobalObject, global);
+  const RValue* roots = global->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  GC_ReleaseRoots();
+}
+
 TEST_F(GameFileTest, UnknownAndEmptyChunksDoNotStopTheWalk) {
   Bytes file = ValidFile();
   AppendChunk(file, gamedata::MakeTag('Q', 'Q', 'Q', '1'), Words({7}));

@@ -4,26 +4,30 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
+#include "runtime/value/array_ref.h"
 
 using namespace builtin_test;
 
 namespace {
 
 // ---- Callbacks the tests pass as method values ------------------------------------
+// Registered as builtins, they meet whatever the numeric-extremes test passes
+// every builtin (NaN, the infinities): numbers become integers saturating.
 
 std::string g_Calls;
 
 void IsEven(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetBool(result, int(RValue_ToReal(&args[0])) % 2 == 0);
+  Result_SetBool(result, Real_ToInt32(RValue_ToReal(&args[0])) % 2 == 0);
 }
 void Twice(RValue& result, CInstance*, CInstance*, int, RValue* args) { Result_SetReal(result, 2 * RValue_ToReal(&args[0])); }
 void Sum(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  g_Calls += "(" + std::to_string(int(args[0].real)) + "," + std::to_string(int(args[1].real)) + "," +
-             std::to_string(int(args[2].real)) + ")";
+  g_Calls += "(" + std::to_string(Real_ToInt32(args[0].real)) + "," + std::to_string(Real_ToInt32(args[1].real)) +
+             "," + std::to_string(Real_ToInt32(args[2].real)) + ")";
   Result_SetReal(result, args[0].real + args[1].real);
 }
 void IsSix(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  g_Calls += std::to_string(int(args[0].real)) + ";";
+  g_Calls += std::to_string(Real_ToInt32(args[0].real)) + ";";
   Result_SetBool(result, args[0].real == 6);
 }
 void Descending(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -105,6 +109,25 @@ TEST_F(ArrayBuiltins, ElementReadsAndWritesWithTheirErrors) {
   EXPECT_EQ(lengths.v.real, 0);
   EXPECT_EQ(width.v.real, 2);
   EXPECT_EQ(notArray.v.real, 0);
+}
+
+// A row another holder shares is copied before a two-index form writes it: the
+// holder keeps what it had, and the grid's own row takes every write.
+TEST_F(ArrayBuiltins, TwoIndexWritesLeaveASharedRowToItsOtherHolders) {
+  void* const saved = g_ArrayOwnerToken;
+  int rowCode = 0, gridCode = 0, callerCode = 0;
+  for (const char* form : {"array_set_2D", "array_set_2D_pre", "array_set_2D_post"}) {
+    g_ArrayOwnerToken = &rowCode;
+    Held row(Nums({1, 2}));
+    g_ArrayOwnerToken = &gridCode;
+    Held grid(Arr({row.Copy()}));
+    g_ArrayOwnerToken = &callerCode;
+    Call(form, {grid.Copy(), Real(0), Real(0), Real(9)});
+    Call(form, {grid.Copy(), Real(0), Real(1), Real(8)});
+    EXPECT_EQ(Items(grid), "[9,8]") << form;
+    EXPECT_EQ(Items(row), "1,2") << form;
+  }
+  g_ArrayOwnerToken = saved;
 }
 
 TEST_F(ArrayBuiltins, CreationCopyingAndEditing) {

@@ -195,6 +195,13 @@ TEST(BuiltinFamilies, ResourceAndFileFamiliesHoldExactlyTheirBuiltins) {
   EXPECT_LT(Function_FindBuiltin("sphere_is_visible"), Function_FindBuiltin("sprite_exists"));
 }
 
+// The maths family holds only its own builtins: is_cheating is a puppet's
+// variable in the game, not something the runner answers.
+TEST(BuiltinFamilies, TheMathsFamilyRegistersNoCheatQuery) {
+  SetUpBuiltins();
+  EXPECT_LT(Function_FindBuiltin("is_cheating"), 0);
+}
+
 TEST(BuiltinFamilies, ADuplicatedNameIsReportedAndRegisteredOnce) {
   SetUpBuiltins();
   static const BuiltinRow rows[] = {{"test_family_one", One, 0}, {"test_family_two", One, 0}, {"test_family_one", One, 1}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/platform/command_line.h"
@@ -151,6 +152,27 @@ TEST_F(MethodScripts, MethodsOfScriptsRunTheirCode) {
   EXPECT_EQ(RValue_Kind(Call("method_get_self", {interpreted.Copy()}).get()), VALUE_UNDEFINED);
 }
 
+// method(undefined, n) for the code index of a script's unit (a number below the
+// script ids that names no builtin) makes the script's method once and keeps it.
+TEST_F(MethodScripts, AnUnboundMethodByCodeIndexIsMadeOnce) {
+  CCode* unit = Script_Get(1)->m_code;
+  unit->m_codeIndex = Function_Count() + 777;
+  const RValue index = Real(unit->m_codeIndex);
+  Held first = MethodOf(Undef(), index);
+  Held second = MethodOf(Undef(), index);
+  ASSERT_TRUE(Method_IsMethod(first.get()));
+  EXPECT_EQ(first.v.obj, second.v.obj);
+  RValue result = CallValue(first.v);
+  EXPECT_EQ(result.real, 6);  // interp_inc(5)
+  RValue_Free(&result);
+  // Bound, it is a new one each time.
+  QkObjectBase* bound = Tagged(3);
+  Held boundOnce = MethodOf(Obj(bound), index);
+  Held boundTwice = MethodOf(Obj(bound), index);
+  EXPECT_NE(boundOnce.v.obj, boundTwice.v.obj);
+  EXPECT_NE(boundOnce.v.obj, first.v.obj);
+}
+
 TEST_F(MethodScripts, TheUnhandledHandlerTakesScriptIndices) {
   struct Case {
     int32_t index;
@@ -176,7 +198,7 @@ void F_TestArguments(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   std::string text = std::to_string(argc) + ":";
   for (int i = 0; i < argc; ++i) {
     if (i > 0) text += ",";
-    text += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(int(args[i].real));
+    text += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(Real_ToInt32(args[i].real));
   }
   Result_SetText(result, text.c_str());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/sprite/sprite.h"
 
@@ -337,7 +338,7 @@ TEST_F(StringBuiltins, Splitting) {
 // The recording builtin the foreach test calls back.
 std::string g_Visits;
 void RecordVisit(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-  g_Visits += "(" + Text(&args[0]) + "," + std::to_string(int(argc > 1 ? args[1].real : -1)) + ")";
+  g_Visits += "(" + Text(&args[0]) + "," + std::to_string(argc > 1 ? Real_ToInt32(args[1].real) : -1) + ")";
 }
 
 TEST_F(StringBuiltins, ForeachWalksCharactersEitherWay) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/value/method_value.h"
@@ -19,7 +20,7 @@ namespace {
 std::string g_Args;
 void RecordArgs(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   g_Args = "f(";
-  for (int i = 0; i < argc; ++i) g_Args += (i > 0 ? "," : "") + std::to_string(int(args[i].real));
+  for (int i = 0; i < argc; ++i) g_Args += (i > 0 ? "," : "") + std::to_string(Real_ToInt32(args[i].real));
   g_Args += ")";
   Result_SetReal(result, argc);
 }
@@ -189,8 +190,9 @@ TEST_F(TypeAndMethodBuiltins, HandleValidity) {
   EXPECT_TRUE(Ref_IsValid(0x04000001, -4));
   EXPECT_FALSE(Ref_IsValid(0x04000001, 5));
   EXPECT_TRUE(Ref_IsValid(0x08000006, 123));  // layers are not checked
-  EXPECT_FALSE(Ref_IsValid(0x08000001, 0));   // no buffers exist
-  EXPECT_FALSE(Ref_IsValid(0x01000001, 0));   // no sprite named 0
+  // Indices nothing has made, whatever other tests of the process made.
+  EXPECT_FALSE(Ref_IsValid(0x08000001, 1000000));  // no such buffer
+  EXPECT_FALSE(Ref_IsValid(0x01000001, 1000000));  // no such sprite
 }
 
 }  // namespace

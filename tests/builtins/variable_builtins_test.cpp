@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
@@ -20,7 +21,7 @@ namespace {
 std::string g_Seen;
 void SeeMember(RValue&, CInstance*, CInstance*, int, RValue* args) {
   g_Seen += Text(&args[0]) + "=" +
-            (RValue_IsUnset(&args[1]) ? std::string("unset") : std::to_string(int(RValue_ToReal(&args[1])))) + ";";
+            (RValue_IsUnset(&args[1]) ? std::string("unset") : std::to_string(Real_ToInt32(RValue_ToReal(&args[1])))) + ";";
 }
 void NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
 

@@ -178,12 +178,16 @@ TEST_F(BufferAsync, AGroupOfLoadsMustNotMixBundleAndSaveArea) {
   Call("buffer_load_async", {B(a), Str("level.dat"), Real(0), Real(-1)});
   Call("buffer_load_async", {B(b), Str("progress.dat"), Real(0), Real(-1)});
   EXPECT_EQ(ErrorIn("buffer_async_group_end"), "Do not mix buffer loads from bundle and savedata in one group.");
-  // The refused request still closes the group; its loads do not keep their buffers.
-  EXPECT_FALSE(Buffer_InAsyncGroup());
+  // The refusal leaves the group open, empty; its loads do not keep their buffers.
+  EXPECT_TRUE(Buffer_InAsyncGroup());
+  EXPECT_EQ(ErrorIn("buffer_async_group_begin", {Str("next")}), "only one buffer group at a time");
   EXPECT_EQ(Buffer_Get(a)->useCount, 0);
   EXPECT_EQ(Buffer_Get(b)->useCount, 0);
-  // One load from the bundle alone works.
+  EXPECT_EQ(ErrorIn("buffer_async_group_end"), "no content in group to save");
+  // One load from the bundle alone works, and ends the group.
   Call("buffer_load_async", {B(a), Str("level.dat"), Real(0), Real(-1)});
+  EXPECT_GE(Call("buffer_async_group_end").Number(), 0);
+  EXPECT_FALSE(Buffer_InAsyncGroup());
   Run_HttpAsyncEvents();
   EXPECT_EQ(Buffer_Get(a)->data[0], 'L');
 }

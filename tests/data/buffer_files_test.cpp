@@ -1,7 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <zlib.h>
 
 #include "data_test_support.h"
 
@@ -168,6 +172,52 @@ TEST_F(BufferFiles, CompressionRoundTripsAndRefusesDamage) {
   Buffer_Delete(gone);
   EXPECT_EQ(ErrorIn("buffer_compress", {FileBufferRef(gone), Real(0), Real(-1)}),
             "Error in buffer_compress(): Illegal Buffer Index");
+}
+
+// A zlib stream of `count` zero bytes, made a megabyte at a time.
+std::string ZlibZeros(int64_t count) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  const std::vector<uint8_t> chunk(1 << 20, 0);
+  std::string packed;
+  uint8_t out[1 << 16];
+  for (int64_t left = count; ;) {
+    const int64_t n = std::min<int64_t>(left, int64_t(chunk.size()));
+    left -= n;
+    z.next_in = const_cast<uint8_t*>(chunk.data());
+    z.avail_in = uInt(n);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      packed.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  return packed;
+}
+
+TEST_F(BufferFiles, DecompressionStopsAtItsBound) {
+  const struct {
+    int64_t bytes;
+    bool made;
+  } cases[] = {{kBufferDecompressMaxBytes, true}, {kBufferDecompressMaxBytes + 1, false}};
+  for (const auto& c : cases) {
+    const std::string packed = ZlibZeros(c.bytes);
+    ASSERT_LT(packed.size(), size_t(1) << 20);
+    CaptureConsole console;
+    Value v = Call("buffer_decompress", {FileBufferRef(Holding(packed))});
+    if (c.made) {
+      ASSERT_GE(v.Index(), 0);
+      EXPECT_EQ(int64_t(Buffer_Get(v.Index())->size), c.bytes);
+      Buffer_Delete(v.Index());
+    } else {
+      EXPECT_EQ(v.Index(), -1);
+      EXPECT_EQ(console.text, "inflate failed with error:-5 the decompressed data passes 256 MB\n");
+    }
+  }
 }
 
 TEST_F(BufferFiles, FillRepeatsAtTheAlignment) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -299,6 +300,32 @@ TEST_F(DsMap, NativeCallersGetTheBuiltinsBehaviour) {
   EXPECT_EQ(g_DsLists.Get(list), nullptr);
   EXPECT_EQ(g_DsMaps.Get(map), nullptr);
   DsExt_ListClear(DsExt_ListCreate());
+}
+
+TEST_F(DsMap, NativeMapAddsAnswerFalseInsteadOfRaising) {
+  const int32_t holder = Create();
+  RValue text = Str("kept whole");
+  const int32_t list = DsExt_ListCreate();
+  const struct {
+    const char* name;
+    std::function<bool(int32_t)> add;
+  } cases[] = {
+      {"value", [&](int32_t map) { return DsExt_MapAddValue(map, "k", &text); }},
+      {"list", [&](int32_t map) { return DsExt_MapAddList(map, "k", list); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool added = true;
+    // A raise here would cross the native caller's frames.
+    EXPECT_EQ(ErrorOf([&] { added = c.add(5000); }), "");
+    EXPECT_FALSE(added);
+    EXPECT_EQ(text.str->refcount, 1);  // the value's copy was let go
+    EXPECT_NE(ErrorOf([] { Call("ds_map_size", {Real(-1)}); }), "");  // errors raise again afterwards
+    EXPECT_TRUE(c.add(holder));
+    EXPECT_FALSE(c.add(holder));  // the key is there already
+    Call("ds_map_delete", {M(holder), Str("k")});
+  }
+  RValue_Free(&text);
 }
 
 class DsMapSecure : public DataFilesTest {};

@@ -5,6 +5,7 @@
 
 #include "data_test_support.h"
 #include "runtime/data/ds_grid.h"
+#include "runtime/value/method_value.h"
 #include "runtime/world/mp_grid.h"
 
 using namespace datatest;
@@ -26,12 +27,22 @@ void BlockAboveTwo(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   RValue_SetReal(&result, RValue_ToReal(&args[0]) > 2 ? 1 : 0);
 }
 
+// Answers with a string, then raises: what the copy holds for the call must be
+// let go of as the error leaves.
+void AnswerThenRaise(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetString(&result, "an answer the error leaves behind");
+  Code_Error("the deciding function failed");
+}
+
 class MPGridDsGrid : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
     if (Function_FindBuiltin("test_block_above_two") < 0) {
       Function_Add("test_block_above_two", BlockAboveTwo, -1, false);
+    }
+    if (Function_FindBuiltin("test_answer_then_raise") < 0) {
+      Function_Add("test_answer_then_raise", AnswerThenRaise, -1, false);
     }
     g_Seen.clear();
     g_DestroyGridAt = -1;
@@ -120,4 +131,18 @@ TEST_F(MPGridDsGrid, AFunctionDestroyingTheGridEndsTheCopy) {
   Call("ds_grid_to_mp_grid", {Ref(kRefTagDsGrid, ds), Real(mp), Real(Function_FindBuiltin("test_block_above_two"))});
   EXPECT_EQ(MPGrid_Get(mp), nullptr);
   EXPECT_EQ(g_Seen.size(), 3u);
+}
+
+// A deciding function that raises ends the copy with its error, and the cell's
+// copy, the callable and the answer are released (the leak check watches).
+TEST_F(MPGridDsGrid, AFunctionThatRaisesLeavesNothingHeld) {
+  const int32_t mp = MPGrid_Create(0, 0, 3, 2, 8, 8);
+  const int32_t ds = DsGridOfSix();
+  Call("ds_grid_set", {Ref(kRefTagDsGrid, ds), Real(0), Real(0), Str("a cell the copy holds while the call runs")});
+  RValue method;
+  RValue_SetUndefined(&method);
+  Method_CreateForIndex(&method, Function_FindBuiltin("test_answer_then_raise"));
+  ASSERT_EQ(RValue_Kind(&method), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(ErrorIn("ds_grid_to_mp_grid", {Ref(kRefTagDsGrid, ds), Real(mp), method}), "the deciding function failed");
+  Call("ds_grid_destroy", {Ref(kRefTagDsGrid, ds)});
 }

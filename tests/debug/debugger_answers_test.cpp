@@ -17,6 +17,8 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_answers.h"
+#include "runtime/debug/debugger_game_data.h"
+#include "runtime/debug/debugger_out.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_values.h"
@@ -27,6 +29,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/variable_ids.h"
 #include "support/capture_console.h"
@@ -396,6 +399,59 @@ TEST_F(DebuggerAnswers, GameDataListsUILayerInstanceCodeInChunkOrder) {
     EXPECT_EQ(all.U32(), e.object);
   }
   EXPECT_EQ(all.U32(), 0x544D4C4Eu);  // the time lines follow
+  game.Unload();
+  UILR_Forget();  // the UI layers' chunk lived in the game's file
+  CompiledCode_SetModule(nullptr);
+}
+
+// The rooms' section writer answers how many instance-code names it used, so
+// the UI layers' section goes on from there; each writer puts its tag first.
+TEST_F(DebuggerAnswers, TheRoomsWriterTellsTheNamesItUsed) {
+  static ScriptTableRow rows[] = {KwlRow("kwl_Room_a_Instance", NoCode, nullptr)};
+  static CompiledCodeModule module = {nullptr, 0, 0, 0, 1, nullptr, nullptr, rows, nullptr};
+  g_CommandLine.headless = true;
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  CompiledCode_SetModule(&module);
+  orvbuild::GameFileBuilder b;
+  b.header().project = "DebuggerRooms";
+  const int code = b.add_code("kwl_Room_a_Instance");
+  b.add_object(0, "obj_any");
+  orvbuild::Room& first = b.add_room(0, "room_a", 64, 64);
+  first.place(0, 0, 0).creation_code = code;
+  first.place(0, 8, 0).creation_code = code;
+  orvbuild::Room& second = b.add_room(1, "room_b", 64, 64);
+  second.place(0, 0, 0);
+  second.place(0, 8, 8).creation_code = code;
+  LoadedGame game;
+  ASSERT_TRUE(game.Load(b.build()));
+  DebugOut out;
+  EXPECT_EQ(Debug_WriteRooms(out), 3);
+  Debug_WriteUILayerCode(out, 3);
+  Debug_WriteTimelines(out);
+  Reader r(std::string(reinterpret_cast<const char*>(out.Data()), out.Position()));
+  EXPECT_EQ(r.U32(), 0x43434F44u);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.String(), "room_a");
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(r.U32(), 2u);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(r.U32(), uint32_t(code));
+    r.U64();
+    EXPECT_EQ(r.String(), "<null>");
+    r.U32();
+  }
+  EXPECT_EQ(r.String(), "room_b");
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(r.U32(), 1u);
+  r.Skip(4 + 8);
+  r.String();
+  r.U32();
+  EXPECT_EQ(r.U32(), 0x55494343u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0x544D4C4Eu);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.Left(), 0u);
   game.Unload();
   CompiledCode_SetModule(nullptr);
 }

@@ -52,9 +52,9 @@ class DebuggerClient {
   ~DebuggerClient() { Close(); }
   bool connected() const { return m_connected; }
   int fd() const { return m_fd; }
-  // Reads the greeting (the link is ticked meanwhile), answers it and logs
-  // in with the link's token.
-  bool Login(bool tick = true) { return Handshake(tick) && (LogIn(DebugToken_Current()), true); }
+  // Reads the greeting (the link is ticked meanwhile), answers it and proves
+  // that it holds the link's token.
+  bool Login(bool tick = true) { return Handshake(tick) && Prove(DebugToken_Current(), tick); }
   bool Handshake(bool tick = true) {
     std::string greeting = Receive(kKwsGreetingSize, tick);
     if (greeting != std::string(kKwsGreeting, kKwsGreetingSize)) return false;
@@ -63,10 +63,36 @@ class DebuggerClient {
     send(m_fd, proof, sizeof proof, MSG_NOSIGNAL);
     return Receive(kKwsServerAnswerSize, tick).size() == size_t(kKwsServerAnswerSize);
   }
-  void LogIn(const std::string& token) {
+  // Sends a nonce, checks the game's proof (unless told not to) and answers
+  // with its own under `token`; false when the game's proof does not check
+  // (its own is not sent then) or no answer came.
+  bool Prove(const std::string& token, bool tick = true, bool checkTheGame = true) {
+    DebugNonce mine{};
+    DebugToken_Nonce(&mine);
+    SendLogIn(kDebugCmdLogIn, mine.data());
+    const std::string answer = Receive(size_t(kDebugLogInAnswerSize), tick);
+    if (answer.size() != size_t(kDebugLogInAnswerSize)) return false;
+    uint32_t words[3];
+    std::memcpy(words, answer.data(), sizeof words);
+    if (words[0] != 0xBE11C0DEu || words[1] != uint32_t(kDebugLogInAnswerSize) || words[2] != kDebugCmdLogIn) return false;
+    DebugNonce game{};
+    std::memcpy(game.data(), answer.data() + 12, game.size());
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+    getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+    const DebugEndpoint mineEnd = DebugToken_Endpoint(local), gameEnd = DebugToken_Endpoint(peer);
+    const DebugProof expected = DebugToken_GameProof(token, mine, game, mineEnd, gameEnd);
+    const auto* theirs = reinterpret_cast<const uint8_t*>(answer.data()) + 12 + kDebugNonceBytes;
+    if (checkTheGame && !DebugToken_SameProof(expected.data(), theirs)) return false;
+    SendLogIn(kDebugCmdLogInProof, DebugToken_DebuggerProof(token, mine, game, mineEnd, gameEnd).data());
+    return true;
+  }
+  // A log-in packet: its command and 32 bytes.
+  void SendLogIn(uint32_t command, const uint8_t* bytes) {
     Args packet;
-    packet.U32(0xBE11C0DE).U32(44).U32(uint32_t(16 + token.size())).U32(kDebugCmdLogIn);
-    packet.Raw(reinterpret_cast<const uint8_t*>(token.data()), token.size());
+    packet.U32(0xBE11C0DE).U32(44).U32(uint32_t(kDebugLogInPacketSize)).U32(command);
+    packet.Raw(bytes, 32);
     send(m_fd, packet.bytes.data(), packet.bytes.size(), MSG_NOSIGNAL);
   }
   // A packet with the given argument words after the command.

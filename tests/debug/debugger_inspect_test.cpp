@@ -140,7 +140,7 @@ TEST_F(DebuggerInspect, ListsArePagedByFifty) {
     const Page page = ReadPage(0, c.index, c.start);
     EXPECT_EQ(page.size, c.size) << c.index << " " << c.start;
     ASSERT_EQ(page.count, c.count) << c.index << " " << c.start;
-    if (c.count > 0) EXPECT_EQ(page.numbers.front(), c.first);
+    if (c.count > 0) { EXPECT_EQ(page.numbers.front(), c.first); }
   }
   EXPECT_EQ(ReadPage(0, 999, 0).size, 0xFFFFFFFFu);  // no list there
   EXPECT_EQ(ReadPage(7, big, 0).size, 0xFFFFFFFFu);  // no such kind

@@ -51,15 +51,31 @@ class DebuggerLink : public ::testing::Test {
   CaptureConsole console;
 };
 
+// Both loopback addresses, so that no other program can answer on either in
+// the game's place.
 TEST_F(DebuggerLink, ListensOnLoopbackOnly) {
-  sockaddr_in6 bound{};
-  socklen_t length = sizeof bound;
   const qkServer* server = static_cast<DbgTCPServer_Server*>(DebugLink_Server())->Server();
-  ASSERT_EQ(getsockname(server->m_listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length), 0);
-  char text[64];
-  inet_ntop(AF_INET6, &bound.sin6_addr, text, sizeof text);
-  EXPECT_STREQ(text, "::ffff:127.0.0.1");
-  EXPECT_EQ(ntohs(bound.sin6_port), port);
+  for (const qkSocket* listener : {server->m_listener, server->m_loopback6}) {
+    ASSERT_NE(listener, nullptr) << "this machine has ::1";
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(getsockname(listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    char text[64];
+    inet_ntop(AF_INET6, &bound.sin6_addr, text, sizeof text);
+    EXPECT_STREQ(text, listener == server->m_listener ? "::ffff:127.0.0.1" : "::1");
+    EXPECT_EQ(ntohs(bound.sin6_port), port);
+  }
+  // A debugger reaches the link on ::1 as well.
+  const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  a.sin6_port = htons(uint16_t(port));
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  char greeting[kKwsGreetingSize] = {};
+  EXPECT_TRUE(TickUntil([&] { return recv(fd, greeting, sizeof greeting, MSG_DONTWAIT) == kKwsGreetingSize; }));
+  EXPECT_STREQ(greeting, kKwsGreeting);
+  close(fd);
 }
 
 TEST_F(DebuggerLink, PauseStepResumeAndDisconnect) {
@@ -110,20 +126,34 @@ TEST_F(DebuggerLink, WrongLoginIsNotADebugger) {
 
 TEST_F(DebuggerLink, TheHandshakeAloneIsNoLogIn) {
   // The handshake's proof is the same for everyone: a client that knows only
-  // that, or sends a token of its own, gets nothing acted on and is let go.
+  // that, or proves a token of its own, gets nothing acted on and is let go.
   const std::string wrong(size_t(kDebugTokenChars), 'a');
-  for (const std::string& token : {std::string(), wrong, DebugToken_Current().substr(0, 40)}) {
+  const uint8_t zeros[32] = {};
+  const struct {
+    const char* name;
+    std::function<void(DebuggerClient&)> logIn;
+    const char* why;
+  } cases[] = {
+      {"a command instead", [](DebuggerClient&) {}, "no log-in"},
+      {"a proof without a nonce", [&](DebuggerClient& c) { c.SendLogIn(kDebugCmdLogInProof, zeros); }, "no log-in"},
+      {"another token", [&](DebuggerClient& c) { EXPECT_TRUE(c.Prove(wrong, true, false)); }, "a wrong proof"},
+      {"a nonce, then a command", [&](DebuggerClient& c) { c.SendLogIn(kDebugCmdLogIn, zeros); }, "no proof"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.text.clear();
     DebuggerClient client(port);
     ASSERT_TRUE(client.Handshake());
+    c.logIn(client);
     client.Command(kDebugCmdPause);
-    if (!token.empty()) client.LogIn(token);
     for (int i = 0; i < 50; i++) Debug_Tick();
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_FALSE(Debug_IsPaused());
     EXPECT_TRUE(TickUntil([&] { return client.Receive(1, false).empty(); }));  // closed by the link
-    EXPECT_NE(console.text.find("ERROR: debugger log-in refused"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find(std::string("ERROR: debugger log-in refused (") + c.why + ")"), std::string::npos)
+        << console.text;
   }
-  // The right token, after a client that was refused.
+  // The right token, after clients that were refused.
   DebuggerClient client(port);
   ASSERT_TRUE(client.Login());
   EXPECT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
@@ -132,6 +162,10 @@ TEST_F(DebuggerLink, TheHandshakeAloneIsNoLogIn) {
 TEST_F(DebuggerLink, TheTokenIsInAFileOnlyTheUserCanRead) {
   const std::string path = DebugToken_Path(port);
   struct stat st {};
+  ASSERT_EQ(lstat(path.substr(0, path.rfind('/')).c_str(), &st), 0) << path;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u) << "nobody else may enter its directory";
+  EXPECT_EQ(st.st_uid, getuid());
   ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -118,6 +118,7 @@ TEST_F(DebuggerStep, EachKindStopsWhereADebuggerUserExpects) {
       {"into, then out of the outermost code",
        {kDebugStepInto, kDebugStepOut},
        {{"step_outer", 2}, {"step_inner", 10}, {"step_outer", 2}}},
+      {"a kind the interpreter does not know never stops", {7}, {{"step_outer", 2}}},
   };
   for (const auto& c : cases) {
     g_stops.clear();
@@ -137,9 +138,9 @@ TEST_F(DebuggerStep, AStepRecordsTheUnitLineSelfAndDepth) {
   EXPECT_EQ(g_VMStepRequest.line, -1);
   EXPECT_EQ(g_VMStepRequest.code, nullptr);
   EXPECT_EQ(g_VMStepRequest.depth, 0);
-  // A kind the link does not know steps into.
+  // A kind the link does not know is kept as sent.
   Debug_Step(7);
-  EXPECT_EQ(g_VMStepRequest.kind, kDebugStepInto);
+  EXPECT_EQ(g_VMStepRequest.kind, 7);
   g_VMStepRequest = VMStepRequest{};
 
   // Inside inner (called from outer) the depth counts both functions.

@@ -9,6 +9,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/debug/profiler.h"
+#include "runtime/platform/command_line.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_call.h"
@@ -200,6 +201,24 @@ TEST_F(ProfilerTest, ReportFileReadBack) {
   EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"[DoAStep]", "1.000"}));
   EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"[HandleStep]", "2.000"}));
   EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"<?>", "1.000"}));
+}
+
+// Each line goes through the report's line writer: at most 1021 characters of
+// it, then the line feed; with no report open it writes nowhere.
+TEST_F(ProfilerTest, ReportLinesAreCutToTheWritersBuffer) {
+  Profiler_WriteLine("%s", "nowhere to go");
+  TempDir dir("orv_profile_long");
+  const std::string path = dir.Path() + "/profile.txt";
+  const std::string game(1500, 'g');
+  char* saved = g_CommandLine.gamePath;
+  g_CommandLine.gamePath = const_cast<char*>(game.c_str());
+  g_Profiler.Init(path.c_str(), 0);
+  Frame();
+  g_Profiler.End();
+  g_CommandLine.gamePath = saved;
+  const std::string report = ReadAll(path);
+  EXPECT_EQ(report.substr(0, 1022), std::string(1021, 'g') + "\n");
+  EXPECT_EQ(report.substr(1022, 20), "Frame Count:        ");
 }
 
 TEST_F(ProfilerTest, BareReportNameGoesToTheSaveArea) {

@@ -282,9 +282,10 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
         if (other == f || expected[other] == expected[f]) continue;
         if (nearest == f || Mismatch(ink, expected[other]) < Mismatch(ink, expected[nearest])) nearest = other;
       }
-      if (nearest != f)
+      if (nearest != f) {
         EXPECT_LT(own, Mismatch(ink, expected[nearest]))
             << "frame " << f << " ('" << sheet.texts[f] << "') reads as '" << sheet.texts[nearest] << "'";
+      }
     }
   }
 }
@@ -555,7 +556,7 @@ TEST(StageArt, LimpCityEyesShowTheirChargeAndTheirUse) {
     ASSERT_EQ(s.frames.size(), 6u);
     for (size_t f = 0; f < s.frames.size(); ++f) {
       EXPECT_GT(count(s.frames[f], white), 40) << f;
-      if (f > 0) EXPECT_GT(count(s.frames[f], lit), count(s.frames[f - 1], lit)) << f;
+      if (f > 0) { EXPECT_GT(count(s.frames[f], lit), count(s.frames[f - 1], lit)) << f; }
     }
   }
   EXPECT_GT(pupilBottom(FirstFrame(519)), pupilBottom(FirstFrame(517)));

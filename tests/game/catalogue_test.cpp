@@ -455,7 +455,7 @@ TEST(GameCatalogue, HudBadgesThatCannotShowTheirCaptionAreRefused) {
     for (int x = 0; x < 32; ++x) {
       text += img.at(x, y)[0] == 255 && img.alpha(x, y) == 255;
       clear += img.alpha(x, y) == 0;
-      if (x < 12) EXPECT_EQ(img.alpha(x, y), 0) << x << ", " << y;
+      if (x < 12) { EXPECT_EQ(img.alpha(x, y), 0) << x << ", " << y; }
     }
   EXPECT_GT(text, 20);
   EXPECT_GT(clear, 32 * 32 - 16 * 8 - 1);
@@ -481,7 +481,7 @@ TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
         const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
         ink += white;
         // The row's first and last lines are its frame: no text reaches them.
-        if (y == r * 38 || y == r * 38 + 37) EXPECT_FALSE(white) << x << "," << y;
+        if (y == r * 38 || y == r * 38 + 37) { EXPECT_FALSE(white) << x << "," << y; }
         band.push_back(white ? '#' : '.');
       }
     EXPECT_GT(ink, 60);

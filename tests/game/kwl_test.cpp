@@ -255,7 +255,7 @@ TEST_F(KwlTest, ScriptVariablesTakeTheFirstIdsInNameOrder) {
       EXPECT_EQ(ref.id, BuiltinVariable_Find(ref.name)) << ref.name;
       EXPECT_GE(ref.id, 0) << ref.name;
     }
-    if (i > 0 && i != globals) EXPECT_LT(std::strcmp(refs[i - 1]->name, ref.name), 0) << ref.name;
+    if (i > 0 && i != globals) { EXPECT_LT(std::strcmp(refs[i - 1]->name, ref.name), 0) << ref.name; }
   }
   EXPECT_LT(kwl::kVar<"gspd">.id(), kVariableIdScriptBase + globals);
 }

@@ -102,7 +102,7 @@ TEST(GameCatalogue, HazeFogAndNoiseFramesShowWhatTheyAre) {
           alpha += a, r += a * img.at(x, y)[0], g += a * img.at(x, y)[1], b += a * img.at(x, y)[2];
         }
       ASSERT_GT(alpha, 0);
-      if (sprite != 26) EXPECT_TRUE(g > 1.3 * r && g > 1.3 * b) << "not green";
+      if (sprite != 26) { EXPECT_TRUE(g > 1.3 * r && g > 1.3 * b) << "not green"; }
       // The animation thickens to its last frame, which the game holds.
       const double mean = alpha / (img.width * img.height);
       EXPECT_GT(mean, last_mean);

@@ -59,7 +59,7 @@ TEST(Bitmap32, ConversionsFromBitmapsByFormat) {
     const CBitmap32 b(source.get(), false, false, c.keepAlpha);
     EXPECT_EQ(b.HasPixels(), !c.pixels.empty()) << c.what;
     EXPECT_EQ(Words(b), c.pixels) << c.what;
-    if (b.HasPixels()) EXPECT_EQ(b.GetBitsRecord().byteLength, 8) << c.what;
+    if (b.HasPixels()) { EXPECT_EQ(b.GetBitsRecord().byteLength, 8) << c.what; }
   }
   EXPECT_FALSE(CBitmap32(nullptr, true, true).HasPixels());
 }

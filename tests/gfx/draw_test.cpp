@@ -4,20 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <cmath>
 #include <vector>
 
 #include "gfx_test_support.h"
 #include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/vertex_stream.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
+#include "runtime/script/code_error.h"
 #include "tools/builder/image.h"
 
 // Named one by one: a using-directive would carry all of gfxtest's names into
@@ -380,6 +385,125 @@ TEST_F(GLTest, ReservationBeyondTheHeadroomFlushesFirst) {
   Graphics::Flush();
   EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{capacity - 3, 1}));
   EXPECT_GE(g_BatchStats.largestBatch, capacity - 3);
+}
+
+// A block that cannot grow (the failure reported, and swallowed here) stays the
+// block and the size the batch goes by: the reservation gets nothing, and a
+// later one that needs more grows it for real.
+TEST_F(GLTest, ABatchWhoseBlockCannotGrowKeepsTheSizeOfTheBlockItHas) {
+  WarmBatch();
+  Graphics::Flush();
+  const int more = 40000;  // 36-byte vertices: more than the warmed block holds
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;
+  MemoryManager::FailAllocation(0);
+  void* refused = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, more);
+  MemoryManager::FailAllocation(-1);
+  g_CodeErrorSwallow = swallow;
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(Graphics::BatchCount(), 0);
+  // What the block holds is still taken as before.
+  void* held = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, 1000);
+  ASSERT_NE(held, nullptr);
+  std::memset(held, 0, 1000 * 36);
+  Graphics::Flush();
+  void* grown = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, more);
+  ASSERT_NE(grown, nullptr);
+  std::memset(grown, 0, size_t(more) * 36);
+  Graphics::UnallocVerts(more);
+  Graphics::Flush();
+}
+
+// Whatever number the alpha is, a quad's alpha byte is 0..255: NaN and what is
+// below 0 give 0, what is above 1 gives 255.
+TEST_F(GLTest, AQuadsAlphaOfAnyNumberIsAByte) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  TPageEntry entry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(texture)};
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float alpha;
+    uint32_t byte;
+  } cases[] = {{std::nanf(""), 0}, {-inf, 0}, {-1, 0}, {inf, 255}, {2, 255}, {1, 255}};
+  for (const auto& c : cases) {
+    uint32_t quad[4];
+    GR_Draw_QuadColours(0xFFFFFF, c.alpha, quad);
+    EXPECT_EQ(quad[0] >> 24, c.byte) << c.alpha;
+    for (int form = 0; form < 2; ++form) {
+      Graphics::Flush();
+      if (form == 0) {
+        GR_Texture_Draw_General(texture, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 2, 2, 0, 0, 1, 1, 0, c.alpha);
+      } else {
+        GR_TPE_Draw_General(&entry, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 2, 2, 0, 0, 1, 1, 0, c.alpha);
+      }
+      ASSERT_EQ(Graphics::BatchCount(), 6) << form;
+      const auto* vertex = reinterpret_cast<const VertexTCP*>(Graphics::BatchMemory());
+      EXPECT_EQ(vertex->colour >> 24, c.byte) << form << " " << c.alpha;
+    }
+  }
+  Graphics::Flush();
+  GR_Texture_Free(texture);
+}
+
+// Whole-texture tiling: a column of tiles from the wrapped position to the
+// region's right end, a row from the wrapped position to its bottom.
+TEST_F(GLTest, AWholeTextureTilesTheRegionFromTheWrappedPosition) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  GR_Draw_Clear(kBlack);
+  Graphics::Flush();
+  const int64_t before = g_BatchStats.drawnVertices;
+  // Tiles of 2: x = 1 wraps to -1, so columns start at -1, 1, ... 9 (six reach 10);
+  // rows at 0, 2, 4.
+  ASSERT_TRUE(GR_Texture_Draw_Tiled(texture, true, true, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 0, 10, 6, 1));
+  Graphics::Flush();
+  EXPECT_EQ(g_BatchStats.drawnVertices - before, 6 * 3 * 4);
+  EXPECT_EQ(Pixel(0, 0), kGreen);  // the second texel column of the tile at -1
+  EXPECT_EQ(Pixel(1, 0), kRed);
+  EXPECT_EQ(Pixel(9, 1), kBlue);
+  EXPECT_EQ(Pixel(10, 5), kWhite);
+  EXPECT_EQ(Pixel(11, 0), kBlack);  // a tile at 11 would start past the region
+  EXPECT_EQ(Pixel(3, 6), kBlack);
+  GR_Texture_Free(texture);
+}
+
+// However large the numbers, a tiled draw lays a bounded number of tiles: one
+// that would lay more refuses, says so and draws nothing.
+TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  TPageEntry entry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(texture)};
+  const struct {
+    const char* what;
+    bool whole;
+    float x, scale, region;
+    bool refused;
+  } cases[] = {
+      {"entry tiles of 0.26 over the view", false, 0, 0.13f, 0, true},
+      {"entry tiles of 0.0004 over the view", false, 0, 0.0002f, 0, true},
+      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, false},
+      {"whole tiles of 1 over 1100 x 1100", true, 0, 0.5f, 1100, true},
+      {"whole tiles of 1 over 1e6 x 1e6", true, 0, 0.5f, 1e6f, true},
+      {"whole tiles past every integer", true, 0, 1e30f, 1e6f, false},
+      {"a whole tiling from far away", true, 1e30f, 1, 100, false},
+  };
+  for (const auto& c : cases) {
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    Graphics::Flush();
+    const int64_t before = g_BatchStats.drawnVertices;
+    if (c.whole) {
+      GR_Texture_Draw_Tiled(texture, true, true, 0xFFFFFF, 0, 0, c.x, c.x, c.scale, c.scale, 0, 0, c.region, c.region, 1);
+    } else {
+      GR_TPE_Draw_Tiled(&entry, true, true, 0xFFFFFF, 0, 0, c.x, c.x, c.scale, c.scale, 1);
+    }
+    Graphics::Flush();
+    g_ConsoleLogHook = nullptr;
+    const bool said = gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos;
+    EXPECT_EQ(said, c.refused) << c.what << ": " << gfxtest::g_console;
+    EXPECT_EQ(g_BatchStats.drawnVertices == before, c.refused) << c.what;
+  }
+  GR_Texture_Free(texture);
 }
 
 TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {

@@ -12,6 +12,7 @@
 
 #include "gfx_test_support.h"
 #include "runtime/gfx/effect_instance.h"
+#include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/layer.h"
@@ -29,6 +30,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
+#include "script/script_test_support.h"
 #include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
@@ -214,6 +216,26 @@ TEST_F(EffectScript, NamesWithoutAScriptMakeNoEffect) {
   EXPECT_FALSE(EffectInstance_IsInstance(&Layer("effect_missing")->effect));
   EXPECT_EQ(EffectsManager_CreateEffect("_effect_missing"), nullptr);
   EXPECT_TRUE(Calls().empty());
+}
+
+// A method of an effect that raises after giving its result: the error goes on
+// to the engine's caller, and the result is released.
+RValue g_EffectGiven;
+void EffectGivesThenRaises(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_Assign(&result, &g_EffectGiven);
+  Code_Error("raised after its result");
+}
+
+TEST(EffectMethods, AMethodThatRaisesLeavesNoResultBehind) {
+  script_test::EnableRaising();
+  RValue_SetString(&g_EffectGiven, "given");
+  QkObjectBase* host = Struct_New();
+  GCOwnerScope held(host);
+  AddMethod(host, kStep, EffectGivesThenRaises);
+  EXPECT_EQ(script_test::ErrorOf([&] { Effect_CallMethod(host, kStep, 0, nullptr); }), "raised after its result");
+  EXPECT_EQ(g_EffectGiven.str->refcount, 1);
+  RValue_Free(&g_EffectGiven);
+  RValue_SetUndefined(&g_EffectGiven);
 }
 
 }  // namespace

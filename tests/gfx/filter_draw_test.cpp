@@ -10,6 +10,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_instance.h"
 #include "runtime/gfx/effect_script.h"
@@ -44,6 +45,11 @@ const char* const kAmount =
     "varying vec2 v_vTexcoord;\nuniform float g_Amount;\n"
     "void main() { gl_FragColor = vec4(g_Amount, 0.0, 0.0, 1.0); }\n";
 
+// The camera offset as red and green.
+const char* const kOffset =
+    "varying vec2 v_vTexcoord;\nuniform vec2 kw_pCamOffset;\n"
+    "void main() { gl_FragColor = vec4(kw_pCamOffset.x / 255.0, kw_pCamOffset.y / 255.0, 0.0, 1.0); }\n";
+
 class FilterDrawTest : public GLTest {
  protected:
   void SetUp() override {
@@ -54,6 +60,7 @@ class FilterDrawTest : public GLTest {
     b.header().project = "Filters";
     b.add_shader(0, "filter_swap_shader", kVertex, kSwap);
     b.add_shader(1, "amount_shader", kVertex, kAmount);
+    b.add_shader(2, "filter_offset_shader", kVertex, kOffset);
     ASSERT_TRUE(m_game.Load(b.build()));
     EffectDescription amount;
     amount.name = "amount";
@@ -133,6 +140,28 @@ TEST_F(FilterDrawTest, FullScreenFilterRedrawsTheCurrentSurface) {
   const int32_t pooled = EffectSurfaces_Count();
   swap->LayerEnd(8, 0);
   EXPECT_EQ(EffectSurfaces_Count(), pooled);
+}
+
+// The offset is the view of the camera that drew the layer, read before the
+// filter's own surface (whose camera looks at 0, 0) becomes the target.
+TEST_F(FilterDrawTest, AFullScreenFilterGetsTheOffsetOfTheCameraThatDrew) {
+  FilterHost* offset = Filter(Effect("filter_offset"));
+  ASSERT_NE(offset, nullptr);
+  const int32_t s = Surface(8, 8, 0xFF000000u);
+  GR_Surface_SetTarget(0, s, -1);
+  CCamera* camera = g_CameraManager->CreateCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->SetViewX(100);
+  camera->SetViewY(50);
+  CCamera* const previous = g_CameraManager->GetActiveCamera();
+  g_CameraManager->SetActiveCamera(camera->GetID());
+  offset->LayerEnd(8, 0);
+  g_CameraManager->SetActiveCamera(previous != nullptr ? previous->GetID() : -1);
+  g_CameraManager->DestroyCamera(camera->GetID());
+  GR_Surface_ResetTarget();
+  const uint32_t p = SurfacePixel(s, 4, 4);
+  EXPECT_NEAR(int(p & 0xFF), 100, 1);
+  EXPECT_NEAR(int(p >> 8 & 0xFF), 50, 1);
 }
 
 TEST_F(FilterDrawTest, SingleLayerFilterTouchesOnlyWhatTheLayerDrew) {

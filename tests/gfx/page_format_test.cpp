@@ -4,6 +4,7 @@
 // codes) refused with a console line, the halving filters and the texture scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -273,8 +274,9 @@ TEST_F(PageFormat, JpegGreyAndColourPixels) {
   EXPECT_EQ(d.pixels[3], 255);
 }
 
-// Damaged pages of every format: null, -1 x -1 and a line on the console, never a
-// read past the end (the sanitizer build checks that).
+// Damaged pages of every format: null, -1 x -1 and the decoder's one line on the
+// console (qoif and qoz2 decode silently: their users report), never a read past
+// the end (the sanitizer build checks that).
 TEST_F(PageFormat, DamagedPagesAreRefusedWithAClearError) {
   const orvbuild::Image img = TestImage(24, 16);
   const Bytes png = orvbuild::EncodePage(img, orvbuild::PageFormat::Png);
@@ -293,27 +295,27 @@ TEST_F(PageFormat, DamagedPagesAreRefusedWithAClearError) {
   struct Case {
     const char* what;
     Bytes page;
-    const char* message;
+    const char* message;  // how the decoder's one line begins; "" when it prints none
   };
   const Case cases[] = {
       {"PNG cut in half", cut(png, png.size() / 2), "ReadPNG :: a PNG error occured\n"},
       {"PNG header only", cut(png, 33), "ReadPNG :: a PNG error occured\n"},
-      {"qoif cut in half", cut(qoif, qoif.size() / 2), "ReadQOIF :: the pixel data ends"},
-      {"qoif header only", cut(qoif, 12), "ReadQOIF :: the pixel data ends"},
-      {"qoif shorter than its header", cut(qoif, 11), "ReadQOIF :: not a packed page"},
-      {"qoif of width 0", with(qoif, 4, {0, 0}), "ReadQOIF :: not a packed page"},
-      {"qoif claiming a larger image", with(qoif, 4, {0xFF, 0x00, 0xFF, 0x00}), "ReadQOIF :: the pixel data ends"},
-      {"qoif long run without its count byte", QoifPage(40, 1, {0x40, 0x60}), "ReadQOIF :: the pixel data ends"},
-      {"qoif medium difference without its second byte", QoifPage(2, 1, {0x40, 0xC5}), "ReadQOIF :: the pixel data ends"},
-      {"qoif large difference cut short", QoifPage(2, 1, {0x40, 0xE1, 0x00}), "ReadQOIF :: the pixel data ends"},
-      {"qoif literal without its bytes", QoifPage(2, 1, {0x40, 0xFF, 1, 2}), "ReadQOIF :: the pixel data ends"},
-      {"qoif page beyond the size limit", QoifPage(0xFFFF, 0xFFFF, {0x7F, 0xFF}), "ReadQOIF :: page too large"},
-      {"qoz2 cut in half", cut(qoz2, qoz2.size() / 2), "ReadQOIF :: the bzip2 stream is damaged"},
-      {"qoz2 with a damaged stream", with(qoz2, 20, {0xAA, 0x55, 0xAA, 0x55}), "ReadQOIF :: the bzip2 stream is damaged"},
-      {"qoz2 unpacked size too small", with(qoz2, 8, {20, 0, 0, 0}), "ReadQOIF :: the bzip2 stream is damaged"},
+      {"qoif cut in half", cut(qoif, qoif.size() / 2), ""},
+      {"qoif header only", cut(qoif, 12), ""},
+      {"qoif shorter than its header", cut(qoif, 11), ""},
+      {"qoif of width 0", with(qoif, 4, {0, 0}), ""},
+      {"qoif claiming a larger image", with(qoif, 4, {0xFF, 0x00, 0xFF, 0x00}), ""},
+      {"qoif long run without its count byte", QoifPage(40, 1, {0x40, 0x60}), ""},
+      {"qoif medium difference without its second byte", QoifPage(2, 1, {0x40, 0xC5}), ""},
+      {"qoif large difference cut short", QoifPage(2, 1, {0x40, 0xE1, 0x00}), ""},
+      {"qoif literal without its bytes", QoifPage(2, 1, {0x40, 0xFF, 1, 2}), ""},
+      {"qoif page beyond the size limit", QoifPage(0xFFFF, 0xFFFF, {0x7F, 0xFF}), ""},
+      {"qoz2 cut in half", cut(qoz2, qoz2.size() / 2), ""},
+      {"qoz2 with a damaged stream", with(qoz2, 20, {0xAA, 0x55, 0xAA, 0x55}), ""},
+      {"qoz2 unpacked size too small", with(qoz2, 8, {20, 0, 0, 0}), ""},
       {"qoz2 unpacked size beyond any page of its size", with(qoz2, 8, {0xFF, 0xFF, 0xFF, 0x7F}),
-       "ReadQOIF :: unpacked size out of range"},
-      {"qoz2 whose inner size differs", mismatched, "ReadQOIF :: the unpacked page's size differs"},
+       ""},
+      {"qoz2 whose inner size differs", mismatched, ""},
       {"GIF cut in half", cut(gif, gif.size() / 2), "ReadGIF :: a GIF error occured\n"},
       {"GIF header only", cut(gif, 13), "ReadGIF :: a GIF error occured\n"},
       {"GIF screen of 0 x 0", with(gif, 6, {0, 0, 0, 0}), "ReadGIF :: a GIF error occured\n"},
@@ -327,8 +329,28 @@ TEST_F(PageFormat, DamagedPagesAreRefusedWithAClearError) {
     EXPECT_EQ(d.pixels, nullptr) << c.what;
     EXPECT_EQ(d.w, -1) << c.what;
     EXPECT_EQ(d.h, -1) << c.what;
-    EXPECT_NE(g_console.find(c.message), std::string::npos) << c.what << ": " << g_console;
+    EXPECT_EQ(g_console.rfind(c.message, 0), 0u) << c.what << ": " << g_console;
+    EXPECT_EQ(std::count(g_console.begin(), g_console.end(), '\n'), c.message[0] != '\0' ? 1 : 0) << c.what << ": " << g_console;
   }
+}
+
+// The RGB halving and the nearest-texel scaling say what they do on the main
+// console, on every call.
+TEST_F(PageFormat, TheRgbHalvingAndTheScalingSayWhatTheyDo) {
+  std::vector<uint8_t> rgb(2 * 2 * 3, 90);
+  HalfTextureRGB(1, 1, rgb.data(), 2, 2, rgb.data());
+  HalfTextureRGB(1, 1, rgb.data(), 2, 2, rgb.data());
+  EXPECT_EQ(rgb[0], 90);
+  std::vector<uint32_t> from(4, 7), to(16);
+  ScaleTexture(4, 4, reinterpret_cast<uint8_t*>(to.data()), 2, 2, reinterpret_cast<const uint8_t*>(from.data()));
+  EXPECT_EQ(to[15], 7u);
+  size_t halvings = 0;
+  for (size_t at = g_console.find("HalfTextureRGB( 1, 1, 0x"); at != std::string::npos;
+       at = g_console.find("HalfTextureRGB( 1, 1, 0x", at + 1)) {
+    ++halvings;
+  }
+  EXPECT_EQ(halvings, 2u) << g_console;
+  EXPECT_NE(g_console.find("ScaleTexture( 4, 4, 0x"), std::string::npos) << g_console;
 }
 
 TEST_F(PageFormat, HalvingAverages2x2BlocksAndFollowsTheTextureScale) {

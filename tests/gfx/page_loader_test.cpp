@@ -296,8 +296,8 @@ TEST_F(PageLoaderTest, MissingAndDamagedPageFilesKeepTheSubstituteAndAreAskedFor
     EXPECT_EQ(TextureLoadManager::Get().PageRequestCount(), 1) << c.group;
     PumpUntilIdle();
   }
-  // Only the decoder speaks: the loader adds no line of its own.
-  EXPECT_NE(g_console.find("ReadQOIF :: "), std::string::npos);
+  // Neither the packed-page decoder nor the loader says anything of its own.
+  EXPECT_EQ(g_console.find("QOIF"), std::string::npos) << g_console;
   EXPECT_EQ(g_console.find("Texture page"), std::string::npos) << g_console;
   // An explicit group load tries again and ends with false.
   EXPECT_FALSE(TextureLoadManager::Get().LoadGroup("Gone", false, false));

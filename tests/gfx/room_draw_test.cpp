@@ -21,6 +21,8 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
@@ -30,21 +32,25 @@
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/matrix.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/gui_space.h"
+#include "runtime/run/element_draw.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_effect_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/run/tilemap_draw.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
+#include "runtime/world/background.h"
 #include "runtime/world/object_lists.h"
 #include "support/loaded_game.h"
 #include "support/raised_error.h"
@@ -204,6 +210,111 @@ TEST_F(RoomDrawTest, TilemapCellsAreMirroredFlippedAndRotated) {
   // The empty cell and beyond the map: nothing drawn.
   EXPECT_EQ(WindowRGBA(5 * 16 + 8, 8), 0x000000FFu);
   EXPECT_EQ(WindowRGBA(8, 30), 0x000000FFu);
+}
+
+// Culling a tilemap to a view that is far away, endless or no number at all
+// gives a defined cell range; with the view at the map the map is drawn.
+TEST_F(RoomDrawTest, TilemapCullingTakesAnyView) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Tileset& ts = b.add_tileset(0, "ts_red", 16, 16, 2, 2);
+  orvbuild::Image img(32, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) img.set(x, y, kRoomRed);
+  ts.image = img;
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& tiles = r.add_layer("Tiles", 1, gamedata::LAYER_TILEMAP, 0);
+  tiles.tileset = 0;
+  tiles.map_width = 2;
+  tiles.map_height = 1;
+  tiles.cells = {1, 1};
+  Start(b);
+  CLayer* layer = g_RunRoom->GetLayerFromName("Tiles");
+  ASSERT_NE(layer, nullptr);
+  const CLayerTilemapElement* map = nullptr;
+  for (const CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next)
+    if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_TILEMAP) map = static_cast<const CLayerTilemapElement*>(e);
+  ASSERT_NE(map, nullptr);
+  const bool culling = GR_SpriteCulling();
+  GR_SetSpriteCulling(true);
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float areas[][4] = {{nan, nan, nan, nan}, {-1e30f, -1e30f, 1e30f, 1e30f}, {1e30f, 1e30f, 2e30f, 2e30f},
+                            {-inf, -inf, inf, inf}, {0, 0, 64, 64}};
+  for (const auto& area : areas) Tilemap_Draw(area, layer, map, 0, 0, 0);
+  Graphics::Flush();
+  GR_SetSpriteCulling(culling);
+  EXPECT_EQ(WindowRGBA(8, 8), kRoomRed);
+}
+
+// A background's colour, a tilemap and a single tile that get no room in the
+// vertex batch (its block cannot grow: memory exhausted, the error swallowed)
+// draw nothing and write nowhere; once memory is there again they draw.
+TEST_F(RoomDrawTest, RoomElementsThatGetNoRoomInTheBatchDrawNothing) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Tileset& ts = b.add_tileset(0, "ts_red", 16, 16, 2, 2);
+  orvbuild::Image img(32, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) img.set(x, y, kRoomRed);
+  ts.image = img;
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& tiles = r.add_layer("Tiles", 1, gamedata::LAYER_TILEMAP, 0);
+  tiles.tileset = 0;
+  tiles.map_width = 2;
+  tiles.map_height = 1;
+  tiles.cells = {1, 1};
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF0000FFu;
+  Start(b);
+  CLayer* tileLayer = g_RunRoom->GetLayerFromName("Tiles");
+  CLayer* backLayer = g_RunRoom->GetLayerFromName("Background");
+  ASSERT_TRUE(tileLayer != nullptr && backLayer != nullptr);
+  const CLayerTilemapElement* map = nullptr;
+  CLayerBackgroundElement* back = nullptr;
+  for (const CLayerElementBase* e = tileLayer->elementHead; e != nullptr; e = e->next)
+    if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_TILEMAP) map = static_cast<const CLayerTilemapElement*>(e);
+  for (CLayerElementBase* e = backLayer->elementHead; e != nullptr; e = e->next)
+    if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_BACKGROUND) back = static_cast<CLayerBackgroundElement*>(e);
+  ASSERT_TRUE(map != nullptr && back != nullptr);
+  const float area[4] = {0, 0, float(gfxtest::kWidth), float(gfxtest::kHeight)};
+  Shader plain;  // draws in the vertex colour: the colour fill goes textured under it
+  plain.sources[2] =
+      "#version 120\nattribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+      "uniform mat4 kw_Matrices[5];\nvarying vec4 v_vColour;\n"
+      "void main() { gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0); v_vColour = in_Colour; }\n";
+  plain.sources[3] = "#version 120\nvarying vec4 v_vColour;\nvoid main() { gl_FragColor = v_vColour; }\n";
+  ASSERT_TRUE(Shader_LoadStandardUniforms(&plain));
+  const struct Case {
+    const char* what;
+    bool shader;
+    std::function<void()> draw;
+  } cases[] = {
+      {"a background's colour", false, [&] { Layer_DrawBackground(area, backLayer, back); }},
+      {"a background's colour under a shader", true, [&] { Layer_DrawBackground(area, backLayer, back); }},
+      {"a tilemap", false, [&] { Tilemap_Draw(area, tileLayer, map, 0, 0, 0); }},
+      {"a tile", false, [&] { Tilemap_DrawTileValue(area, Background_Get(0), 1, 0, 0, 0, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.shader) {
+      Shader_Request(&plain);
+      Shader_Apply();
+    }
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    Graphics::Flush();
+    Graphics::ReleaseBatchBlock();
+    const bool swallow = g_CodeErrorSwallow;
+    g_CodeErrorSwallow = true;  // the failed growth is reported as an error
+    MemoryManager::FailAllocation(0);
+    c.draw();
+    MemoryManager::FailAllocation(-1);
+    g_CodeErrorSwallow = swallow;
+    EXPECT_EQ(Graphics::BatchCount(), 0);
+    Graphics::Flush();
+    EXPECT_EQ(WindowRGBA(8, 8), 0x000000FFu);
+    c.draw();
+    Graphics::Flush();
+    EXPECT_EQ(WindowRGBA(8, 8), kRoomRed) << "drawn once the block can grow";
+    Shader_Request(nullptr);
+    Shader_Apply();
+  }
 }
 
 TEST_F(RoomDrawTest, EveryPassRunsInItsOrderAndLayersFromDeepestToNearest) {

@@ -3,7 +3,9 @@
 // the builtins' argument rules and a shader that does not compile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,12 @@ const char* const kBroken = "void main() { gl_FragColor = undefined_thing; }\n";
 const char* const kAmbient =
     "uniform vec4 kw_AmbientColour;\nvoid main() { gl_FragColor = vec4(kw_AmbientColour.a, kw_AmbientColour.r, 0.0, 1.0); }\n";
 
+// An integer uniform: red its first component / 255, green whether the second
+// is 0 and the fourth the least integer, blue whether the third is the greatest.
+const char* const kInts =
+    "uniform ivec4 u_Ints;\nvoid main() { gl_FragColor = vec4(float(u_Ints.x) / 255.0,"
+    " (u_Ints.y == 0 && u_Ints.w < -2147483000) ? 1.0 : 0.0, u_Ints.z == 2147483647 ? 1.0 : 0.0, 1.0); }\n";
+
 class ScriptShaderTest : public GLTest {
  protected:
   void SetUp() override {
@@ -55,6 +63,7 @@ class ScriptShaderTest : public GLTest {
     b.add_shader(0, "sh_tint", kVertex, kTint);
     b.add_shader(2, "sh_broken", kVertex, kBroken);  // slot 1 stays empty
     b.add_shader(3, "sh_ambient", kVertex, kAmbient);
+    b.add_shader(4, "sh_ints", kVertex, kInts);
     g_ConsoleLogHook = gfxtest::CaptureConsole;  // the broken shader's compiler log
     const bool loaded = m_game.Load(b.build());
     g_ConsoleLogHook = nullptr;
@@ -83,7 +92,7 @@ class ScriptShaderTest : public GLTest {
 };
 
 TEST_F(ScriptShaderTest, TheTableHoldsTheShadersOfTheGameData) {
-  EXPECT_EQ(Shader_Count(), 4);
+  EXPECT_EQ(Shader_Count(), 5);
   EXPECT_EQ(Shader_Find("sh_tint"), 0);
   EXPECT_EQ(Shader_Find("sh_broken"), 2);
   EXPECT_EQ(Shader_Find("SH_TINT"), -1);
@@ -116,6 +125,25 @@ TEST_F(ScriptShaderTest, AUniformSetFromScriptColoursWhatTheShaderDraws) {
   Graphics::Flush();
   EXPECT_EQ(Channel(Pixel(80, 30), 0), 255);
   GR_Draw_SetColour(0);
+}
+
+// Integer uniforms take any number a script gives: NaN is 0 and the infinities
+// and numbers beyond an int32 its least and greatest values.
+TEST_F(ScriptShaderTest, AnIntegerUniformTakesAnyNumberAsAnInteger) {
+  RValue shader = Real(4);
+  Call("shader_set", {shader});
+  RValue name;
+  RValue_SetString(&name, "u_Ints");
+  const double handle = Call("shader_get_uniform", {shader, name}).real;
+  ASSERT_GE(handle, 0);
+  Call("shader_set_uniform_i", {Real(handle), Real(255), Real(std::nan("")), Real(1e300),
+                                Real(-std::numeric_limits<double>::infinity())});
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(30, 30), 0), 255);
+  EXPECT_EQ(Channel(Pixel(30, 30), 1), 255);
+  EXPECT_EQ(Channel(Pixel(30, 30), 2), 255);
+  Call("shader_reset", {Real(0)});
 }
 
 // Compiled code sends the same uniform through the direct form, its values
@@ -221,7 +249,7 @@ TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {
   EXPECT_EQ(Shader_GetApplied(), nullptr);
   current = Call("shader_current", {});
   EXPECT_EQ(current.real, -1);
-  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(4); }), "Illegal shader handle");  // the count
+  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(5); }), "Illegal shader handle");  // the count
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(-7); }), "Illegal shader handle");
 }
 

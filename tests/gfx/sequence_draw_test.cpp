@@ -19,6 +19,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
@@ -433,3 +434,27 @@ TEST_F(SequenceDrawTest, ASpriteWithASequenceTakesItsOriginAndDrawsNoNegativeFra
 }
 
 }  // namespace
+
+// A node's colour multiplier may be anything a script wrote: a channel that is
+// no number draws as 0, one beyond the range as full.
+TEST_F(SequenceDrawTest, AMultiplierThatIsNoNumberDrawsItsChannelDark) {
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceNaNTint");
+  AddSolidSprite(b, 0, "spr_white", 8, 0xFFFFFFu);
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_tint"), 20);
+  q.tracks.push_back(seqtest::GraphicTrack(0, 20));
+  AddSequenceRoom(b);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+  Run_Step();
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_FALSE(inst->roots.empty());
+  inst->roots[0]->colormultiply[0] = std::nanf("");
+  inst->roots[0]->colormultiply[1] = 1e30f;
+  inst->roots[0]->colormultiply[2] = 0;
+  Draw();
+  EXPECT_EQ(WindowRGB(104, 54), 0x00FF00u);
+}

@@ -226,6 +226,22 @@ TEST_F(SurfaceTest, MissingSurfacesAndBadStagesAreRefused) {
   EXPECT_EQ(GR_Surface_GetTargetExt(1), s);
 }
 
+// A stage 1 to 3 target set while the window is the target has no stack entry
+// to pop: freeing its surface takes it off its stage, without an error, and the
+// stage is free for the next target.
+TEST_F(SurfaceTest, FreeingAStageTargetOfTheWindowTakesItOffItsStage) {
+  const int32_t s = Make(4, 4);
+  ASSERT_TRUE(GR_Surface_SetTarget(2, s, -1));
+  ASSERT_EQ(GR_Surface_StackDepth(), 0);
+  EXPECT_EQ(RaisedErrorOf([&] { GR_Surface_Free(s, false); }), "");
+  EXPECT_FALSE(GR_Surface_Exists(s));
+  EXPECT_EQ(GR_Surface_GetTargetExt(2), -1);
+  const int32_t next = Make(4, 4);
+  EXPECT_TRUE(GR_Surface_SetTarget(2, next, -1));
+  EXPECT_EQ(GR_Surface_GetTargetExt(2), next);
+  GR_Surface_Free(next, false);
+}
+
 TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
   if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
   // On the window: no attachment to clear, and the back buffer keeps its red.
@@ -243,6 +259,37 @@ TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
   ASSERT_TRUE(GR_Surface_ResetTarget());
   EXPECT_EQ(SurfacePixel(base, 4, 4), kSurfaceGreen);
   EXPECT_EQ(SurfacePixel(second, 4, 4), 0u);
+}
+
+// A reset that keeps the stage-0 surface still takes off the stage targets set
+// since its entry: later drawing goes into the stage-0 surface alone.
+TEST_F(SurfaceTest, AResetTakesOffTheStageTargetsSetSinceItsEntry) {
+  if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
+  const int32_t a = Make(8, 8);
+  const int32_t b = Make(8, 8);
+  const int32_t stage1 = GR_Surface_GetTargetExt(1);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(1, b, -1));
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_Surface_GetTargetExt(1), stage1);
+  GR_Draw_Clear(kSurfaceGreen);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(SurfacePixel(a, 4, 4), kSurfaceGreen);
+  EXPECT_EQ(SurfacePixel(b, 4, 4), 0u);
+}
+
+// Freeing every surface (the game's end, a device reset) while a stage 1 target
+// is bound with no stack entry of its own raises nothing and leaves no target.
+TEST_F(SurfaceTest, FreeingEverySurfaceLetsGoOfAStageTargetBoundWithoutAnEntry) {
+  if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
+  const int32_t extra = Make(8, 8);
+  ASSERT_TRUE(GR_Surface_SetTarget(1, extra, -1));
+  ASSERT_EQ(GR_Surface_StackDepth(), 0);
+  EXPECT_EQ(RaisedErrorOf([] { GR_Surface_FreeAll(); }), "");
+  EXPECT_FALSE(GR_Surface_Exists(extra));
+  EXPECT_EQ(GR_Surface_GetTargetExt(1), -1);
+  EXPECT_EQ(GR_Surface_StackDepth(), 0);
 }
 
 TEST_F(SurfaceTest, TheFramebufferStackRefusesWhatItCannotDo) {

@@ -15,8 +15,12 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "tools/builder/image.h"
+#include "tools/builder/page_encode.h"
 
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 class TextureUploadTest : public GLTest {
  protected:
@@ -218,8 +222,45 @@ TEST_F(TextureUploadTest, DdsPagesAreDecodedAndUploadedTheOtherBlockKindIsOnlyMe
   Texture* b = FromBytes(bc7);
   EXPECT_FALSE(b->Upload(true, 0, nullptr, 0, 0));
   g_ConsoleLogHook = nullptr;
-  EXPECT_NE(gfxtest::g_console.find("LoadTextureFromDDS: BC7 blocks are not decoded on this platform\n"),
-            std::string::npos);
+  EXPECT_EQ(gfxtest::g_console, "LoadTextureFromDDS: error occurred reading from DDS data\n");
+}
+
+// Each decoder's upload gives the name of the GL texture it made, or 0 after
+// what the decoder and the upload say about data that does not decode.
+TEST_F(TextureUploadTest, TheDecodersUploadsGiveTheirTexturesNameOrSayWhyNot) {
+  orvbuild::Image img(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) img.set(x, y, 0x102030FFu);
+  using Load = uint32_t (Texture::*)(int32_t);
+  auto cut = [](Bytes b) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 2)); };
+  const struct {
+    const char* what;
+    Load load;
+    Bytes page;
+    const char* failure;
+  } cases[] = {
+      {"PNG", &Texture::LoadTextureFromPNG, orvbuild::EncodePage(img, orvbuild::PageFormat::Png),
+       "ReadPNG :: a PNG error occured\nLoadTextureFromPNG :: a PNG error occured\n"},
+      {"GIF", &Texture::LoadTextureFromGIF, orvbuild::EncodeGif(img),
+       "ReadGIF :: a GIF error occured\nLoadTextureFromGIF :: a GIF error occured\n"},
+      {"qoif", &Texture::LoadTextureFromQOIF, orvbuild::EncodeQoif(img), "LoadTextureFromQOIF :: a QOIF error occured\n"},
+      {"qoz2", &Texture::LoadTextureFromQOIF, orvbuild::EncodeQoz2(img), "LoadTextureFromQOIF :: a QOIF error occured\n"},
+  };
+  for (const auto& c : cases) {
+    Texture* whole = FromBytes(c.page);
+    const uint32_t name = (whole->*c.load)(0);
+    EXPECT_NE(name, 0u) << c.what;
+    EXPECT_EQ(name, whole->glTexture) << c.what;
+    EXPECT_EQ(whole->width, 6) << c.what;
+    EXPECT_EQ(whole->format, kSurfaceRGBA8) << c.what;
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    Texture* damaged = FromBytes(cut(c.page));
+    EXPECT_EQ((damaged->*c.load)(0), 0u) << c.what;
+    g_ConsoleLogHook = nullptr;
+    EXPECT_FALSE(damaged->HasGLTexture()) << c.what;
+    EXPECT_EQ(gfxtest::g_console, c.failure) << c.what;
+  }
 }
 
 }  // namespace

@@ -144,19 +144,21 @@ TEST_F(DialogInWindow, ALongDefaultTextIsShownCut) {
   EXPECT_EQ(Dialog_PendingState(), 0);
 }
 
-TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowLetsTheNextOneOpen) {
+// A message box answers only when closed with OK: closed by its window's close
+// button it never completes, and the box behind it is not shown.
+TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowNeverAnswersAndKeepsTheNextOneWaiting) {
   const int32_t first = InputQuery_RequestMessage("Game", "one");
-  const int32_t second = InputQuery_RequestMessage("Game", "two");
+  InputQuery_RequestMessage("Game", "two");
+  EXPECT_EQ(InputQuery_ShownId(), first);
   driver_.CloseWindow();
-  ASSERT_TRUE(AnswerCount(1));
-  EXPECT_EQ(answers[0].id, first);
-  EXPECT_EQ(answers[0].numbers["status"], 0);
-  ASSERT_TRUE(Dialog_IsOpen()) << "the second box is shown";
-  EXPECT_EQ(InputQuery_ShownId(), second);
-  ClickButton("OK");
-  ASSERT_TRUE(AnswerCount(2));
-  EXPECT_EQ(answers[1].id, second);
-  EXPECT_EQ(answers[1].numbers["status"], 1);
+  ASSERT_TRUE(DialogDriver::PumpUntil([] { return !Dialog_IsOpen(); }));
+  for (int step = 0; step < 20; ++step) {
+    driver_.Settle();
+    Run_HttpAsyncEvents();
+  }
+  EXPECT_TRUE(answers.empty());
+  EXPECT_FALSE(Dialog_IsOpen()) << "the second box stays pending";
+  EXPECT_EQ(Dialog_PendingState(), 0);
 }
 
 }  // namespace

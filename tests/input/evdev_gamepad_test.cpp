@@ -198,7 +198,7 @@ TEST_F(EvdevTest, UnmappedPadReportsRawButtonsAxesAndHats) {
   ASSERT_TRUE(pad->IsConnected());
   EXPECT_EQ(Http_QueueCount(), 1);  // "gamepad discovered"
   EXPECT_STREQ(pad->GetGUID(), "03000000341200000100000011010000");
-  EXPECT_STREQ(pad->GetDescription(), "Test Pad");
+  EXPECT_STREQ(pad->GetDescription(), "");  // only a mapping names a pad
   EXPECT_EQ(pad->ButtonCount(), 3);
   EXPECT_TRUE(pad->ButtonDown(1));  // buttons in code order: SOUTH, EAST, START
   EXPECT_TRUE(pad->ButtonPressed(1));
@@ -213,9 +213,10 @@ TEST_F(EvdevTest, UnmappedPadReportsRawButtonsAxesAndHats) {
   EXPECT_EQ(pad->HatValue(0), 1);
 }
 
-// Found at start-up, a pad's slot describes it at once (the mapping's name, else
-// the device's), before the first update connects it.
-TEST_F(EvdevTest, AFoundPadIsDescribedBeforeItsFirstUpdate) {
+// A pad is described when it connects, by its mapping's name only: before its
+// first update no slot has a description, and a pad without a mapping keeps the
+// slot's (here the empty one it started with), not its device's name.
+TEST_F(EvdevTest, APadIsDescribedByItsMappingWhenItConnects) {
   Plug(0, Pad(0x0001));
   Plug(2, Pad(0x0002));
   GamepadMapping_Add(
@@ -223,12 +224,20 @@ TEST_F(EvdevTest, AFoundPadIsDescribedBeforeItsFirstUpdate) {
   Gamepad_InitLinux();
   const struct {
     int slot;
+    bool connects;
     const char* description;
-  } cases[] = {{0, "Test Pad"}, {2, "Mapped Pad"}, {1, ""}};
+  } cases[] = {{0, true, ""}, {2, true, "Mapped Pad"}, {1, false, ""}};
   for (const auto& c : cases) {
     CGamepad* pad = Gamepad_Get(c.slot);
     ASSERT_NE(pad, nullptr);
     EXPECT_FALSE(pad->IsConnected()) << c.slot;
+    EXPECT_STREQ(pad->GetDescription(), "") << c.slot;
+    EXPECT_EQ(pad->ButtonCount(), 0) << c.slot;
+  }
+  Gamepad_Update();
+  for (const auto& c : cases) {
+    CGamepad* pad = Gamepad_Get(c.slot);
+    EXPECT_EQ(pad->IsConnected(), c.connects) << c.slot;
     EXPECT_STREQ(pad->GetDescription(), c.description) << c.slot;
   }
 }

@@ -134,8 +134,26 @@ TEST(GamepadMappingList, OwnRowsAreLinuxRowsOnePerDevice) {
   std::vector<std::string> rows;
   for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) rows.emplace_back(*row);
   ExpectLinuxRowsOnePerDevice(rows);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(0, 43), "03000000c82d00001930000011010000,8BitDo 64,");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.front().substr(0, 43), "03000000c82d00001930000011010000,8BitDo 64,");
+  EXPECT_EQ(rows[1].rfind("03000000260900008888000000010000,Cyber Gadget GameCube Controller,", 0), 0u);
+  EXPECT_NE(rows[1].find(",righty:a3~,"), std::string::npos);
+  EXPECT_EQ(rows.back().rfind("03000000120c0000182e000011010000,Zeroplus PS4 Controller,", 0), 0u);
+}
+
+// The own rows keep the first and last places; the library's rows for other pads
+// stand between, and a library row for a pad the own rows name is left out.
+TEST(GamepadMappingList, LibraryRowsStandBetweenTheOwnFirstAndLastRows) {
+  const std::vector<std::string> own{"0300000000000000000000000000000a,First,a:b0",
+                                     "0300000000000000000000000000000b,Middle,a:b0",
+                                     "0300000000000000000000000000000c,Last,a:b0"};
+  const std::vector<std::string> library{"0300000000000000000000000000000d,Lib one,a:b1",
+                                         "0300000000000000000000000000000B,Library's middle,a:b2",
+                                         "0300000000000000000000000000000e,Lib two,a:b1"};
+  const std::vector<std::string> merged = GamepadMapping_MergeRows(own, library);
+  const std::vector<std::string> expected{own[0], own[1], library[0], library[2], own[2]};
+  EXPECT_EQ(merged, expected);
+  EXPECT_EQ(GamepadMapping_MergeRows(own, {}), own);
 }
 
 // The system's SDL2 library (installed by scripts/install-deps) gives the
@@ -151,12 +169,22 @@ TEST(GamepadMappingList, BuiltInRowsComeFromTheSystemLibrary) {
   EXPECT_GT(rows.size(), 100u);
   ExpectLinuxRowsOnePerDevice(rows);
   for (const std::string& row : rows) EXPECT_EQ(row.find("Environment pad"), std::string::npos) << row;
-  // The list is built from the same rows, in order: the last one is found first.
-  EXPECT_EQ(GamepadMapping_BuiltInRows(), rows);
+  // The list is built from the own rows with the library's between them, in
+  // order: the own last row (Zeroplus) is found first, the own first row last.
+  std::vector<std::string> own;
+  for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) own.emplace_back(*row);
+  const std::vector<std::string>& builtIn = GamepadMapping_BuiltInRows();
+  EXPECT_EQ(builtIn, GamepadMapping_MergeRows(own, rows));
+  EXPECT_GT(builtIn.size(), rows.size() / 2);
+  ExpectLinuxRowsOnePerDevice(builtIn);
   GamepadMapping_FreeList();
   GamepadMapping_BuildList();
   ASSERT_NE(GamepadMapping_ListHead(), nullptr);
-  EXPECT_EQ(rows.back().rfind(std::string(GamepadMapping_ListHead()->guid) + ",", 0), 0u);
+  EXPECT_STREQ(GamepadMapping_ListHead()->guid, "03000000120c0000182e000011010000");
+  EXPECT_STREQ(GamepadMapping_ListHead()->name, "Zeroplus PS4 Controller");
+  const GamepadMapping* oldest = GamepadMapping_ListHead();
+  while (oldest->next != nullptr) oldest = oldest->next;
+  EXPECT_STREQ(oldest->name, "8BitDo 64");
   GamepadMapping_FreeList();
 }
 

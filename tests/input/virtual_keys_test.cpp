@@ -9,7 +9,9 @@
 #include "runtime/input/builtins/input_device_builtins.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/touch_points.h"
+#include "runtime/input/virtual_key_block.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/data/buffer.h"
 #include "runtime/platform/gui_transform.h"
 
 namespace {
@@ -119,6 +121,55 @@ TEST_F(VirtualKeys, ALoadedGameReplacesEverySlot) {
   EXPECT_TRUE(VirtualKey_AnyVisible());
   StepWith({{12, 22}});
   EXPECT_TRUE(IO_MouseButtonPressed(3, 0));
+}
+
+// The block a saved game holds: written and read through the buffer's typed
+// access at its position, every slot, little-endian.
+TEST_F(VirtualKeys, TheSavedBlockRestoresTheSameSlots) {
+  Key(0, 1, 2, 3, 4, 'A');
+  Key(7, 10, 20, 30, 40, 0, 2);
+  Key(40, 5, 6, 7, 8, 'C');
+  VirtualKey_Table()[7].flags |= kVirtualKeyVisible;
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  ASSERT_TRUE(VirtualKey_Save(&buffer));
+  EXPECT_EQ(buffer.position, 8u + 128u * 44u);
+  int32_t head[2];
+  std::memcpy(head, buffer.data, sizeof head);
+  EXPECT_EQ(head[0], 854);
+  EXPECT_EQ(head[1], 128);
+  VirtualKey saved[kVirtualKeyCount];
+  std::memcpy(saved, VirtualKey_Table(), sizeof saved);
+  VirtualKey_DeleteAll();
+  Key(3, 0, 0, 1, 1, 'Z');
+  buffer.position = 0;
+  ASSERT_TRUE(VirtualKey_Load(&buffer));
+  EXPECT_EQ(std::memcmp(VirtualKey_Table(), saved, sizeof saved), 0);
+  EXPECT_EQ(VirtualKey_Table()[3].flags, 0);
+  EXPECT_EQ(VirtualKey_Table()[7].flags, kVirtualKeyInUse | kVirtualKeyVisible);
+}
+
+// A block that does not start with its marker, or is cut short, fails and leaves
+// the table as it was.
+TEST_F(VirtualKeys, ADamagedBlockFailsAndChangesNothing) {
+  Key(2, 1, 2, 3, 4, 'A');
+  Buffer_Standard good(64, BUFFER_GROW, 1);
+  ASSERT_TRUE(VirtualKey_Save(&good));
+  const struct {
+    const char* what;
+    int32_t marker;
+    uint32_t cut;  // bytes kept
+  } cases[] = {{"another marker", 853, 8 + 128 * 44}, {"cut in a slot", 854, 8 + 5 * 44 + 10}, {"no count", 854, 4}};
+  for (const auto& c : cases) {
+    Buffer_Standard damaged(int32_t(c.cut), BUFFER_FIXED, 1);
+    std::memcpy(damaged.data, good.data, c.cut);
+    std::memcpy(damaged.data, &c.marker, 4);
+    VirtualKey_DeleteAll();
+    Key(9, 0, 0, 1, 1, 'Q');
+    VirtualKey kept[kVirtualKeyCount];
+    std::memcpy(kept, VirtualKey_Table(), sizeof kept);
+    EXPECT_FALSE(VirtualKey_Load(&damaged)) << c.what;
+    EXPECT_EQ(std::memcmp(VirtualKey_Table(), kept, sizeof kept), 0) << c.what;
+  }
 }
 
 TEST_F(VirtualKeys, BuiltinsHandOutHandlesAndRefuseWrongOnes) {

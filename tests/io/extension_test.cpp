@@ -30,10 +30,12 @@
 #include "runtime/script/exception.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/method_call.h"
+#include "runtime/script/script_table.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
+#include "runtime/value/ref_string.h"
 #include "runtime/value/scratch_arena.h"
 #include "runtime/value/struct.h"
 #include "support/capture_console.h"
@@ -79,10 +81,14 @@ const std::vector<ExtensionFunction> kLibraryFunctions = {
     {"tx_RegisterCallbacks", "", 22, kCdecl, R, {R, R, R, R}},
 };
 
-std::vector<uint8_t> BuildGame(const std::vector<ExtensionPackage>& packages) {
+// `scripts` are script assets of code unit 0; before the scripts are bound,
+// running one fails.
+std::vector<uint8_t> BuildGame(const std::vector<ExtensionPackage>& packages,
+                               const std::vector<std::string>& scripts = {}) {
   orvbuild::GameFileBuilder b;
   b.header().project = "ExtensionTest";
   b.add_code("kwl_Script_a");
+  for (size_t i = 0; i < scripts.size(); ++i) b.add_script(int(i), scripts[i], 0);
   b.add_room(0, "room_a", 64, 64);
   int index = 0;
   for (const ExtensionPackage& p : packages) {
@@ -287,6 +293,29 @@ TEST_F(ExtensionTest, AMissingStartFunctionStopsTheStart) {
   Load({Package("orvtest", {File("orvtestext.dll", kLibraryFunctions, "no_such_init", "no_such_final")})});
   EXPECT_EQ(ErrorOf([] { Extension_Initialize(); }), "Could not locate initialization function no_such_init");
   EXPECT_EQ(ErrorOf([] { Extension_Finalize(); }), "Could not locate finalization function no_such_final");
+}
+
+// A start or end script that fails stops the walk with its own report.
+TEST_F(ExtensionTest, AFailingStartScriptRaisesTheLastScriptError) {
+  file_ = BuildGame({Package("orvtest", {File("orvtestext.dll", kLibraryFunctions, "broken_init", "broken_final")})},
+                    {"kwl_Script_broken_init", "kwl_Script_broken_final"});
+  ASSERT_TRUE(LoadGameData_PreScan(file_.data(), file_.size()));
+  const uint8_t tag[] = {'S', 'C', 'P', 'T'};
+  const auto at = std::search(file_.begin(), file_.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(at, file_.end());
+  uint32_t length;
+  std::memcpy(&length, &*(at + 4), 4);
+  ASSERT_TRUE(Script_Load(&*(at + 8), length, file_.data(), file_.size()));
+  for (bool start : {true, false}) {
+    RValue last = Str("In script broken:\nthe reason");
+    if (g_ErrorLast != nullptr) RefString_Release(g_ErrorLast);
+    g_ErrorLast = last.str;
+    EXPECT_EQ(ErrorOf([&] { start ? Extension_Initialize() : Extension_Finalize(); }),
+              "In script broken:\nthe reason")
+        << start;
+  }
+  EXPECT_EQ(Counter("tx_init_calls"), 0);
+  Script_Free();
 }
 
 TEST_F(ExtensionTest, MissingLibrariesAndFunctionsAreReportedAndTheGameGoesOn) {
@@ -641,6 +670,13 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   EXPECT_EQ(t->Extension_GetOptionReal("orvtest", "none"), 0);
   EXPECT_STREQ(t->Extension_GetVersionByName("orvtest"), "1.0.0");
   EXPECT_EQ(t->Extension_GetVersionByName("nobody"), nullptr);
+  // The typed form fills a value as extension_get_version does.
+  RValue version = Real(1);
+  Extension_GetVersionValue(&version, "orvtest");
+  EXPECT_EQ(TextOf(version), "1.0.0");
+  Extension_GetVersionValue(&version, "nobody");
+  EXPECT_EQ(RValue_Kind(&version), VALUE_UNDEFINED);
+  EXPECT_STREQ(Extension_GetVersionString("orvtest"), "1.0.0");
 }
 
 // Compiled code calls an extension function by function index (500000 + id)

@@ -195,7 +195,8 @@ TEST_F(Http, UrlsOfOtherSchemesAreRefusedWithoutAnEvent) {
     EXPECT_EQ(CallReal(F_HttpGet, {Text(url)}), -1);
     EXPECT_EQ(CallReal(F_HttpPostString, {Text(url), Text("x")}), -1);
     EXPECT_EQ(CallReal(F_HttpGetFile, {Text(url), Text("f.txt")}), -1);
-    EXPECT_EQ(CallReal(F_HttpRequest, {Text(url), Text("GET"), Real(-1), Text("")}), -1);
+    // A text body: an empty one would be read as a buffer reference, a wrong type.
+    EXPECT_EQ(CallReal(F_HttpRequest, {Text(url), Text("GET"), Real(-1), Text("body")}), -1);
   }
   EXPECT_EQ(Http_QueueCount(), queued);
 }

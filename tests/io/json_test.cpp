@@ -5,6 +5,7 @@
 
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_map.h"
 #include "runtime/io/builtins/json_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/game_header.h"
@@ -337,6 +338,35 @@ TEST_F(JsonTest, DecodeWrapsWhatIsNotAnObject) {
     DestroyDsMap(map, false);
   }
   EXPECT_EQ(Call(F_JsonEncode, {Real(987654)}).text(), "");
+}
+
+TEST_F(JsonTest, NonStringKeysNameTheirOwnMembersAcrossNestedMaps) {
+  // The outer key's name must survive converting an inner map whose key is not
+  // a string either; a long inner name also moves the shared key text's storage.
+  const struct {
+    double outerKey, innerKey;
+    const char* outerName;
+  } cases[] = {
+      {1, 2, "1"},
+      {1000000000000000.5, 1e300, "1000000000000000.50"},
+  };
+  for (const auto& c : cases) {
+    const int32_t outer = CreateDsMap();
+    const int32_t inner = CreateDsMap();
+    RValue innerKey = Real(c.innerKey), outerKey = Real(c.outerKey), value = Real(5);
+    g_DsMaps.Get(inner)->Set(&innerKey, &value, nullptr);
+    RValue marked = Real(inner);
+    marked.kind |= KIND_MARK_MAP;
+    g_DsMaps.Get(outer)->Set(&outerKey, &marked, nullptr);
+    const std::string innerName = DsMap_KeyAt(inner, 0);
+    EXPECT_EQ(Call(F_JsonEncode, {Real(outer)}).text(),
+              std::string("{\"") + c.outerName + "\":{\"" + innerName + "\":5.0}}");
+    // The secure save's text takes the same path.
+    std::string saved;
+    DsMap_ToJsonText(outer, &saved);
+    EXPECT_EQ(saved, std::string("{ \"") + c.outerName + "\": { \"" + innerName + "\": 5.0 } }");
+    DestroyDsMap(outer, false);
+  }
 }
 
 TEST_F(JsonTest, MapTextRoundTripForSecureSaves) {

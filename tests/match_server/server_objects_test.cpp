@@ -134,7 +134,7 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
     for (uint8_t id : kServerMade) {
       bool ours = false;
       for (const ObjectCase& c : cases) ours = ours || (c.map == map && c.id == id);
-      if (!ours) EXPECT_TRUE(player.Of(id, Channel::Reliable).empty() && player.Of(id, Channel::Unreliable).empty()) << int(id);
+      if (!ours) { EXPECT_TRUE(player.Of(id, Channel::Reliable).empty() && player.Of(id, Channel::Unreliable).empty()) << int(id); }
     }
   }
 }
@@ -170,8 +170,9 @@ TEST(ServerObjects, ReportsOfAPlayerChangeTheObjectsOnce) {
     const size_t moves = player.received.size();
     player.Pump(300);
     for (size_t i = moves; i < player.received.size(); ++i)
-      if (player.received[i].id == kRingEater && player.received[i].channel == Channel::Unreliable)
+      if (player.received[i].id == kRingEater && player.received[i].channel == Channel::Unreliable) {
         EXPECT_NE(F(player.received[i], 1), id);
+      }
   }
   {
     SCOPED_TRACE("a shard taken names its collector and counts once");

@@ -68,6 +68,20 @@ TEST_F(NetworkBuiltins, SizeBeyondTheBufferSendsOnlyTheBuffer) {
   EXPECT_EQ(Call("network_send_packet", {Real(client), BufferWith("four"), Real(-3)}).Number(), -1);
 }
 
+// Only options above 3 are refused: a negative one with neither bit alone
+// equal to binary or text sends on a TCP socket like no option at all.
+TEST_F(NetworkBuiltins, SendRawTakesNegativeOptions) {
+  const int port = FreePort();
+  ASSERT_GE(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number(), 0);
+  const int32_t client = int32_t(Call("network_create_socket", {Real(0)}).Number());
+  ASSERT_EQ(Call("network_connect_raw", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0);
+  for (double options : {-2.0, -4.0, -100.0}) {
+    EXPECT_EQ(Call("network_send_raw", {Real(client), BufferWith("four"), Real(4), Real(options)}).Number(), 4) << options;
+  }
+  EXPECT_EQ(ErrorIn("network_send_raw", {Real(client), BufferWith("four"), Real(4), Real(-1)}),
+            "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
+}
+
 TEST_F(NetworkBuiltins, ResolveGivesNumericText) {
   EXPECT_EQ(Call("network_resolve", {Str("localhost")}).Text(), "127.0.0.1");
   EXPECT_EQ(Call("network_resolve", {Str("::1")}).Text(), "::1");

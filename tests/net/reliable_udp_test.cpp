@@ -67,7 +67,7 @@ TEST_F(ReliableUdp, ChecksIncomingPackets) {
     SCOPED_TRACE(c.name);
     console.text.clear();
     EXPECT_EQ(Receive(c.datagram), c.delivered);
-    if (*c.printed != '\0') EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text;
+    if (*c.printed != '\0') { EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text; }
   }
   // A short packet whose type says reliable is refused, never read past its end.
   std::vector<uint8_t> shortReliable = {0, 0, 0, 0, kRelyReliable, 0, 0, 0, 9, 9};
@@ -155,13 +155,58 @@ TEST_F(ReliableUdp, SpoofedSendersCannotGrowThePeerTable) {
   EXPECT_EQ(Receive(packet, 1), "s");
   for (int port = 2; port <= kRelyPeerLimit + 100; ++port) {
     EXPECT_EQ(Receive(packet, port), "s");
-    if (port % 100 == 0) EXPECT_EQ(Receive(packet, 1), "<none>");  // port 1 keeps talking
+    if (port % 100 == 0) { EXPECT_EQ(Receive(packet, 1), "<none>"); }  // port 1 keeps talking
   }
   EXPECT_EQ(ReliableUdp_PeerCount(), kRelyPeerLimit);
   // The senders heard from longest ago were forgotten, not the latest nor the talker.
   EXPECT_EQ(Receive(packet, kRelyPeerLimit + 100), "<none>");
   EXPECT_EQ(Receive(packet, 1), "<none>");
   EXPECT_EQ(Receive(packet, 2), "s");
+}
+
+// The receipt, the list of a round and its packet as entry points of their own.
+TEST_F(ReliableUdp, ReceiptsListsAndAcknowledgementsByThemselves) {
+  EXPECT_TRUE(ReliableUdp_RecordReceipt(2, "10.0.0.9", 5000, 41));
+  EXPECT_FALSE(ReliableUdp_RecordReceipt(2, "10.0.0.9", 5000, 41));
+  EXPECT_NE(console.text.find("Already received packet 41 from 10.0.0.9:5000\n"), std::string::npos) << console.text;
+  EXPECT_TRUE(ReliableUdp_RecordReceipt(2, "10.0.0.9", 5001, 41)) << "another port is another peer";
+  EXPECT_TRUE(ReliableUdp_RecordReceipt(3, "10.0.0.9", 5000, 41)) << "another socket is another peer";
+
+  // A round's list holds the ring from read up to write, wrapping at its end.
+  struct ListCase {
+    int32_t read, write;
+    std::vector<uint32_t> expected;
+  };
+  const ListCase cases[] = {
+      {0, 0, {}},
+      {2, 5, {102, 103, 104}},
+      {253, 2, {353, 354, 100, 101}},
+  };
+  for (const ListCase& c : cases) {
+    ReliableUdpPeer peer;
+    for (int32_t i = 0; i < kRelyRingSize; ++i) peer.ring[i] = uint32_t(100 + i);
+    peer.read = c.read;
+    peer.write = c.write;
+    const std::vector<uint8_t> list = ReliableUdp_BuildAckList(peer);
+    std::vector<uint32_t> numbers;
+    for (size_t at = 0; at + 4 <= list.size(); at += 4) numbers.push_back(Kws_ReadU32(list.data() + at));
+    EXPECT_EQ(list.size(), c.expected.size() * 4);
+    EXPECT_EQ(numbers, c.expected) << c.read << ".." << c.write;
+  }
+
+  // The acknowledgement packet is kept and sent again like a reliable one.
+  Peer peer(SOCK_DGRAM);
+  const int peerPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(peerPort));
+  const int32_t socket = UdpSocket(FreePort(SOCK_DGRAM), true);
+  ASSERT_GE(socket, 0);
+  const std::vector<uint8_t> list = {7, 0, 0, 0, 9, 0, 0, 0};  // numbers 7 and 9
+  EXPECT_EQ(ReliableUdp_SendAcks(socket, "127.0.0.1", peerPort, list), 8);
+  const std::string got = peer.Receive(20);
+  ASSERT_EQ(got.size(), 20u);
+  EXPECT_EQ(uint8_t(got[4]), kRelyAcks);
+  EXPECT_EQ(got.substr(12), std::string(list.begin(), list.end()));
+  EXPECT_EQ(ReliableUdp_PendingSequences(), std::vector<uint32_t>{Kws_ReadU32(reinterpret_cast<const uint8_t*>(got.data()) + 8)});
 }
 
 TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {

@@ -90,15 +90,23 @@ TEST_F(ScriptServer, FullServerRefusesUntilAPlaceFrees) {
   ASSERT_EQ(Call("network_connect", {Real(first), Str("127.0.0.1"), Real(port)}).Number(), 0);
   ASSERT_EQ(PollEvents(log, 1).size(), 1u);
 
-  // The second client hears "KW:BYE" and its handshake fails at once.
+  // The second client hears "KW:BYE" and is closed.
   Peer second;
   ASSERT_TRUE(second.Connect(port));
   EXPECT_EQ(second.Receive(6), "KW:BYE");
   EXPECT_TRUE(second.WaitClosed());
   EXPECT_NE(console.text.find("Client Refused: "), std::string::npos);
+  // A refused connect waits for a greeting that never comes: it fails when
+  // the connect time-out has passed, not at the refusal.
+  g_network_connect_timeout = 400;
   const int32_t third = Socket();
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Call("network_connect", {Real(third), Str("127.0.0.1"), Real(port)}).Number(), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+  EXPECT_NE(console.text.find("Handshake step 1 timed out"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("failed (format mismatch)"), std::string::npos) << console.text;
   EXPECT_TRUE(log.Take().empty());
+  g_network_connect_timeout = 5000;
 
   Call("network_destroy", {Real(first)});
   ASSERT_EQ(PollEvents(log, 1).size(), 1u);  // the disconnect
@@ -211,3 +219,61 @@ TEST_F(ScriptServer, PythonPeer) {
 }
 
 }  // namespace
+
+// A server that takes the connection and closes it without greeting: the
+// asynchronous handshake waits for the greeting until the connect time-out and
+// then reports the failure once.
+TEST_F(ScriptServer, AServerThatClosesBeforeTheGreetingFailsAtTheTimeOut) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  g_network_connect_timeout = 400;
+  EventLog log;
+  const int32_t client = Socket();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Call("network_connect_async", {Real(client), Str("127.0.0.1"), Real(ntohs(a.sin_port))}).Number(), client);
+  ASSERT_TRUE(PollUntil([&] {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    const int accepted = accept(listener, nullptr, nullptr);
+    if (accepted < 0) return false;
+    close(accepted);
+    return true;
+  }));
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  close(listener);
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+  EXPECT_EQ(events[0]["succeeded"], 0);
+  EXPECT_NE(console.text.find("Handshake step 1 timed out"), std::string::npos) << console.text;
+  for (int i = 0; i < 20; ++i) Network_Poll();
+  EXPECT_TRUE(log.Take().empty());
+}
+
+// The listening socket is the poll set's first entry and is served first: in
+// one step a newcomer's connect comes before what the other clients sent.
+TEST_F(ScriptServer, OneStepServesTheNewcomerBeforeTheOtherClients) {
+  const int port = FreePort();
+  EventLog log;
+  const int32_t server = Server(port, 4, true);
+  ASSERT_GE(server, 0);
+  Peer first;
+  ASSERT_TRUE(first.Connect(port));
+  ASSERT_EQ(PollEvents(log, 1).size(), 1u);
+  first.Send("data");
+  Peer second;
+  ASSERT_TRUE(second.Connect(port));
+  // The data and the waiting connection are both there before the step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Network_Poll();
+  const std::vector<NetEvent> events = log.Take();
+  ASSERT_EQ(events.size(), 2u) << console.text;
+  EXPECT_EQ(events[0]["type"], kNetEventConnect);
+  EXPECT_EQ(events[1]["type"], kNetEventData);
+  EXPECT_EQ(events[1].data, "data");
+}

@@ -3,7 +3,10 @@
 // gets a clear network event or console line; none crashes the runner.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "net_test_support.h"
 #include "runtime/net/kws_handshake.h"
@@ -80,7 +83,7 @@ TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
     ASSERT_TRUE(refused.Connect(port));
     EXPECT_EQ(refused.Receive(6), "KW:BYE");
 
-    if (c.kind == 0) EXPECT_EQ(silent.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
+    if (c.kind == 0) { EXPECT_EQ(silent.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize)); }
     ASSERT_TRUE(silent.WaitClosed()) << console.text;
     EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(300));
     EXPECT_NE(console.text.find("Handshake timed out: "), std::string::npos) << console.text;
@@ -153,6 +156,44 @@ TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
   EXPECT_NE(SocketTable_Entry(client), nullptr);
   // The first client's receive buffer stayed small: nothing of the announced 2 GiB was held.
   EXPECT_LT(SocketTable_Entry(client)->socket->m_carryCapacity, 1 << 20);
+}
+
+// A client that announces a message far beyond the limit and then sends as
+// fast as it can: the server skips the bytes as they come and holds no more
+// than a read's worth of them, however many wait.
+TEST_F(UntrustedPeer, AFloodBehindAHugeHeaderIsNeverHeld) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(FramedServer(port), 0);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  const int32_t client = Login(peer, log);
+  ASSERT_GE(client, 0);
+  const int big = 8 << 20;
+  setsockopt(peer.fd(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+  peer.Send(std::string("\xde\xc0\xad\xde\x0c\0\0\0\xf0\xff\xff\x7f", 12));
+  constexpr size_t kFlood = size_t(96) << 20;
+  std::atomic<size_t> sent{0};
+  std::thread sender([&] {
+    const std::string block(1 << 20, 'z');
+    while (sent < kFlood) {
+      const ssize_t n = send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += size_t(n);
+    }
+  });
+  int32_t held = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (sent < kFlood && std::chrono::steady_clock::now() < deadline) {
+    Network_Poll();
+    const SocketEntry* entry = SocketTable_Entry(client);
+    ASSERT_NE(entry, nullptr);
+    held = std::max({held, entry->socket->m_recvSize, entry->socket->m_carryCapacity});
+  }
+  sender.join();
+  EXPECT_GE(sent.load(), kFlood);
+  EXPECT_LE(held, 2 << 20) << "bytes held at once while " << sent << " were skipped";
+  EXPECT_NE(console.text.find("Discarding 2147483632 byte message"), std::string::npos) << console.text;
 }
 
 TEST_F(UntrustedPeer, OneByteAtATimeArrivesOnce) {

@@ -301,3 +301,70 @@ TEST_F(WebSocketScriptClient, BadUrlsAndRefusedUpgradesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain TCP listener on loopback that takes one connection and closes it
+// once the request has come, without an answer.
+class ClosingListener {
+ public:
+  ClosingListener() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(m_fd, 4);
+    socklen_t length = sizeof a;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length);
+    m_port = ntohs(a.sin_port);
+  }
+  ~ClosingListener() {
+    if (m_client >= 0) close(m_client);
+    close(m_fd);
+  }
+  int port() const { return m_port; }
+  // Takes the waiting connection (false while none waits).
+  bool Accept() {
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    m_client = accept(m_fd, nullptr, nullptr);
+    return m_client >= 0;
+  }
+  // Closes the connection once something has arrived on it (false before).
+  bool CloseOnRequest() {
+    pollfd c{m_client, POLLIN, 0};
+    if (poll(&c, 1, 0) <= 0) return false;
+    char buffer[4096];
+    (void)recv(m_client, buffer, sizeof buffer, 0);
+    close(m_client);
+    m_client = -1;
+    return true;
+  }
+
+ private:
+  int m_fd;
+  int m_client = -1;
+  int m_port = 0;
+};
+
+}  // namespace
+
+// A server that takes the upgrade request and closes without an answer: the
+// connect keeps waiting and fails only when the connect time-out has passed.
+TEST_F(WebSocketScriptClient, AServerThatClosesDuringTheUpgradeFailsAtTheTimeOut) {
+  ClosingListener listener;
+  g_network_connect_timeout = 400;
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "ws://127.0.0.1:" + std::to_string(listener.port()) + "/";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Call("network_connect_raw_async", {Real(client), Str(url.c_str()), Real(0)}).Number(), client);
+  ASSERT_TRUE(PollUntil([&] { return listener.Accept(); }));
+  ASSERT_TRUE(PollUntil([&] { return listener.CloseOnRequest(); }));
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+  EXPECT_EQ(events[0]["type"], kNetEventNonBlockingConnect);
+  EXPECT_EQ(events[0]["succeeded"], 0);
+  EXPECT_NE(console.text.find("WebSocket connection timed out"), std::string::npos) << console.text;
+}

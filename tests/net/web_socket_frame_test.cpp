@@ -100,7 +100,7 @@ TEST(WebSocketFrames, DeliversWholeMessages) {
     CaptureConsole console;
     qkSocket socket(0, c.limit);
     EXPECT_EQ(Feed(socket, c.reads), c.expected);
-    if (*c.printed != '\0') EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text;
+    if (*c.printed != '\0') { EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text; }
   }
 }
 

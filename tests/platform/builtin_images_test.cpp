@@ -24,7 +24,7 @@ TEST(BuiltinImages, TableHoldsSeventeenRawImagesBackToBack) {
   for (int32_t i = 0; i < kBuiltinImageCount; ++i) {
     const uint8_t* p = BuiltinImages_Data(i);
     ASSERT_NE(p, nullptr) << i;
-    if (end != nullptr) EXPECT_EQ(p, end) << i;
+    if (end != nullptr) { EXPECT_EQ(p, end) << i; }
     const int32_t size = BuiltinImages_Size(i);
     EXPECT_EQ(std::memcmp(p, "RAW ", 4), 0) << i;
     EXPECT_EQ(Word(p + 12), 0u) << i;

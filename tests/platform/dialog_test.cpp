@@ -177,7 +177,7 @@ TEST_F(DialogWindow, LayoutsOfTheFiveDialogs) {
     }
     EXPECT_EQ(buttons, c.buttons) << c.name;
     EXPECT_EQ(fields, c.fields) << c.name;
-    if (c.fields == 2) EXPECT_TRUE(d.controls[3].password) << "the login's second field hides its text";
+    if (c.fields == 2) { EXPECT_TRUE(d.controls[3].password) << "the login's second field hides its text"; }
     Dialog_Close(0);
   }
 }

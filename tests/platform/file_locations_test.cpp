@@ -427,9 +427,10 @@ TEST_F(FileLocations, CacheDirectoryFromTheEnvironment) {
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(std::string(cache), root_ + "/xdg/Proj/");
     EXPECT_TRUE(File_IsDirectory(cache));
-    // Readable outside the save area, but not writable.
+    // Readable and writable outside the save area: a file there is written as given.
     EXPECT_TRUE(LoadSave_IsPathAllowed(kAllowedPathsRead, (std::string(cache) + "a.txt").c_str()));
-    EXPECT_FALSE(LoadSave_IsPathAllowed(kAllowedPathsWrite, (std::string(cache) + "a.txt").c_str()));
+    EXPECT_TRUE(LoadSave_IsPathAllowed(kAllowedPathsWrite, (std::string(cache) + "a.txt").c_str()));
+    EXPECT_EQ(SavePath((std::string(cache) + "Out.TXT").c_str()), std::string(cache) + "Out.TXT");
   }
   {
     EnvGuard xdg("XDG_CACHE_HOME", "");

@@ -369,6 +369,25 @@ TEST_F(GameHeaderTest, OptionsIniTable) {
   OverlayFlags = 0;
 }
 
+// The Linux section's start-up settings alone: the name and the pre-graphics
+// libraries, not the touch, overlay or trace settings of the same file.
+TEST_F(GameHeaderTest, LinuxSectionReadsTheNameAndThePreGraphicsLibrariesOnly) {
+  const char* text = "[IPAD_OPTIONS]\nCLICK_ON_TAP=1\n[Linux]\nDisplayName=Linux Name\nDebug=1\n"
+                     "[Other]\nPreGraphicsInitFile=none.so\n";
+  g_ClickOnTap = false;
+  OverlayFlags = 0;
+  GameHeader_SetDisplayName(nullptr);
+  g_log.clear();
+  IniFile ini;
+  ASSERT_TRUE(ini.InitFromText(text));
+  Options_ReadLinuxSection(&ini, text);
+  EXPECT_STREQ(g_GameHeader.displayName, "Linux Name");
+  EXPECT_NE(g_log.find("INI DisplayName=Linux Name\n"), std::string::npos) << g_log;
+  EXPECT_NE(g_log.find("Failed to initialized extension, tried files: none.so.\n"), std::string::npos) << g_log;
+  EXPECT_FALSE(g_ClickOnTap);
+  EXPECT_EQ(OverlayFlags, 0u);
+}
+
 TEST_F(GameHeaderTest, IniDisplayNameSurvivesTheHeaderRead) {
   GameHeader_SetDisplayName("From Ini");
   orvbuild::GameFileBuilder b;

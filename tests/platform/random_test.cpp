@@ -126,4 +126,28 @@ TEST(Random, NextBelow) {
   EXPECT_EQ(Random_NextBelow(INT32_MIN), 0x4D8D590Eu % 0x80000000u);
 }
 
+TEST(Random, NextBelowReachesPast32Bits) {
+  // Above 2^32 every value below n can come, and "one in n" stays one in n.
+  const struct {
+    int64_t n;
+    uint64_t above;  // the share of draws at or past this should be about half
+  } cases[] = {{int64_t(1) << 33, uint64_t(1) << 32}, {-(int64_t(3) << 40), uint64_t(3) << 39},
+               {INT64_MIN, uint64_t(1) << 62}};
+  for (const auto& c : cases) {
+    Random_SetSeed(9);
+    const uint64_t magnitude = c.n < 0 ? uint64_t(0) - uint64_t(c.n) : uint64_t(c.n);
+    int high = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const uint64_t r = Random_NextBelow(c.n);
+      ASSERT_LT(r, magnitude);
+      high += r >= c.above;
+    }
+    EXPECT_GT(high, 850) << c.n;
+    EXPECT_LT(high, 1150) << c.n;
+  }
+  // 2^32 itself still takes one word, as below it.
+  Random_SetSeed(0);
+  EXPECT_EQ(Random_NextBelow(int64_t(1) << 32), 0xCF0C5FECu);
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ class ViewsTest : public ::testing::Test {
   }
   void TearDown() override {
     g_RunRoom = nullptr;
-    for (int32_t id = 0; id < 4; ++id) g_CameraManager->SetCamera(id, nullptr);
+    for (int32_t id = 0; id < 4; ++id) g_CameraManager->DestroyCamera(id);
     g_WindowSettings = WindowSettings{};
   }
 
@@ -219,7 +219,7 @@ TEST_F(ViewsTest, ScreenToRoomWithoutViewsOrRoom) {
 }
 
 TEST_F(ViewsTest, ViewToRoomThroughPortAndCamera) {
-  CCamera camera;
+  CCamera& camera = *new CCamera;  // the manager's once added
   // Matrices built for another area; the view moved since, so they are stale.
   SetOrthoCamera(camera, 0, 0, 10, 10);
   camera.SetViewX(1024);
@@ -227,7 +227,7 @@ TEST_F(ViewsTest, ViewToRoomThroughPortAndCamera) {
   camera.SetViewWidth(256);
   camera.SetViewHeight(128);
   camera.MarkDirty();
-  g_CameraManager->SetCamera(1, &camera);
+  g_CameraManager->AddCamera(&camera, 1);
   SetWindow(1280, 720, 1280, 720);
   AddView(0, 100, 50, 640, 480, -1, 1);
 
@@ -245,7 +245,7 @@ TEST_F(ViewsTest, ViewToRoomThroughPortAndCamera) {
   Window_ViewToRoom(0, 100, 50, &x, &y, true);  // top-left corner of the port
   EXPECT_EQ(x, 1024);
   EXPECT_EQ(y, 2048);
-  g_CameraManager->SetCamera(1, nullptr);
+  g_CameraManager->DestroyCamera(1);
 }
 
 TEST_F(ViewsTest, ViewToRoomWritesNothingForHiddenOrEmptyViews) {
@@ -261,9 +261,9 @@ TEST_F(ViewsTest, ViewToRoomWritesNothingForHiddenOrEmptyViews) {
 }
 
 TEST_F(ViewsTest, RoomToViewProjectsThroughTheCamera) {
-  CCamera camera;
+  CCamera& camera = *new CCamera;  // the manager's once added
   SetOrthoCamera(camera, 1024, 2048, 256, 128);
-  g_CameraManager->SetCamera(2, &camera);
+  g_CameraManager->AddCamera(&camera, 2);
   AddView(0, 100, 50, 640, 480, -1, 2);
   g_ViewTable.slots[0].viewWidth = 256;
   g_ViewTable.slots[0].viewHeight = 128;
@@ -277,7 +277,7 @@ TEST_F(ViewsTest, RoomToViewProjectsThroughTheCamera) {
   Window_RoomToView(5, &x, &y, 12.6, -3.7);  // hidden slot: the rounded room position
   EXPECT_EQ(x, 13);
   EXPECT_EQ(y, -4);
-  g_CameraManager->SetCamera(2, nullptr);  // no camera: likewise
+  g_CameraManager->DestroyCamera(2);  // no camera: likewise
   Window_RoomToView(0, &x, &y, 7.2, 8.9);
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 9);

@@ -147,6 +147,43 @@ TEST_F(RollbackListener, LoadingMatchesLiveInstancesByIdAndUndoesWhatCameAfter) 
   EXPECT_EQ(Active().size(), 6u);  // nothing made
 }
 
+TEST_F(RollbackListener, EachRecordComesBackToItsOwnInstanceWhateverTheOrderOfIdsAndNames) {
+  // Ids run down and up the room's list, and the records of one object hold
+  // names that move from place to place: each record still finds its own
+  // instance, and each name its own variable.
+  struct Case {
+    int32_t id;
+    std::vector<std::pair<const char*, double>> variables;
+  };
+  const std::vector<Case> cases = {
+      {900, {{"a", 1}, {"b", 2}}},
+      {700, {{"a", 3}, {"c", 4}}},
+      {800, {{"b", 5}}},
+      {600, {{"c", 6}, {"d", 7}, {"a", 8}}},
+  };
+  std::vector<CInstance*> made;
+  for (const Case& c : cases) {
+    CInstance* i = Make(0, float(c.id), 0, c.id);
+    i->i_flags |= INSTANCE_FLAG_MANAGED;
+    InRoom(i);
+    for (const auto& [name, value] : c.variables) i->AddRealMember(name, value, 0);
+    made.push_back(i);
+  }
+  Saved s = Save();
+  for (size_t n = 0; n < made.size(); n++) {
+    made[n]->i_x = -1;
+    for (const auto& [name, value] : cases[n].variables) made[n]->AddRealMember(name, 0, 0);
+  }
+  ASSERT_TRUE(Load(s)) << error;
+  ASSERT_EQ(Active(), made);  // nothing made anew, nothing gone
+  for (size_t n = 0; n < made.size(); n++) {
+    EXPECT_EQ(made[n]->i_x, float(cases[n].id));
+    for (const auto& [name, value] : cases[n].variables) {
+      EXPECT_EQ(made[n]->GetOrAddMember(name)->real, value) << cases[n].id << " " << name;
+    }
+  }
+}
+
 TEST_F(RollbackListener, SavedIdWithoutLiveInstanceIsMadeAnew) {
   CInstance* a = Managed(1, 8);
   a->AddRealMember("hp", 3, 0);

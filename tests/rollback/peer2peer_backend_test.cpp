@@ -256,6 +256,39 @@ TEST(Peer2PeerBackend, AJoinerWhoseStateNeverArrivesWholeIsGivenUp) {
   EXPECT_GT(survivor.Frame(), frame + 300) << net.relay.log;
 }
 
+// Giving up, the joiner ends its session at once with an event the game sees,
+// and says so: the running player stops waiting for it within a few round
+// trips, not when its join allowance (800 + 3 x 2000 ms) runs out.
+TEST(Peer2PeerBackend, AJoinerThatGivesUpEndsItsSessionAndTheWaitForIt) {
+  RelayNetwork net(Options());
+  auto [survivor, joiner] = JoinAFreedSeat(net, 86, 800, 2500);
+  joiner.game.damagedStates = 1000;
+  int gaveUpAt = -1;
+  for (int ms = 0; ms < 20000 && gaveUpAt < 0; ms++) {
+    net.Run(1);
+    if (joiner.game.HasEvent(kEventGameEnded)) gaveUpAt = ms;
+  }
+  ASSERT_GE(gaveUpAt, 0) << net.relay.log;
+  for (const auto& e : joiner.game.events) {
+    if (e.code == kEventGameEnded) {
+      EXPECT_STREQ(e.u.ended.text, "the state to join the game with never arrived whole");
+    }
+  }
+  joiner.alive = false;  // its session ended: the engine deletes it
+  int waited = 0;
+  while (waited < 5000 && !survivor.backend->Status(1).disconnected) {
+    net.Run(1);
+    waited++;
+  }
+  EXPECT_LT(waited, 500) << net.relay.log;
+  EXPECT_NE(net.relay.log.find("player 1 leaves"), std::string::npos) << net.relay.log;
+  const int32_t frame = survivor.Frame();
+  net.Run(1000);
+  EXPECT_FALSE(survivor.backend->Synchronizing());
+  EXPECT_GT(survivor.Frame(), frame + 30);
+  EXPECT_TRUE(survivor.game.HasEvent(kEventDisconnected));
+}
+
 // A machine so loaded that it is heard from only every 1.9 s needs about ten
 // seconds to synchronise, longer than the join allows from the order alone
 // (2000 + 3 x 2000 ms): it keeps its seat because it still answers.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -225,6 +226,54 @@ TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
   EXPECT_GE(CompareFrames(*survivor, *joiner, joinFrame, 720), (720 - joinFrame) * 3 / 4)
       << Output(*joiner) << Output(*survivor);
   EXPECT_GE(CompareFrames(*survivor, *leaves, 1, 85), 60);
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
+// The joiner's state never decompresses: after asking for it again it gives up,
+// its session ends at once with the event the game sees (the runner stops,
+// status 4), and the running player, told so through the relay, plays on at
+// once instead of waiting out its time-out for the joiner (30 s here).
+TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
+  using Clock = std::chrono::steady_clock;
+  Relay relay({"--idle-timeout", "3000", "--join-margin", "180", "--loss", "5"});
+  ASSERT_GT(relay.port(), 0);
+  std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 600, 11);
+  survivorArgs.insert(survivorArgs.end(),
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000"});
+  const auto start = Clock::now();
+  auto survivor = Peer(survivorArgs);
+  std::vector<std::string> leaving = PlayerArgs(relay, 2, 600, 12);
+  leaving.insert(leaving.end(), {"--leave-at", "90"});
+  auto leaves = Peer(leaving);
+  EXPECT_EQ(leaves->Wait(150), 0) << Output(*leaves);
+  ASSERT_TRUE(relay.WaitForLog("dropped (silent", 60)) << relay.LogText();
+  std::vector<std::string> joinerArgs = StayingPlayerArgs(relay, 2, 600, 13);
+  joinerArgs.insert(joinerArgs.end(), {"--damaged-states", "1000"});
+  const auto joined = Clock::now();
+  auto joiner = Peer(joinerArgs);
+  // Both are watched at once: when each ends tells how long it waited.
+  Clock::time_point gaveUp{}, finished{};
+  while ((gaveUp == Clock::time_point{} || finished == Clock::time_point{}) &&
+         Clock::now() - joined < std::chrono::seconds(150)) {
+    if (gaveUp == Clock::time_point{} && !joiner->Running()) gaveUp = Clock::now();
+    if (finished == Clock::time_point{} && !survivor->Running()) finished = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(joiner->Wait(1), 4) << Output(*joiner) << relay.LogText();
+  EXPECT_EQ(survivor->Wait(1), 0) << Output(*survivor);
+  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  std::printf("joiner ended %.1f s after it started; the survivor finished its 600 frames %.1f s after that, "
+              "%.1f s after the start\n",
+              seconds(gaveUp - joined), seconds(finished - gaveUp), seconds(finished - start));
+  EXPECT_FALSE(joiner->WaitForLine("ended at frame", 0).empty()) << Output(*joiner);
+  EXPECT_NE(joiner->Err().find("The game has ended. Error: the state to join the game with never arrived whole"),
+            std::string::npos)
+      << Output(*joiner);
+  EXPECT_TRUE(relay.WaitForLog(" leaves", 0)) << relay.LogText();
+  EXPECT_LT(seconds(gaveUp - joined), 60.0);
+  // From the joiner's start, its give-up and the frames left take about 14 s;
+  // waiting out the time-out for it takes 30 more.
+  EXPECT_LT(seconds(finished - joined), 30.0) << Output(*survivor);
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 

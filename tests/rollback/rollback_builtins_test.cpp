@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "runtime/run/frame.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/value/arguments.h"
+#include "runtime/value/struct.h"
 #include "support/capture_console.h"
+#include "value/instance_fixture.h"
 
 namespace Rollback {
 namespace {
@@ -119,6 +123,21 @@ TEST_F(RollbackBuiltins, CallsOutOfTurnRaiseTheirMessages) {
   EXPECT_EQ(g_Glue.playerLayer, "Players");
 }
 
+// The game counts as created (rollback mode, the seed read-only) before the
+// arguments are read, and the number of players is checked before the flag
+// and the text are read.
+TEST_F(RollbackBuiltins, CreatingAGameMarksItCreatedBeforeReadingItsArguments) {
+  const std::string kindError = Error("rollback_create_game", {script_test::Str("two")});
+  EXPECT_NE(kindError, "");
+  EXPECT_TRUE(g_Glue.created);
+  EXPECT_TRUE(g_RollbackManagedChecks);
+  EXPECT_TRUE(g_RandomSeedReadOnly);
+  EXPECT_EQ(g_Glue.session, nullptr);
+  g_Glue = GlueState();
+  EXPECT_EQ(Error("rollback_create_game", {Real(5), script_test::Str("yes"), Real(1)}),
+            "rollback_create_game, number of players set to 5 but must be in the range 1 to 4.");
+}
+
 TEST_F(RollbackBuiltins, DefinitionsThatNameNoInstanceAreIgnored) {
   // Handles of other kinds name no instance, whatever their index; numbers
   // and instance handles naming none are passed over without an error.
@@ -197,6 +216,59 @@ TEST_F(RollbackBuiltins, CreatingASyncTestGameAddsEveryPlayer) {
   EXPECT_FALSE(g_Glue.created);
   EXPECT_EQ(g_Glue.playerObject, 7);
   EXPECT_EQ(g_Glue.inputDefinition.size(), 12u);
+}
+
+// A player or key code given as NaN, an infinity or a real beyond 32 bits
+// becomes a saturated number (NaN 0), as an argument and as the calling
+// instance's player_id.
+class RollbackBuiltinsExtremes : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    AddObject(0);
+    Resolve();
+    script_test::EnableRaising();
+    g_Glue = GlueState();
+  }
+  void TearDown() override {
+    g_Glue = GlueState();
+    InstanceFixture::TearDown();
+  }
+  static std::string ErrorFrom(CInstance* self, const char* name, std::vector<RValue> args) {
+    BuiltinGroup group = Rollback_Builtins();
+    for (size_t i = 0; i < group.count; i++) {
+      if (strcmp(group.rows[i].name, name) != 0) continue;
+      RValue result;
+      RValue_SetUndefined(&result);
+      return ErrorOf([&] {
+        group.rows[i].function(result, self, nullptr, int(args.size()), args.empty() ? nullptr : args.data());
+      });
+    }
+    ADD_FAILURE() << name << " is not registered";
+    return "";
+  }
+};
+
+TEST_F(RollbackBuiltinsExtremes, PlayersSaturate) {
+  CaptureConsole console;
+  struct Case {
+    double value;
+    int32_t player;
+  } cases[] = {{std::nan(""), 0}, {HUGE_VAL, INT32_MAX}, {-1e300, INT32_MIN}, {3e9, INT32_MAX}};
+  for (const Case& c : cases) {
+    g_Glue = GlueState();
+    QkObjectBase* mock = Struct_New();
+    mock->AddRealMember("up", 38, 0);
+    EXPECT_EQ(ErrorFrom(nullptr, "rollback_define_mock_input", {Real(c.value), script_test::Obj(mock)}), "")
+        << c.value;
+    EXPECT_EQ(g_Glue.mockInputs.count(c.player), 1u) << c.value;
+
+    g_Glue.running = true;
+    CInstance* self = Make(0);
+    self->AddRealMember("player_id", c.value, 0);
+    EXPECT_EQ(ErrorFrom(self, "rollback_get_input", {}), "Input player_id " + std::to_string(c.player) + " is out of range.")
+        << c.value;
+  }
 }
 
 }  // namespace

@@ -194,6 +194,37 @@ class ProbeBackend : public Backend {
   int32_t GetConfirmedFrame() override { return 0; }
 };
 
+// A back end whose poll ends the game, as an event that ends it does.
+class EndingBackend : public ProbeBackend {
+ public:
+  int32_t Poll() override {
+    Rollback_EndGame();
+    return kResultOk;
+  }
+};
+
+// The poll ended the game: that tick still runs the input step and the step
+// (read-only, the game no longer running), and the next one resets.
+TEST_F(RollbackGame, ATickWhosePollEndsTheGameStillSteps) {
+  AddObject(0);
+  Resolve();
+  CInstance* ball = Make(0, 0, 0);
+  InRoom(ball);
+  ball->SetHSpeed(3);
+  CaptureConsole console;
+  g_Glue.session = new RollbackSession();
+  g_Glue.session->Start(std::make_unique<EndingBackend>());
+  g_Glue.running = g_Glue.startEventSent = true;
+  g_NewRoom = -1;
+  Rollback_Tick(nullptr);
+  EXPECT_EQ(ball->i_x, 3.0f);
+  EXPECT_TRUE(g_Glue.ended);
+  EXPECT_NE(g_Glue.session, nullptr);
+  Rollback_Tick(nullptr);
+  EXPECT_NE(console.text.find("Resetting the game state\n"), std::string::npos);
+  EXPECT_EQ(g_Glue.session, nullptr);
+}
+
 TEST_F(RollbackGame, RoomChangesWaitForAConfirmedFrameAndIdleTicksSimulateNothing) {
   CaptureConsole console;
   auto probe = std::make_unique<ProbeBackend>();

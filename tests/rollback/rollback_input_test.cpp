@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "../script/script_test_support.h"
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/script/array_access.h"
@@ -84,6 +87,22 @@ TEST_F(RollbackInput, BadDefinitionsRaiseTheirErrors) {
   EXPECT_EQ(ErrorOf([&] { Rollback_DefineInput(text); }),
             "Input definition with label jump is not a real value or array of reals.");
   EXPECT_EQ(ErrorOf([] { Rollback_DefineMockInput(1, Struct_New()); }), "Empty mock input definition for player_id 1.");
+}
+
+// Key codes a script gives as NaN, infinities or reals beyond 32 bits become
+// saturated codes (NaN 0), in the definition and in mock lists.
+TEST_F(RollbackInput, KeyCodesOutsideThirtyTwoBitsSaturate) {
+  CaptureConsole console;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  Rollback_DefineInput(Definition({{"a", {nan}}, {"b", {1e300, -inf}}}));
+  EXPECT_EQ(Entries(), (std::vector<std::pair<std::string, int32_t>>{{"b", INT32_MIN}, {"a", 0}, {"b", INT32_MAX}}));
+  QkObjectBase* mock = Struct_New();
+  mock->AddRealMember("left", -1e19, 0);
+  mock->AddRealMember("right", nan, 0);
+  Rollback_DefineMockInput(1, mock);
+  ASSERT_EQ(g_Glue.mockInputs[1].size(), 2u);
+  EXPECT_EQ(g_Glue.mockInputs[1][0].keyCode, INT32_MIN);
+  EXPECT_EQ(g_Glue.mockInputs[1][1].keyCode, 0);
 }
 
 TEST_F(RollbackInput, DefaultDefinitionIsTwelveKeysInTwoBytes) {

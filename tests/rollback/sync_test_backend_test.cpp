@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_game.h"
 
 namespace Rollback {
@@ -80,6 +82,23 @@ TEST(RollbackSyncTestBackend, RemotePlayersGetRandomInputOnlyWhenAsked) {
       EXPECT_EQ(nonZeroRemote, 0);
     }
   }
+}
+
+// An input definition of 300 keys needs 38 bytes a player, more than a record
+// holds: each player keeps its 38-byte place in the frame's buffer, its first
+// 30 bytes are carried and the rest reads as zero.
+TEST(RollbackSyncTestBackend, AnInputLargerThanARecordCarriesTheRecordsThirtyBytes) {
+  constexpr int32_t kBytes = 38;
+  rollback_test::TestGame game;
+  SyncTestBackend backend(&game, "test", 2, kBytes, false, false);
+  backend.Poll();
+  std::vector<uint8_t> local(kBytes, 0xFF);
+  for (int32_t handle : {0, 1}) EXPECT_EQ(backend.AddLocalInput(handle, local.data(), kBytes), kResultOk);
+  std::vector<uint8_t> inputs(2 * kBytes, 0xAA);
+  int32_t flags = -1;
+  ASSERT_EQ(backend.SyncInput(inputs.data(), int32_t(inputs.size()), &flags), kResultOk);
+  for (int32_t i = 0; i < kBytes; i++) EXPECT_EQ(inputs[size_t(i)], i < kGameInputBytes ? 0xFF : 0) << i;
+  for (int32_t i = kGameInputBytes; i < kBytes; i++) EXPECT_EQ(inputs[size_t(kBytes + i)], 0) << i;
 }
 
 TEST(RollbackSyncTestBackend, FramesAroundASynchronisationAreNotChecked) {

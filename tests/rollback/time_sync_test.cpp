@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <vector>
+
 namespace Rollback {
 namespace {
 
@@ -21,6 +24,9 @@ TEST(RollbackTimeSync, RecommendsTheRoundedAverageAdvantage) {
       {std::vector<int32_t>(20, 3), 2, 3},      // 100 / 40 = 2.5 rounds up
       {std::vector<int32_t>(19, 3), 2, 0},      // 99 / 40 = 2.475
       {{}, -4, 0},
+      // What a forged quality reply can make of them: the sum leaves 32 bits.
+      {{}, INT32_MAX, 9},
+      {{}, INT32_MIN, 0},
   };
   for (const Case& c : cases) {
     TimeSync sync;

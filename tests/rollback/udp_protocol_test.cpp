@@ -359,6 +359,22 @@ TEST_F(UdpProtocolTest, SimulatedLatencyHoldsEachDatagramTwoThirdsToOnceTheLaten
   EXPECT_EQ(a->socket->sent.size(), 1u);
 }
 
+// A latency a script sets far beyond any real one (600 000 000 ms) is held to
+// the simulator's 10 s: with out-of-order sends on too, datagrams still leave.
+TEST_F(UdpProtocolTest, AHugeSimulatedLatencyIsHeldToTenSeconds) {
+  a->socket->record = true;
+  a->endpoint.SetSendLatency(600000000);
+  a->endpoint._oop_percent = 50;
+  EXPECT_EQ(a->endpoint._send_latency, 10000);
+  a->endpoint.Synchronize();
+  a->socket->sent.clear();
+  for (int t = 0; t < 300; t++) {
+    g_now += 100;
+    a->sinks.Service();
+  }
+  EXPECT_GE(a->socket->sent.size(), 1u);
+}
+
 TEST_F(UdpProtocolTest, AHeldBackDatagramLeavesAfterTheOnesBehindIt) {
   Synchronize();
   a->socket->record = true;

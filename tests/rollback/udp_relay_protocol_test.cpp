@@ -137,6 +137,20 @@ TEST_F(RelayClientTest, TheRequestFollowsTheThirdPongWithTheMeanRoundTrip) {
   EXPECT_EQ(Step().size(), 1u);
 }
 
+// The relay client's simulated latency is held the same way: a record still
+// leaves, within the 10 s and their jitter.
+TEST_F(RelayClientTest, AHugeSimulatedLatencyIsHeldToTenSeconds) {
+  Join();
+  client->relay->SetSimulatedLatency(600000000);
+  client->relay->SendChat("late", -1);
+  int chats = 0;
+  for (int t = 0; t < 140 && chats == 0; t++) {
+    g_relayNow += 100;
+    for (const UdpRelayMsg& msg : Step()) chats += msg.IsKind(UdpRelayMsg::ChatMsg);
+  }
+  EXPECT_GE(chats, 1);
+}
+
 TEST_F(RelayClientTest, OnlyTheFirstAnswerToTheRequestCounts) {
   for (int i = 0; i < 10 && client->relay->State() != UdpRelayProtocol::kAwaitingRoom; i++) Step(10);
   UdpRelayMsg answer(UdpRelayMsg::ResponseInfo);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "runtime/gfx/camera.h"
+#include "runtime/run/room_draw.h"
 #include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/platform/game_header.h"
@@ -217,6 +219,45 @@ TEST_F(RunTrace, OutsideRoomRunsOncePerExcursion) {
     Lines lines = Take();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "a.outside:100001"), step.fires ? 1 : 0) << step.x;
   }
+}
+
+// A view's camera may stand anywhere a script puts it: the view's bounds are
+// whole numbers however far away, and an instance in the room is outside it.
+TEST_F(RunTrace, OutsideViewOfAFarOffCameraIsDefined) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.object(runtest::OBJ_A).on(gamedata::EV_OTHER, 40, runtest::R_A_OUTSIDE);  // outside view 0
+  b.room(0).views.push_back(orvbuild::View{});
+  Start(b);
+  ASSERT_TRUE(g_RunRoom->viewsEnabled);
+  CCamera* camera = g_CameraManager->GetCamera(g_RunRoom->views[0]->cameraId);
+  ASSERT_NE(camera, nullptr);
+  for (const float far : {1e30f, -1e30f}) {
+    SCOPED_TRACE(far);
+    camera->SetViewX(far);
+    camera->SetViewY(far);
+    camera->Update();
+    camera->BuildMatricesFromView();
+    Take();
+    Run_OutsideEvents();
+    const Lines lines = Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "a.outside:100001"), 1);
+  }
+}
+
+// Ports a script may set anywhere: their far edges are summed whole, and the
+// surface's scale to the ports stays a positive number.
+TEST_F(RunTrace, ViewPortsFarOutAreMeasuredWhole) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.room(0).views.push_back(orvbuild::View{});
+  Start(b);
+  CView* view = g_RunRoom->views[0];
+  view->xport = view->wport = 2000000000;
+  view->yport = view->hport = 2000000000;
+  g_RoomDraw.applicationSurfaceWidth = 320;
+  g_RoomDraw.applicationSurfaceHeight = 240;
+  Room_PrepareViews();
+  EXPECT_GT(g_RoomDraw.viewportScaleX, 0);
+  EXPECT_GT(g_RoomDraw.viewportScaleY, 0);
 }
 
 TEST_F(RunTrace, MotionMovesBySpeedAndRecordsThePreviousPosition) {

@@ -23,13 +23,13 @@ namespace {
 
 using runtest::RunTrace;
 
-struct Call {
+struct RetiredCall {
   QkObjectBase* self = nullptr;
   QkObjectBase* other = nullptr;
   int32_t selfId = 0;
   int count = 0;
 };
-Call g_Call;
+RetiredCall g_Call;
 
 RValue* RecordCall(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   g_Call.self = reinterpret_cast<QkObjectBase*>(self);
@@ -98,7 +98,7 @@ class CollectingGame : public RunTrace {
   void SetUp() override {
     RunTrace::SetUp();
     m_saved = g_GCSettings;
-    g_Call = Call{};
+    g_Call = RetiredCall{};
   }
   void TearDown() override {
     RunTrace::TearDown();

@@ -4,13 +4,23 @@
 // event_data describing it; the map is gone after the broadcast.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_fixture.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
+#include "runtime/sequence/eval_node.h"
+#include "runtime/value/function_registry.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
 #include "support/sequence_tracks.h"
@@ -137,6 +147,36 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
 }
 
+// A node's colour multiplier may be anything a script wrote: the driven
+// instance's blend takes each channel clamped, and a channel that is no number
+// as 0.
+TEST_F(RoomSequences, AnInstanceTracksBlendIsDefinedForAnyMultiplier) {
+  Start(ActorGame());
+  Run_Step();
+  Take();
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_FALSE(inst->roots.empty());
+  TrackEvalNode* node = inst->roots[0];
+  const float colour[4] = {NAN, 1e30f, -INFINITY, 1};
+  for (int c = 0; c < 4; ++c) node->colormultiply[c] = colour[c];
+  node->setMask |= uint64_t(1) << kParamBlendMultiply;
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 130, 90, 0, 1};
+  const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
+  {
+    // As the evaluation walk stands when it reaches the track.
+    const SequencePathRoot root(seq);
+    const SequencePathStep step(node->track);
+    SequenceEval_InstanceTrack(seq, inst, node, world, inst->headPosition, node->track);
+  }
+  CInstance* actor = CInstance_Find(node->instanceID);
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->i_imageblend, 0x00FF00u);
+}
+
 // The instance a track drives is the sequence's to draw: the layer it sits on
 // passes it over, the sequence element draws it while its keyframe is active.
 TEST_F(RoomSequences, InstanceTracksDrawTheirInstancesOnce) {
@@ -185,6 +225,60 @@ TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
   EXPECT_EQ(calls(), 0);
 }
 
+// What the sequence's create handler saw of sequence_instance_exists (1).
+bool g_playingAtCreate = false;
+void ProbePlaying(RValue&, CInstance*, CInstance*, int, RValue*) {
+  RValue result, index;
+  RValue_SetUndefined(&result);
+  RValue_SetReal(&index, 1);
+  Function_CallBuiltin(Function_FindBuiltin("sequence_instance_exists"), result, nullptr, nullptr, 1, &index);
+  g_playingAtCreate = RValue_ToBool(&result);
+}
+
+// A started element is the room's and its instance's before the create handler
+// runs: the handler finds its sequence playing.
+TEST_F(RoomSequences, ACreateHandlerFindsItsSequencePlaying) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  seqtest::OneFramePerStep(b.add_sequence(0, "seq_other"), 10);
+  seqtest::OneFramePerStep(b.add_sequence(1, "seq_probed"), 10).functions = {{0, "seq_probe_playing"}};
+  AddSequenceLayers(b.room(0), 0, 0);
+  Start(b);
+  if (Function_FindBuiltin("seq_probe_playing") < 0) Function_Add("seq_probe_playing", ProbePlaying, 0, false);
+  ASSERT_TRUE(Sequence_Prepare());
+  CLayer* layer = g_RunRoom->GetLayerFromName("Sequences");
+  ASSERT_NE(layer, nullptr);
+  CLayerSequenceElement* e = Layer_NewSequenceElement();
+  e->sequenceIndex = 1;
+  e->id = Layer_NextElementId();
+  g_playingAtCreate = false;
+  g_RunRoom->LinkElementToLayer(layer, e, false);
+  g_RunRoom->StartElement(layer, e);
+  EXPECT_TRUE(g_playingAtCreate);
+  EXPECT_GE(e->sequenceInstance, 0);
+}
+
+// The element's speed scale goes to its instance only with the sequence: an
+// element naming none plays (nothing) at the instance's own 1.
+TEST_F(RoomSequences, TheSpeedScaleComesWithTheSequence) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  seqtest::OneFramePerStep(b.add_sequence(0, "seq_scaled"), 10);
+  AddSequenceLayers(b.room(0), 0, 0);
+  Start(b);
+  CLayer* layer = g_RunRoom->GetLayerFromName("Sequences");
+  ASSERT_NE(layer, nullptr);
+  for (const auto& [sequence, expected] : {std::pair{0, 2.5f}, std::pair{7, 1.0f}}) {
+    CLayerSequenceElement* e = Layer_NewSequenceElement();
+    e->sequenceIndex = sequence;
+    e->speedScale = 2.5f;
+    e->id = Layer_NextElementId();
+    g_RunRoom->LinkElementToLayer(layer, e, false);
+    g_RunRoom->StartElement(layer, e);
+    const CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst->speedScale, expected) << sequence;
+  }
+}
+
 TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
   orvbuild::GameFileBuilder b = DefaultGame();
   seqtest::OneFramePerStep(b.add_sequence(0, "seq_room"), 10);
@@ -223,6 +317,9 @@ orvbuild::GameFileBuilder SpriteMessageGame() {
   own.messages = {{1, 0, {"tick"}}};
   own.tracks.push_back(seqtest::SpriteFramesTrack({0, 1}, 2));
   s.sequence = own;
+  // The sprite record's speed is its sequence's, one frame a step.
+  s.speed = 1;
+  s.speed_type = 1;
   orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_show"), 20);
   q.tracks.push_back(seqtest::GraphicTrack(0, 20));
   AddSequenceLayers(b.room(0), 0, 0);
@@ -277,6 +374,38 @@ TEST_F(RoomSequences, SpriteElementsQueueTheirSpritesMessages) {
   std::vector<std::string> expected;
   for (int at : {2, 6}) expected.push_back(std::to_string(at) + " sprite event " + std::to_string(elementId) + " tick");
   EXPECT_EQ(heard, expected);
+}
+
+// A sprite element whose sprite has a sequence of its own moves that
+// sequence's head at the sprite's speed, and shows the frame its current key
+// names (no key: -1), never a frame between two keys.
+TEST_F(RoomSequences, SpriteElementsShowTheirKeysFrameAtTheSpritesSpeed) {
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  orvbuild::Room& r = b.room(0);
+  r.layers.back().sequences.clear();
+  r.layers.back().sprites.push_back(orvbuild::LayerSprite{"spr_el", 0, 0, 0});
+  Start(b);
+  CLayerSpriteElement* element = nullptr;
+  for (CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next)
+    for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next)
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_SPRITE) element = static_cast<CLayerSpriteElement*>(e);
+  ASSERT_NE(element, nullptr);
+  CSprite* sprite = Sprite_Get(0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(sprite->sequence, nullptr);
+  // The sprite plays half a frame a step (the sequence itself says one); the
+  // first key (frame 0) now ends a frame early, leaving a gap before the second.
+  sprite->playbackSpeed = 0.5f;
+  sprite->playbackSpeedType = 1;
+  sprite->sequence->tracks.at(0)->keyframeStore->keyframes.at(0)->length = 1;
+  element->animTime = 0;
+  element->imageIndex = 0;
+  std::vector<float> images;
+  for (int i = 0; i < 5; ++i) {
+    g_RunRoom->StepLayers();
+    images.push_back(element->imageIndex);
+  }
+  EXPECT_EQ(images, (std::vector<float>{0, -1, -1, 1, 1}));
 }
 
 // An instance whose sprite has a sequence of its own plays by its head on that

@@ -101,6 +101,8 @@ class Rooms : public ::testing::Test {
     // The rooms' own shutdown and reset between games.
     Room_FreeAll();
     Room_ResetBetweenGames();
+    GameData_ForgetTables();
+    GameHeader_Free();  // the pre-scan's header points into the test's file
   }
   Bytes m_file;
 };
@@ -151,6 +153,8 @@ TEST(RoomEffects, NumberParametersAreReadAsScriptArguments) {
   }
   Room_FreeAll();
   Room_ResetBetweenGames();
+  GameData_ForgetTables();
+  GameHeader_Free();
 }
 
 // Loading the rooms of a game's data starts its GUI size afresh.
@@ -583,6 +587,7 @@ class DamagedRooms : public ::testing::Test {
     Room_FreeAll();
     Room_ResetBetweenGames();
     GameData_ForgetTables();
+    GameHeader_Free();  // the pre-scan's header points into the test's file
   }
 };
 

@@ -10,7 +10,11 @@
 #include <set>
 #include <vector>
 
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/run/rtree.h"
+#include "runtime/script/code_error.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -219,6 +223,96 @@ TEST(RTree, FreedNodesAreReusedBeforeNewOnes) {
   tree.AllocNode();  // the fifth node needs a second block
   EXPECT_EQ(tree.m_pool.blockCount, 2);
   EXPECT_FLOAT_EQ(tree.m_unitSphereVolume, 3.1415927f);
+}
+
+// Without memory for the nodes a split needs, an insertion is refused and the
+// tree stays as it was; once memory is there again the same insertion succeeds.
+TEST(RTree, AnInsertionThePoolCannotPayForIsRefused) {
+  Tree tree(1);  // one node per block: every new node asks the memory manager
+  // Seven entries: the root has split and every node the pool had is in use.
+  for (uintptr_t i = 0; i < 7; ++i) tree.Insert(R(float(i) * 10, 0, float(i) * 10 + 5, 5), Tag(i + 1), &tree.m_root, 0);
+  ASSERT_EQ(tree.m_root->level, 1);
+  ASSERT_EQ(tree.AvailableNodes(), 0);
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failure is reported as an error, not raised here
+  MemoryManager::FailAllocation(0);
+  bool inserted = true;
+  EXPECT_FALSE(tree.Insert(R(3, 3, 4, 4), Tag(50), &tree.m_root, 0, &inserted));
+  MemoryManager::FailAllocation(-1);
+  g_CodeErrorSwallow = swallow;
+  EXPECT_FALSE(inserted);
+  EXPECT_EQ(Tree::CountEntries(tree.m_root), 7);
+  EXPECT_EQ(Search(tree, R(3, 3, 4, 4)).count(Tag(50)), 0u);
+  CheckStructure(tree.m_root, true);
+  tree.Insert(R(3, 3, 4, 4), Tag(50), &tree.m_root, 0, &inserted);
+  EXPECT_TRUE(inserted);
+  EXPECT_EQ(Tree::CountEntries(tree.m_root), 8);
+  EXPECT_EQ(Search(tree, R(3, 3, 4, 4)).count(Tag(50)), 1u);
+  CheckStructure(tree.m_root, true);
+}
+
+// Without memory for reinserting the entries of a leaf that falls below its
+// fill, the removal still takes the entry out and keeps the leaf as it is.
+TEST(RTree, ARemovalThePoolCannotPayToCondenseKeepsTheUnderfullLeaf) {
+  Tree tree(1);
+  std::map<CInstance*, Rect> live;
+  for (uintptr_t i = 0; i < 7; ++i) {
+    const Rect r = R(float(i) * 100, 0, float(i) * 100 + 5, 5);
+    live[Tag(i + 1)] = r;
+    tree.Insert(r, Tag(i + 1), &tree.m_root, 0);
+  }
+  ASSERT_EQ(tree.m_root->level, 1);
+  // Bring the smaller leaf down to two entries while memory is there.
+  Tree::Node* leaf = tree.m_root->branch[0].child;
+  if (tree.m_root->branch[1].child->count < leaf->count) leaf = tree.m_root->branch[1].child;
+  while (leaf->count > 2) {
+    CInstance* data = leaf->branch[0].data;
+    ASSERT_FALSE(tree.Remove(live[data], data, &tree.m_root));
+    live.erase(data);
+  }
+  CInstance* data = leaf->branch[0].data;
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failure is reported as an error, not raised here
+  MemoryManager::FailAllocation(0);
+  EXPECT_FALSE(tree.Remove(live[data], data, &tree.m_root));
+  MemoryManager::FailAllocation(-1);
+  g_CodeErrorSwallow = swallow;
+  live.erase(data);
+  EXPECT_EQ(Tree::CountEntries(tree.m_root), int32_t(live.size()));
+  for (const auto& [d, r] : live) EXPECT_EQ(Search(tree, r).count(d), 1u);
+  EXPECT_EQ(Search(tree, R(-1, -1, 1000, 10)).count(data), 0u);
+}
+
+// Raised (as the runner reports it: a script error), a failed allocation ends a
+// removal part way: the pool keeps no half-made block, the removed entry is gone
+// and every other is still found, whichever allocation of a run of removals fails.
+TEST(RTree, ARaisedFailureWhileRemovingLeaksNothingAndLosesNoOtherEntry) {
+  script_test::EnableRaising();
+  // As the runner reports a failed allocation: a script error.
+  const auto saved = g_PlatformHooks.reportError;
+  g_PlatformHooks.reportError = [](const char* message) { Code_Error("%s", message); };
+  int raised = 0;
+  for (int32_t failing = 0; failing < 40; ++failing) {
+    SCOPED_TRACE(failing);
+    Tree tree(1);  // every node the tree takes beyond its free ones is asked for
+    std::map<CInstance*, Rect> live;
+    for (uintptr_t i = 0; i < 60; ++i) {
+      const Rect r = R(float(i % 8) * 50, float(i / 8) * 50, float(i % 8) * 50 + 5, float(i / 8) * 50 + 5);
+      live[Tag(i + 1)] = r;
+      tree.Insert(r, Tag(i + 1), &tree.m_root, 0);
+    }
+    MemoryManager::FailAllocation(failing);
+    for (uintptr_t i = 0; i < 50; ++i) {
+      const std::string error = script_test::ErrorOf([&] { tree.Remove(live[Tag(i + 1)], Tag(i + 1), &tree.m_root); });
+      raised += error.empty() ? 0 : 1;
+      live.erase(Tag(i + 1));
+    }
+    MemoryManager::FailAllocation(-1);
+    ASSERT_EQ(Tree::CountEntries(tree.m_root), int32_t(live.size()));
+    for (const auto& [d, r] : live) ASSERT_EQ(Search(tree, r).count(d), 1u) << d;
+  }
+  g_PlatformHooks.reportError = saved;
+  EXPECT_GT(raised, 0);
 }
 
 TEST(RTree, SearchStopsWhenTheCallbackSaysSo) {

@@ -193,6 +193,31 @@ TEST_F(TilemapTrace, PreciseRectangleFindsTheTurnedMaskPixel) {
   }
 }
 
+// Positions and rectangles a script may give: no number, endless or far away.
+// Each test answers (a point that is no number is in no cell) without an
+// undefined conversion.
+TEST_F(TilemapTrace, HostilePositionsAreAnsweredWithoutUndefinedCasts) {
+  FirstCell(0);
+  const float nan = std::nanf(""), inf = INFINITY;
+  EXPECT_FALSE(Tilemap_PointPlace(m_map->id, nullptr, nan, nan));
+  EXPECT_FALSE(Tilemap_PointPlace(m_map->id, nullptr, inf, 3));
+  EXPECT_TRUE(Tilemap_PointPlace(m_map->id, nullptr, 5.25f, 3.25f));
+  const float rects[][4] = {{-inf, -inf, inf, inf}, {1e30f, 1e30f, 2e30f, 2e30f}, {-3e9f, 3, 3e9f, 4}};
+  for (const auto& r : rects) {
+    SCOPED_TRACE(r[0]);
+    Tilemap_CollisionRect(m_map->id, nullptr, true, r[0], r[1], r[2], r[3]);
+    Tilemap_CollisionRect(m_map->id, nullptr, false, r[0], r[1], r[2], r[3]);
+  }
+  // The instance's frame is taken from any image index.
+  const TileQuad cell = Cell(0, 0, 16);
+  const float box[4] = {13, 3, 14, 4};
+  for (const float image : {nan, inf, -1e30f, 0.0f}) {
+    SCOPED_TRACE(image);
+    EXPECT_TRUE(Tilemap_TestInstanceAgainstTile(&m_dot.sprite, image, box, cell, m_mask.sprite.GetMaskData(0), 13, 3,
+                                                1, 1, 0, &m_mask.sprite));
+  }
+}
+
 TEST_F(TilemapTrace, PreciseEllipseFindsTheMaskPixel) {
   FirstCell(0);
   EXPECT_TRUE(Tilemap_CollisionEllipse(m_map->id, nullptr, true, 4, 2, 7, 5));

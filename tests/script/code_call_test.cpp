@@ -145,6 +145,13 @@ TEST_F(CodeCallTest, ErrorsNameTheRunningBuiltinAndUnresolvedReferencesAreRefuse
   std::string message = ErrorOf([&] { Kwl_CallBuiltin(Self(), Other(), &result, g_CallFunctions[FN_wants_number], &text); });
   EXPECT_NE(message.find("call_test_wants_number argument 1 incorrect type"), std::string::npos) << message;
 
+  // The builtin that raised is current no longer: a later error names what ran before.
+  BuiltinFunction* before = Function_GetEntry(g_CallFunctions[FN_recorder].id);
+  g_CurrentBuiltin = before;
+  ErrorOf([&] { Kwl_CallBuiltin(Self(), Other(), &result, g_CallFunctions[FN_wants_number], &text); });
+  EXPECT_EQ(g_CurrentBuiltin, before);
+  g_CurrentBuiltin = nullptr;
+
   FunctionRef unresolved{"no_such_builtin", -1};
   EXPECT_EQ(ErrorOf([&] { Kwl_CallBuiltin(Self(), Other(), &result, unresolved); }),
             "unable to call builtin with function index -1");

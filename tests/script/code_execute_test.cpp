@@ -2,6 +2,7 @@
 // other, the -trace and -oldexec switches, constant units and the code table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <string>
@@ -15,7 +16,11 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/debug/profiler.h"
+#include "runtime/platform/profile_hooks.h"
+#include "runtime/script/arguments.h"
 #include "runtime/value/qk_object.h"
+#include "vm_test_support.h"
 
 namespace {
 
@@ -50,13 +55,22 @@ RValue* kwl_GlobalScript_setup(CInstance* self, CInstance* other, RValue* result
 
 void kwl_Room_room_a_Create(CInstance* self, CInstance* other) { g_executeCalls.push_back({"room", self, other, -1, nullptr}); }
 
+// A script that writes its result and then raises.
+RValue* kwl_Script_fails(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  RValue_Free(result);
+  RValue_SetString(result, "written before the error");
+  Code_Error("kwl_Script_fails failed");
+  return result;
+}
+
 ScriptTableRow g_ExecuteTable[] = {
     KwlRow("kwl_Object_obj_a_Create_0", kwl_Object_obj_a_Create_0, nullptr),
     KwlRow("kwl_Script_answer", kwl_Script_answer, nullptr),
     KwlRow("kwl_GlobalScript_setup", kwl_GlobalScript_setup, nullptr),
     KwlRow("kwl_Room_room_a_Create", kwl_Room_room_a_Create, nullptr),
+    KwlRow("kwl_Script_fails", kwl_Script_fails, nullptr),
 };
-const CompiledCodeModule kExecuteModule = {nullptr, 0, 0, 0, 4, nullptr, nullptr, g_ExecuteTable, nullptr};
+const CompiledCodeModule kExecuteModule = {nullptr, 0, 0, 0, 5, nullptr, nullptr, g_ExecuteTable, nullptr};
 
 class CodeExecuteTest : public ::testing::Test {
  protected:
@@ -222,6 +236,60 @@ TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
   Code_Execute(Self(), Other(), Code_Get(b), nullptr, 0);
   ASSERT_EQ(g_executeCalls.size(), 1u);
   EXPECT_EQ(g_executeCalls[0].what, "room");
+}
+
+// A script run as a unit for no result writes into a scratch value, which goes
+// however the script ends.
+TEST_F(CodeExecuteTest, AScriptThatRaisesLeavesNoScratchValueBehind) {
+  script_test::EnableRaising();
+  CCode script(4, 0);
+  EXPECT_EQ(script_test::ErrorOf([&] { Code_Execute(Self(), Other(), &script, nullptr, 0); }), "kwl_Script_fails failed");
+}
+
+// An interpreted unit sees the current argument block whoever runs it: the flag
+// (whether a script run gave a self) does not decide.
+TEST_F(CodeExecuteTest, AnInterpretedUnitSeesTheCurrentArguments) {
+  script_test::EnableRaising();
+  vm_test::RegisterBuiltins();
+  vm_test::Unit unit = vm_test::Assemble("push.v arg.argument0\nret.v");
+  RValue values[1];
+  RValue_SetReal(&values[0], 5);
+  const ArgumentBlock saved = g_CurrentArguments;
+  g_CurrentArguments = ArgumentBlock{values, 1};
+  for (int flag : {0, 1}) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    EXPECT_TRUE(Code_Execute(Self(), Other(), unit.get(), &result, flag));
+    ASSERT_EQ(RValue_Kind(&result), VALUE_REAL) << flag;
+    EXPECT_EQ(result.real, 5.0) << flag;
+  }
+  g_CurrentArguments = saved;
+}
+
+// The profiler times interpreted units as code sections; compiled units, whose
+// time their callers' sections hold, open none.
+TEST_F(CodeExecuteTest, OnlyInterpretedUnitsAreProfiledSections) {
+  script_test::EnableRaising();
+  vm_test::RegisterBuiltins();
+  vm_test::Unit unit = vm_test::Assemble("push.d 1\nconv.d.v\nret.v");
+  unit->m_codeIndex = 9;
+  CCode event(3, 0);  // the room's compiled creation code
+  g_Profiler.Init(nullptr, 0);
+  g_Profiler.SetEnabled(true);
+  g_Profiler.BeginFrame();
+  ASSERT_TRUE(g_ProfilerActive);
+  Code_Execute(Self(), Other(), &event, nullptr, 0);
+  Code_Execute(Self(), Other(), unit.get(), nullptr, 0);
+  g_Profiler.EndFrame();
+  std::vector<uint32_t> sections;
+  const auto& entries = g_Profiler.Entries();
+  for (int32_t e = entries[0].firstChild; e >= 0; e = entries[size_t(e)].nextSibling) sections.push_back(entries[size_t(e)].id);
+  g_Profiler.Shutdown();
+  g_ProfilerActive = false;
+  const uint32_t code = uint32_t(kProfileCode) << 28;
+  EXPECT_EQ(std::count(sections.begin(), sections.end(), code | 9u), 1);
+  EXPECT_EQ(std::count(sections.begin(), sections.end(), code | 3u), 0);
+  ASSERT_EQ(g_executeCalls.size(), 1u);
 }
 
 }  // namespace

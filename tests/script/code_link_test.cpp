@@ -114,6 +114,11 @@ void Twice(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, argc > 0 ? 2 * args[0].real : -1);
 }
 
+// Reads its first argument whatever the count says.
+void ReadsFirst(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  g_linkCalls.push_back(std::string("first argument ") + (RValue_Kind(&args[0]) == VALUE_UNDEFINED ? "undefined" : "set"));
+}
+
 // The game file: code rows 0..7 (row 7 has no compiled row), scripts with a gap
 // at index 1, and the global scripts in the order asked for.
 std::vector<uint8_t> BuildFile(const std::vector<int>& globals) {
@@ -145,6 +150,7 @@ class CodeLinkTest : public ::testing::Test {
     g_LinkFunctions[0].id = g_LinkFunctions[1].id = -1;
     Boot_StartAreas();
     if (Function_FindBuiltin("link_test_twice") < 0) Function_Add("link_test_twice", Twice, 1, false);
+    if (Function_FindBuiltin("link_test_reads_first") < 0) Function_Add("link_test_reads_first", ReadsFirst, 1, false);
     CompiledCode_SetModule(&kLinkModule);
   }
 
@@ -336,6 +342,18 @@ TEST_F(CodeLinkTest, ScriptPerformRunsScriptsAndBuiltinsAndRestoresTheArguments)
     EXPECT_EQ(g_CurrentArguments.count, 1) << index;
   }
   g_CurrentArguments = ArgumentBlock{nullptr, 0};
+}
+
+// A script id a script gave (a layer's or camera's script, a time-line moment)
+// may land on a builtin: it is called as every builtin call is, with the
+// arguments it declares, though no values came with the id.
+TEST_F(CodeLinkTest, ABuiltinReachedByIdGetsTheArgumentsItDeclares) {
+  const int32_t reads = Function_FindBuiltin("link_test_reads_first");
+  RValue result;
+  RValue_SetUndefined(&result);
+  EXPECT_TRUE(Script_Perform(reads, nullptr, nullptr, 0, &result, nullptr));
+  ASSERT_FALSE(g_linkCalls.empty());
+  EXPECT_EQ(g_linkCalls.back(), "first argument undefined");
 }
 
 TEST_F(CodeLinkTest, LookupsByFunctionAndCodeIndexCacheMissesToo) {

@@ -215,6 +215,34 @@ TEST(ScriptExceptionsDeathTest, HandlerResultIsTheExitStatus) {
       testing::ExitedWithCode(3), "");
 }
 
+// A shutdown step that raises again, as a guarded shutdown step hands its
+// error to the last-chance handler: the second error is reported, the shutdown
+// is not run again, and the first error's status ends the process.
+void RaisingShutdown() {
+  static int runs = 0;
+  if (++runs > 1) std::abort();  // the shutdown started again
+  try {
+    Code_Error("shutdown step failed");
+  } catch (QkKwLException& e) {
+    Code_HandleUnhandledException(Code_GetCaughtValue(e));
+  }
+}
+
+TEST(ScriptExceptionsDeathTest, AnErrorRaisedWhileShuttingDownDoesNotShutDownAgain) {
+  EXPECT_EXIT(
+      {
+        EnableRaising();
+        g_UnhandledExceptionShutdown = RaisingShutdown;
+        try {
+          Code_Error("boom");
+        } catch (QkKwLException& e) {
+          Code_HandleUnhandledException(Code_GetCaughtValue(e));
+        }
+        std::exit(100);
+      },
+      testing::ExitedWithCode(1), "");
+}
+
 TEST(ScriptExceptionsDeathTest, JsonErrorsWriteTheValueToStandardError) {
   EXPECT_EXIT(
       {

@@ -1,5 +1,6 @@
 // The per-instance builtin variables: values read and written through the
 // variable access, read-only refusals, type errors and the physics guards.
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -104,6 +105,26 @@ TEST_F(InstanceVariables, WrittenValuesReadBack) {
   EXPECT_EQ(m_i->i_x, 5.5f);
   EXPECT_EQ(m_i->GetAlarm(0), 9);
   EXPECT_EQ(Run_DepthChangedCount(), 1);
+}
+
+// Scripts give any real: NaN and the infinities become whole numbers by the
+// saturating conversion, with no undefined behaviour on the way.
+TEST_F(InstanceVariables, NonFiniteNumbersBecomeWholeOnes) {
+  const struct {
+    double written;
+    int32_t alarm;
+  } alarms[] = {{INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0}, {1e300, INT32_MAX}, {-2.7, -2}};
+  for (const auto& c : alarms) {
+    EXPECT_TRUE(Set("alarm", Real(c.written), 0)) << c.written;
+    EXPECT_EQ(m_i->GetAlarm(0), c.alarm) << c.written;
+  }
+  // Another sprite measures the image index against its frames: a NaN one is
+  // taken as frame 0, an infinite one is past the last frame and starts over.
+  EXPECT_TRUE(Set("image_index", Real(NAN)));
+  EXPECT_TRUE(Set("sprite_index", Real(3)));
+  EXPECT_TRUE(Set("image_index", Real(INFINITY)));
+  EXPECT_TRUE(Set("sprite_index", Real(0)));
+  EXPECT_EQ(Number("image_index"), 0);
 }
 
 TEST_F(InstanceVariables, RefsAndDerivedValues) {

@@ -485,10 +485,10 @@ TEST(VariableIds, AddingFindingAndNaming) {
   EXPECT_EQ(Variable_GetOrAddId("argument_count"), 111);
   EXPECT_EQ(Variable_FindId("argument_count"), 111);
   EXPECT_EQ(Variable_FindCodeId("argument_count"), -1);
-  EXPECT_EQ(Variable_FindIdForDebugger("argument_count", 7), 111);
-  EXPECT_EQ(Variable_FindIdForDebugger("ids_test_fresh_name", 0), id);
-  EXPECT_EQ(Variable_FindIdForDebugger("ids_test_fresh_name", 4), id);
-  EXPECT_EQ(Variable_FindIdForDebugger("ids_test_fresh_name", 3), -1);
+  // By scope: builtins always, script names only for scopes 1 and 4.
+  EXPECT_EQ(Variable_FindIdByScope("argument_count", 7), 111);
+  for (int32_t scope : {1, 4}) EXPECT_EQ(Variable_FindIdByScope("ids_test_fresh_name", scope), id) << scope;
+  for (int32_t scope : {0, 2, 3, -1}) EXPECT_EQ(Variable_FindIdByScope("ids_test_fresh_name", scope), -1) << scope;
 
   EXPECT_STREQ(Variable_GetName(99999), "<unknown built-in variable>");
   EXPECT_STREQ(Variable_GetName(-1), "<unknown built-in variable>");

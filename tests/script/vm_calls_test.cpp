@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,21 @@ void VmtDirt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, dirty);
 }
 
+// vmt_arguments(): what the running call's "Arguments" object holds: its class,
+// "length", and element 1 ("u" when undefined), or "none".
+void VmtArguments(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  const QkObjectBase* a = g_VMCurrent != nullptr ? g_VMCurrent->argumentsObject : nullptr;
+  std::string text = "none";
+  if (a != nullptr) {
+    const RValue* length = a->FindMember("length");
+    const RValue* store = a->FindSlot(1);
+    const RValue* second = store != nullptr && store->obj != nullptr ? store->obj->FindSlot(1) : nullptr;
+    text = std::string(a->m_className) + " " + std::to_string(length != nullptr ? int(length->real) : -1) + " " +
+           (second == nullptr ? "-" : RValue_Kind(second) == VALUE_UNDEFINED ? "u" : std::to_string(int(second->real)));
+  }
+  RValue_SetString(&result, text.c_str());
+}
+
 std::string PushReal(double x) { return "push.d " + std::to_string(x) + "\nconv.d.v\n"; }
 
 class VMCalls : public InstanceFixture {
@@ -69,6 +85,7 @@ class VMCalls : public InstanceFixture {
     if (Function_FindBuiltin("vmt_call") < 0) Function_Add("vmt_call", VmtCall, 2, false);
     if (Function_FindBuiltin("vmt_guard") < 0) Function_Add("vmt_guard", VmtGuard, 1, false);
     if (Function_FindBuiltin("vmt_dirt") < 0) Function_Add("vmt_dirt", VmtDirt, 0, false);
+    if (Function_FindBuiltin("vmt_arguments") < 0) Function_Add("vmt_arguments", VmtArguments, 0, false);
     if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
     if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -212,6 +229,55 @@ TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
     EXPECT_EQ(seen, c.expected) << c.f;
     RValue_Free(&r);
   }
+}
+
+// A function value's "length" is a member a script can overwrite. Whatever it
+// holds, a call from interpreted or native code pads to a whole number of
+// arguments no larger than a unit can declare, and never fewer than the unit's.
+TEST_F(VMCalls, AnOverwrittenLengthPadsNoFurtherThanAUnitCanDeclare) {
+  Function("vmt_counted", ".args 2\npush.b.v builtin.argument_count\nret.v");
+  RValue method = Global("vmt_counted");
+  ASSERT_TRUE(Method_IsMethod(&method));
+  Unit caller = Assemble(CallGlobal("vmt_counted", "", 0) + "ret.v");
+  const struct {
+    const char* what;
+    double length;
+    double seen;
+  } cases[] = {
+      {"NaN", std::nan(""), 2},     {"infinity", INFINITY, 8191}, {"minus infinity", -INFINITY, 2}, {"negative", -3, 2},
+      {"three and a half", 3.5, 3}, {"a billion", 1e9, 8191},
+  };
+  for (const auto& c : cases) {
+    RValue* length = method.obj->FindSlot(Variable_GetOrAddId("length"));
+    ASSERT_NE(length, nullptr);
+    length->real = c.length;
+    RValue fromBytecode = RunUnit(caller.get(), m_self, m_self);
+    EXPECT_EQ(fromBytecode.real, c.seen) << c.what;
+    RValue fromNative;
+    RValue_SetUndefined(&fromNative);
+    Method_Call(reinterpret_cast<CInstance*>(m_self), nullptr, &fromNative, &method, 0, nullptr);
+    EXPECT_EQ(fromNative.real, c.seen) << c.what;
+  }
+}
+
+// A function value called from native code runs with its call's "Arguments"
+// object: the count passed, the elements padded to the function's count.
+TEST_F(VMCalls, AFunctionValueCallHasItsArgumentsObject) {
+  Function("vmt_seen", ".args 2\ncall.i vmt_arguments 0\nret.v");
+  RValue method = Global("vmt_seen");
+  RValue one = Real(7);
+  RValue result;
+  RValue_SetUndefined(&result);
+  Method_Call(reinterpret_cast<CInstance*>(m_self), nullptr, &result, &method, 1, &one);
+  ASSERT_EQ(RValue_Kind(&result), VALUE_STRING);
+  EXPECT_STREQ(result.str->text, "Arguments 1 u");
+  RValue_Free(&result);
+  // A unit run by itself has none.
+  EXPECT_EQ(ErrorRunning(Assemble("call.i vmt_arguments 0\npopz.v").get()), "");
+  Unit alone = Assemble("call.i vmt_arguments 0\nret.v");
+  RValue r = RunUnit(alone.get(), m_self);
+  EXPECT_STREQ(r.str->text, "none");
+  RValue_Free(&r);
 }
 
 TEST_F(VMCalls, NativeCodeInBetweenEntersTheInterpreterAgain) {

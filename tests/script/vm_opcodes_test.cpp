@@ -2,6 +2,7 @@
 // leaves, or the exact text of the runtime error it raises.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/vm_context.h"
 #include "runtime/script/vm_debug.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
@@ -34,6 +37,21 @@ void VmtNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
   result.ptr = nullptr;
   result.flags = 0;
   result.kind = VALUE_NULL;
+}
+
+// vmt_second(a, b): -1 when its second argument is undefined, else that argument's kind.
+void VmtSecond(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetReal(&result, RValue_Kind(&args[1]) == VALUE_UNDEFINED ? -1 : double(RValue_Kind(&args[1])));
+}
+
+// vmt_raise(): raises a runtime error.
+void VmtRaise(RValue&, CInstance*, CInstance*, int, RValue*) { Code_Error("vmt_raise raised"); }
+
+// vmt_ptr(): a pointer to self.
+void VmtPtr(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  result.ptr = self;
+  result.flags = 0;
+  result.kind = VALUE_PTR;
 }
 
 std::string PushString(int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\ncall.i vmt_str 1\n"; }
@@ -72,6 +90,9 @@ class VMOpcodes : public ::testing::Test {
     RegisterBuiltins();
     if (Function_FindBuiltin("vmt_str") < 0) Function_Add("vmt_str", VmtStr, 1, false);
     if (Function_FindBuiltin("vmt_null") < 0) Function_Add("vmt_null", VmtNull, 0, false);
+    if (Function_FindBuiltin("vmt_second") < 0) Function_Add("vmt_second", VmtSecond, 2, false);
+    if (Function_FindBuiltin("vmt_raise") < 0) Function_Add("vmt_raise", VmtRaise, 0, false);
+    if (Function_FindBuiltin("vmt_ptr") < 0) Function_Add("vmt_ptr", VmtPtr, 0, false);
     if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
     if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -306,6 +327,56 @@ TEST_F(VMOpcodes, ASwallowedErrorEndsTheFunction) {
   EXPECT_TRUE(g_CodeErrorFlag);
   EXPECT_EQ(m_self->FindSlot(Variable_GetOrAddId("vmt_after")), nullptr);
   RValue_Free(&r);
+}
+
+// Keyed access (a container and a key on the stack) and the argument variables.
+TEST_F(VMOpcodes, KeyedAccessAndArgumentTable) {
+  const int32_t k = Variable_GetOrAddId("vmt_k");
+  m_self->AddRealMember("ab", 3, 7);
+  const std::string self = "call.i @@This@@ 0\n";
+  const std::string pointer = "call.i vmt_ptr 0\n";
+  const std::string array = PushNumber(7) + "call.i @@NewKwLArray@@ 1\n";
+  const std::string where = "(" + std::to_string(k) + ", " + std::to_string(INT_MIN) + ")";
+  const std::vector<Case> cases = {
+      {"a builtin called without the arguments it declares", "call.i vmt_second 0\nret.v", "real -1"},
+      {"a builtin called with one of two", PushNumber(4) + "call.i vmt_second 1\nret.v", "real -1"},
+      {"a struct member by its key", self + PushString(0) + "push.v keyed.vmt_k\nret.v", "real 3"},
+      {"a member read through a pointer", pointer + PushString(0) + "push.v keyed.vmt_k\nret.v", "real 3"},
+      {"a struct member written by its key",
+       self + PushString(1) + PushNumber(8) + "pop.v.v keyed.vmt_k\n" + self + PushString(1) + "push.v keyed.vmt_k\nret.v",
+       "real 8"},
+      {"a pointer is no container to write into",
+       pointer + PushString(1) + PushNumber(8) + "pop.v.v keyed.vmt_k\n" + PushNumber(1) + "ret.v",
+       "error: Variable ptr[abc]" + where + " cannot be resolved."},
+      {"an element by a NaN key", array + "push.b.v builtin.NaN\npush.v keyed.vmt_k\nret.v", "real 7"},
+      {"an element by an infinite key", array + "push.b.v builtin.infinity\npush.v keyed.vmt_k\nret.v",
+       "error: Push :: Execution Error - Variable Index [2147483647] out of range [1] - -10.vmt_k(" + std::to_string(k) +
+           "," + std::to_string(INT_MIN) + ")"},
+      {"an element written by a NaN key", array + "push.b.v builtin.NaN\n" + PushNumber(9) + "pop.v.v keyed.vmt_k\n" +
+                                              PushNumber(1) + "ret.v",
+       "real 1"},
+      {"a NaN stack-top target names object 0", "push.b.v builtin.NaN\npush.v stacktop.vmt_k\nret.v",
+       "error: Unable to find instance for object index 0"},
+      {"an argument number past argument15", "push.v arg.argument_count\nret.v", "undefined"},
+      {"a script variable's number as an argument", "push.v arg.vmt_k\nret.v", "undefined"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
+
+  // Tolerated bad references let a stack-top target through, not a keyed container.
+  g_VMBadRefsIgnore = true;
+  EXPECT_EQ(Outcome("push.b.v builtin.undefined\npush.v stacktop.vmt_k\nret.v"), "undefined");
+  EXPECT_EQ(Outcome("push.b.v builtin.undefined\n" + PushString(0) + "push.v keyed.vmt_k\nret.v"),
+            "error: Variable undefined.vmt_k" + where + " cannot be resolved.");
+  g_VMBadRefsIgnore = false;
+}
+
+// A builtin that raises is no longer the current one: later errors name what ran before.
+TEST_F(VMOpcodes, ARaisingBuiltinLeavesTheCurrentBuiltinAsItWas) {
+  BuiltinFunction* before = Function_GetEntry(Function_FindBuiltin("vmt_null"));
+  g_CurrentBuiltin = before;
+  EXPECT_EQ(Outcome("call.i vmt_raise 0\nret.v"), "error: vmt_raise raised");
+  EXPECT_EQ(g_CurrentBuiltin, before);
+  g_CurrentBuiltin = nullptr;
 }
 
 }  // namespace

@@ -305,3 +305,36 @@ TEST_F(SequenceAudio, FinishingTakesTheEmittersOffTheTracksBus) {
   EXPECT_TRUE(inst->finished);
   EXPECT_EQ(Audio_EmitterGetBusHandle(emitter), 0);
 }
+
+// A clip mask's mask tracks are walked first, then its subject tracks, whatever
+// their order in the list: the mask's audio key gets the first emitter.
+TEST_F(SequenceAudio, AClipMasksMaskTakesItsEmittersBeforeItsSubject) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  auto* clip = new CSequenceBaseTrack(kTrackClipMask);
+  auto audioUnder = [&](int32_t kind) {
+    auto* holder = new CSequenceBaseTrack(kind);
+    auto* audio = new CSequenceBaseTrack(kTrackAudio);
+    ChannelMap map;
+    auto* key = new CAudioTrackKey();
+    key->channel = 0;
+    key->soundIndex = 0;
+    map.Insert(0, key);
+    audio->keyframeStore->AddKeyframe(false, false, map, 0, 10);
+    holder->AddSubTrack(audio, true);
+    clip->AddSubTrack(holder, true);
+    return key;
+  };
+  const CAudioTrackKey* subject = audioUnder(kTrackClipMaskSubject);
+  const CAudioTrackKey* mask = audioUnder(kTrackClipMaskMask);
+  seq->AddTrack(clip, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  SequenceInstance_CreateAudioEmitters(inst, seq);
+  ASSERT_EQ(inst->voices.size(), 2u);
+  int32_t maskEmitter = -1, subjectEmitter = -1;
+  for (const auto& [path, voice] : inst->voices) {
+    (path.Path().back() == mask ? maskEmitter : subjectEmitter) = voice.emitter;
+    EXPECT_TRUE(path.Path().back() == mask || path.Path().back() == subject);
+  }
+  EXPECT_LT(maskEmitter, subjectEmitter);
+}

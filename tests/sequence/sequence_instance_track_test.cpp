@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "runtime/sequence/eval_node.h"
@@ -213,6 +215,92 @@ TEST_F(SequenceInstanceTracks, AnInstanceOfADestroyedSequenceIsLeftAsItIs) {
     EXPECT_EQ(g_destroyed.size(), 2u);
   }
   GC_Enable(collecting);
+}
+
+// The Create and Destroy events of the instances a setup makes or ends run
+// scripts at once; what such a script does to the same sequence instance or its
+// tracks must not leave the setup on freed memory (the sanitizers watch).
+std::function<void()> g_onCreate, g_onDestroy;
+int32_t CreateAndRun(int32_t object, int32_t layer, QkObjectBase* owner) {
+  const int32_t id = Create(object, layer, owner);
+  if (std::function<void()> run = std::exchange(g_onCreate, nullptr)) run();
+  return id;
+}
+void DestroyAndRun(int32_t id) {
+  Destroy(id);
+  if (std::function<void()> run = std::exchange(g_onDestroy, nullptr)) run();
+}
+
+TEST_F(SequenceInstanceTracks, ScriptsRunByTheSetupsEventsMayChangeWhatItWalks) {
+  g_SequenceWorldHooks.createInstance = CreateAndRun;
+  g_SequenceWorldHooks.destroyInstance = DestroyAndRun;
+  // A track with two keyframes: a key of object 3, then one of object 4.
+  auto twoKeys = [] {
+    CSequence* seq = SequenceManager::CreateSequence();
+    int32_t next = 3;
+    seq->AddTrack(Track<CInstanceTrackKey>(kTrackInstance, 2, [&](CInstanceTrackKey* k) { k->objectIndex = next++; }),
+                  true);
+    return seq;
+  };
+  const struct {
+    const char* what;
+    std::function<void(CSequence*, CSequenceInstance*)> prepare, setup;
+    bool onDestroy;
+    std::function<void(CSequence*, CSequenceInstance*)> script;
+  } cases[] = {
+      {"a Destroy event overrides the same object again",
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, -1); },
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, 3, 100001, -1); },
+       true,
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, 3, 9, -1); }},
+      {"a Create event overrides the waiting key it was made for",
+       [](CSequence* seq, CSequenceInstance* inst) {
+         SequenceInstance_SetupInstanceTracks(inst, seq, 3, 9, -1);
+         SequenceInstance_SetupInstanceTracks(inst, seq, 4, 8, -1);
+       },
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, -1); },
+       false,
+       [](CSequence* seq, CSequenceInstance* inst) {
+         SequenceInstance_SetupInstanceTracks(inst, seq, 3, 7, -1);
+         SequenceInstance_SetupInstanceTracks(inst, seq, 4, 7, -1);
+       }},
+      {"a Create event gives the track other keyframes",
+       nullptr,
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, -1); },
+       false,
+       [](CSequence* seq, CSequenceInstance*) {
+         // As a script's assignment of the track's "keyframes" does: the old
+         // ones are let go at once.
+         KeyframeStore* store = seq->tracks[0]->keyframeStore;
+         const std::vector<Keyframe*> old = std::move(store->keyframes);
+         store->keyframes.clear();
+         for (Keyframe* k : old) SequenceScript_Release(k);
+         store->SetDirty();
+       }},
+      {"a Create event destroys the sequence instance",
+       nullptr,
+       [](CSequence* seq, CSequenceInstance* inst) { SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, -1); },
+       false,
+       [](CSequence*, CSequenceInstance* inst) { SequenceInstances::Destroy(inst); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_made.clear();
+    g_destroyed.clear();
+    CSequence* seq = twoKeys();
+    CSequenceInstance* inst = SequenceInstances::Create();
+    const int32_t slot = inst->index;
+    if (c.prepare) c.prepare(seq, inst);
+    (c.onDestroy ? g_onDestroy : g_onCreate) = [&] { c.script(seq, inst); };
+    c.setup(seq, inst);
+    g_onCreate = g_onDestroy = nullptr;
+    if (SequenceInstances::Get(slot) == inst) {
+      // Every entry still names a key of the track's tree.
+      for (const auto& [path, d] : inst->driven) EXPECT_NE(d.key, nullptr);
+      SequenceInstances::Destroy(inst);
+    }
+    SequenceManager::DestroySequence(seq);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/matrix.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
@@ -12,7 +19,9 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 
@@ -110,6 +119,69 @@ TEST_F(SequencePlayback, ColourKeysRoundTripThroughTheirChannels) {
   delete t;
 }
 
+// A colour key sampled from a curve: each channel's value times 255 is made a
+// whole number first, and only what lies outside 0 to 254 becomes 255, so a
+// value just below 0 gives 0.
+TEST_F(SequencePlayback, ColourCurveChannelsTruncateBeforeTheirRangeIsTested) {
+  auto* t = new CSequenceBaseTrack(kTrackColour);
+  t->SetName("blend_multiply");
+  auto* curve = new CAnimCurve();
+  // alpha, red, green, blue, in 0 to 255 units (colour curves are scaled by 1/255).
+  for (const float v : {-0.5f, -3.0f, 300.0f, 64.9f}) {
+    auto* channel = new CAnimCurveChannel();
+    for (const float x : {0.0f, 1.0f}) {
+      auto* point = new CCurvePoint();
+      point->posx = x;
+      point->value = v;
+      channel->AddPoint(point);
+    }
+    curve->AddChannel(channel);
+  }
+  ChannelMap map;
+  auto* key = new CColorTrackKey();
+  key->channel = 0;
+  key->SetOwnCurve(curve);
+  map.Insert(0, key);
+  t->keyframeStore->AddKeyframe(false, false, map, 0, 10);
+  uint32_t colour = 0;
+  ASSERT_TRUE(ColourTrack_GetValue(t, &colour, 3, 60));
+  EXPECT_EQ(colour, 0x0040FFFFu);
+  delete t;
+}
+
+// Keyframe lengths and positions a script sets can be anything: a curve key's
+// span is still a whole number of frames, never undefined.
+TEST_F(SequencePlayback, CurveKeysOfUnboundedLengthsStillSample) {
+  const float inf = INFINITY, nan = NAN;
+  const struct {
+    float frame, length;
+    bool stretch;
+  } cases[] = {{0, inf, false}, {0, nan, false}, {0, 1e30f, false}, {-1e30f, 5, true}, {nan, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    auto* t = new CSequenceBaseTrack(kTrackReal);
+    t->SetName("gain");
+    auto* curve = new CAnimCurve();
+    auto* channel = new CAnimCurveChannel();
+    for (const float x : {0.0f, 1.0f}) {
+      auto* point = new CCurvePoint();
+      point->posx = x;
+      point->value = 2;
+      channel->AddPoint(point);
+    }
+    curve->AddChannel(channel);
+    ChannelMap map;
+    auto* key = new CRealTrackKey();
+    key->channel = 0;
+    key->SetOwnCurve(curve);
+    map.Insert(0, key);
+    t->keyframeStore->AddKeyframe(c.stretch, false, map, c.frame, c.length);
+    float v = 0;
+    ParameterTrack_GetValue(t, 0, &v, 3, 60);
+    delete t;
+  }
+}
+
 TEST_F(SequencePlayback, NodesTakeParameterValuesAndCombineWithTheirParent) {
   CSequence* seq = SequenceManager::CreateSequence();
   seq->length = 60;
@@ -146,6 +218,36 @@ TEST_F(SequencePlayback, NodesTakeParameterValuesAndCombineWithTheirParent) {
     // The child's origin point (0, 0) rotated 90 degrees stays at the parent's position.
     EXPECT_NEAR(c->world[12], f.x, 1e-4f);
     EXPECT_NEAR(c->world[0], 0, 1e-6f);
+  }
+}
+
+// The world a node hands its children is the whole 4 by 4 product of its
+// matrix and its parent's world: elements a script writes outside the 2D part
+// (here the last column) reach the children too.
+TEST_F(SequencePlayback, WorldsAreTheWholeProductOfTheMatrices) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  seq->length = 60;
+  auto* group = new CSequenceBaseTrack(kTrackGroup);
+  group->AddSubTrack(new CSequenceBaseTrack(kTrackGroup), true);
+  seq->AddTrack(group, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  float root[16];
+  SeqMatrix_Identity(root);
+  root[12] = 7;
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 0, 0, 1, root, false);
+  ASSERT_EQ(inst->roots.size(), 1u);
+  TrackEvalNode* n = inst->roots[0];
+  ASSERT_EQ(n->children.size(), 1u);
+  // As a script's write of the node's "matrix" leaves it until the next pass.
+  const float written[16] = {2, 0, 0, 0.5f, 0, 1, 3, 0, 0, 0, 1, 0, 10, 20, 0, 2};
+  std::copy(std::begin(written), std::end(written), n->matrix);
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 0, 0, 1, root, false);
+  float expected[16];
+  Matrix_Multiply(expected, written, root);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(n->world[i], expected[i]) << i;
+    EXPECT_FLOAT_EQ(n->children[0]->world[i], expected[i]) << i;  // its own matrix is the identity
   }
 }
 
@@ -190,6 +292,56 @@ TEST_F(SequencePlayback, SpriteFramesImageIndex) {
   add(14, 4, false, 7);
   EXPECT_FLOAT_EQ(SpriteFramesTrack_GetImageIndexAt(t, 12), 5);
   delete t;
+}
+
+// A graphic key's sprite plays its own sequence by the game's speed, and its
+// messages are looked for with the frame rate measured over the last second:
+// in a game of speed 60 that runs at 30, a ping-pong sprite sequence whose move
+// this frame is shorter than one measured frame's has bounced, and passed its
+// message at frame 0 on the way.
+TEST_F(SequencePlayback, SpriteMessagesTakeTheMeasuredFrameRate) {
+  CSequence own;
+  own.length = 10;
+  own.loopMode = kLoopPingPong;
+  own.playbackSpeed = 1;
+  own.playbackSpeedType = kSpeedFramesPerSecond;
+  auto* frames = new CSequenceBaseTrack(kTrackSpriteFrames);
+  ChannelMap frameKeys;
+  auto* frameKey = new CSpriteFramesTrackKey();
+  frameKey->channel = 0;
+  frameKeys.Insert(0, frameKey);
+  frames->keyframeStore->AddKeyframe(false, false, frameKeys, 0, 10);
+  own.AddTrack(frames, true);
+  AddMessage(&own, 0, "bounce");
+  CSprite sprite;
+  sprite.frameCount = 2;
+  sprite.sequence = &own;
+
+  CSequence playing;
+  playing.length = 20;
+  playing.playbackSpeed = 1;
+  playing.playbackSpeedType = kSpeedFramesPerStep;
+  auto* graphic = new CSequenceBaseTrack(kTrackGraphic);
+  ChannelMap keys;
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  keys.Insert(0, key);
+  graphic->keyframeStore->AddKeyframe(false, false, keys, 0, 20);
+  playing.AddTrack(graphic, true);
+
+  const double speed = g_GameTimer.GetFPS();
+  g_GameTimer.SetFPS(60);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  TrackEvalNode node(nullptr);
+  for (const auto& [measured, heard] : {std::pair{30.0, size_t(1)}, std::pair{120.0, size_t(0)}}) {
+    SCOPED_TRACE(measured);
+    SequenceEvents_ClearSpriteMessages();
+    SequenceEval_GraphicSpriteEvents(&node, inst, &playing, &sprite, graphic->keyframeStore, 0, measured, 3, 2, 1);
+    EXPECT_EQ(SequenceEvents_SpriteMessages().size(), heard);
+  }
+  SequenceEvents_ClearSpriteMessages();
+  g_GameTimer.SetFPS(speed);
+  sprite.sequence = nullptr;
 }
 
 TEST_F(SequencePlayback, HeadRules) {

@@ -121,8 +121,9 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   };
   const Case cases[] = {
       {"no files: found nowhere at once, nothing read", "", "", false, "http 0 status -3", ""},
-      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -4", "Error: "},
-      {"no atlas beside the JSON", kAsyncLoadJson, "", true, "http 200 status -4", "Error: atlas file missing"},
+      {"damaged JSON: the sprite refuses it", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -6",
+       "Error: "},
+      {"no atlas beside the JSON", kAsyncLoadJson, "", true, "http 200 status -6", "Error: atlas file missing"},
       {"ASTC page: the skeleton comes, the page stays without texture", kAsyncLoadJson,
        Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
        "ASTC images cannot be decoded on this device"},
@@ -144,6 +145,16 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
       EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
     }
   }
+}
+
+// Any path longer than four characters ending in ".json" is a skeleton's, the
+// bare extension too: its split names no files, so there is nothing to load.
+TEST_F(SkeletonAsyncLoad, TheBareExtensionIsASkeletonPath) {
+  Put("bundle", ".json", kAsyncLoadJson);
+  int32_t index = -1;
+  const std::string event = Load(".json", &index);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(event, "60 .json id " + std::to_string(index) + " http 200 status -3");
 }
 
 // A sprite deleted before its load ends never receives the skeleton.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -309,6 +310,58 @@ TEST_F(SkeletonDrawTest, DarkColourReachesATintShader) {
     EXPECT_EQ(Pixel(100, 94), c.top);
     EXPECT_EQ(Pixel(100, 106), c.bottom);
   }
+  Shader_Request(nullptr);
+  Shader_Apply();
+}
+
+// A script's NaN alpha packs as 0: nothing of the skeleton shows.
+TEST_F(SkeletonDrawTest, ANaNAlphaDrawsNothing) {
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, std::nanf(""));
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(100, 94), kBlack);
+  EXPECT_EQ(Pixel(100, 106), kBlack);
+}
+
+// Bounds lines: plain coloured lines without a shader; with one, a textured
+// line on the blank texture (u = v = 0) in the draw colour at the depth.
+TEST_F(SkeletonDrawTest, BoundsLinesGiveAShaderTextureCoordinates) {
+  const TexturePage* blank = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
+  ASSERT_NE(blank, nullptr);
+  GR_Draw_SetColour(0x00FF00);
+  Graphics::Flush();
+  Skeleton_DrawLine(10, 20, 30, 40);
+  EXPECT_EQ(Graphics::BatchType(), kPrimLineList);
+  EXPECT_EQ(Graphics::BatchCount(), 2);
+  Graphics::Flush();
+  Shader plain;
+  plain.sources[2] =
+      "#version 120\nattribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+      "uniform mat4 kw_Matrices[5];\nvarying vec4 v_vColour;\n"
+      "void main() { gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0); v_vColour = in_Colour; }\n";
+  plain.sources[3] = "#version 120\nvarying vec4 v_vColour;\nvoid main() { gl_FragColor = v_vColour; }\n";
+  ASSERT_TRUE(Shader_LoadStandardUniforms(&plain)) << (plain.errorText != nullptr ? plain.errorText : "");
+  Shader_Request(&plain);
+  Shader_Apply();
+  GR_SetDepth(0.25f);
+  const float depth = GR_Draw_GetDepth();
+  Skeleton_DrawLine(10, 20, 30, 40);
+  EXPECT_EQ(Graphics::BatchType(), kPrimLineList);
+  EXPECT_EQ(Graphics::BatchTexture(), blank->texture);
+  ASSERT_EQ(Graphics::BatchCount(), 2);
+  const auto* v = reinterpret_cast<const VertexTCP*>(Graphics::BatchMemory());
+  const float want[2][2] = {{10, 20}, {30, 40}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(v[i].u, 0.0f);
+    EXPECT_EQ(v[i].v, 0.0f);
+    EXPECT_EQ(v[i].colour, 0xFF00FF00u);
+    EXPECT_EQ(v[i].x, want[i][0]);
+    EXPECT_EQ(v[i].y, want[i][1]);
+    EXPECT_EQ(v[i].z, depth);
+  }
+  Graphics::Flush();
+  GR_SetDepth(0);
+  GR_Draw_SetColour(0xFFFFFF);
   Shader_Request(nullptr);
   Shader_Apply();
 }

@@ -5,6 +5,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/value/instance.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/skeleton/skeleton_events.h"
 #include "runtime/skeleton/skeleton_skin.h"
 #include "runtime/skeleton/skeleton_sprite.h"
@@ -116,6 +117,22 @@ TEST_F(InstanceFixture, KeyEventsReachTheTargetOnceEvenWhenDrawnAgain) {
   Skeleton_SetEventTarget(nullptr);
   Go(9.9f);
   EXPECT_EQ(g_events.size(), 1u);
+}
+
+// Precise tests far out in the room (past 2^31): no pixel there, and no fault
+// turning the coordinates into pixel counts.
+TEST_F(InstanceFixture, PreciseTestsPastTwoToTheThirtyFirst) {
+  const float far = 3e9f;
+  EXPECT_TRUE(instance->CollideEllipse(0, 0, 0, 1, 1, 0, 1, -9, 9, -1));  // the box lies at 0..10, -10..0
+  EXPECT_FALSE(instance->CollideEllipse(0, 0, 0, 1, 1, 0, far, far, far + 8, far + 8));
+  EXPECT_FALSE(instance->CollideEllipse(0, far, far, 1, 1, 0, -far, -far, 8, 8));
+  CSprite framed;
+  framed.frameCount = 1;
+  framed.width = framed.height = 8;
+  framed.bboxRight = framed.bboxBottom = 7;
+  const float box[4] = {far, far, far + 7, far + 7};
+  EXPECT_FALSE(instance->CollideSprite(0, 0, 0, 1, 1, 0, &framed, 0, box, far, far, 1, 1, 0));
+  EXPECT_FALSE(instance->CollideSprite(0, far, far, 1, 1, 0, &framed, 0, box, 0, 0, 1, 1, 0));
 }
 
 int LiveMaps() {

@@ -3,6 +3,8 @@
 // instance collision tests through the pose's polygons.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "runtime/platform/game_timer.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
@@ -293,6 +295,75 @@ TEST_F(SkeletonInstances, ARectangularSkeletonSpriteUsesItsRectangle) {
   EXPECT_EQ(a->i_flags & INSTANCE_FLAG_PRECISE_BBOX, 0u);
   EXPECT_TRUE(a->CollisionPoint(120, 120, true));  // far outside the pose's square
   EXPECT_FALSE(a->CollisionPoint(105, 95, true));  // inside the square, outside the rectangle
+}
+
+}  // namespace
+
+namespace {
+
+// A 10 x 10 box on the root and a "tick" key a quarter second into "idle".
+const char* const kKeyedJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {
+      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
+  "events": {"tick": {}},
+  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}},
+                          "events": [{"time": 0, "name": "tick"}, {"time": 0.25, "name": "tick"}]}}})";
+
+std::vector<CInstance*> g_keyTargets;
+void CollectTarget(CInstance* target, const SkeletonKeyEvent&) { g_keyTargets.push_back(target); }
+
+class SkeletonBoxKeys : public SkeletonInstances {
+ protected:
+  void SetUp() override {
+    SkeletonInstances::SetUp();
+    SkeletonSprite_Free(skeletal.skeleton);
+    skeletal.skeleton = new CSkeletonSprite();
+    ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kKeyedJson, "")) << console.text;
+    g_keyTargets.clear();
+    Skeleton_SetEventHandler(CollectTarget);
+  }
+  void TearDown() override {
+    Skeleton_SetEventHandler(nullptr);
+    Skeleton_SetEventTarget(nullptr);
+    SkeletonInstances::TearDown();
+  }
+};
+
+// The box poses the instance's own skeleton for the instance: the keys it
+// crosses go to it, and whatever target was set before is set again after.
+TEST_F(SkeletonBoxKeys, TheSpriteSkeletonsKeysGoToTheInstanceWhoseBoxIsPosed) {
+  a->ComputeBoundingBox(false);
+  g_keyTargets.clear();
+  a->i_imageindex = 12;  // 0.4 s at the sprite's 30 frames a second: crosses 0.25 s
+  Skeleton_SetEventTarget(b);
+  a->ComputeBoundingBox(false);
+  ASSERT_EQ(g_keyTargets.size(), 1u);
+  EXPECT_EQ(g_keyTargets[0], a);
+  EXPECT_EQ(Skeleton_GetEventTarget(), b);
+}
+
+// An animation event whose script raises leaves the earlier target set.
+TEST_F(SkeletonBoxKeys, ARaisingKeyEventLeavesTheEarlierTarget) {
+  a->ComputeBoundingBox(false);
+  Skeleton_SetEventHandler([](CInstance*, const SkeletonKeyEvent&) { throw std::runtime_error("raised"); });
+  a->i_imageindex = 12;
+  Skeleton_SetEventTarget(b);
+  EXPECT_THROW(a->ComputeBoundingBox(false), std::runtime_error);
+  EXPECT_EQ(Skeleton_GetEventTarget(), b);
+}
+
+// A mask pose belongs to no instance's animation: nothing it crosses is
+// delivered, whoever the target was.
+TEST_F(SkeletonBoxKeys, AMaskPoseDeliversNoKeys) {
+  CInstance c(100, 100, 100003, 0, false);
+  c.SetSpriteIndex(0);
+  c.SetMaskIndex(1);
+  Skeleton_SetEventTarget(b);
+  c.ComputeBoundingBox(false);  // first pose at frame 0: the key at 0 s
+  EXPECT_TRUE(g_keyTargets.empty());
+  EXPECT_EQ(Skeleton_GetEventTarget(), b);
 }
 
 }  // namespace

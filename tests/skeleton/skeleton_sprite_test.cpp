@@ -130,6 +130,26 @@ TEST_F(SkeletonFiles, JsonWithoutItsAtlasFails) {
   EXPECT_NE(console.text.find("Error: atlas file missing"), std::string::npos) << console.text;
 }
 
+// The atlas made, its first region and page are told before the JSON is read:
+// a damaged JSON still shows them, then its error.
+TEST_F(SkeletonFiles, TheAtlasIsToldBeforeTheJsonIsRead) {
+  CaptureConsole console;
+  Put("bundle", "hero.json", R"({"bones": [{"name": 5}]})");
+  Put("bundle", "hero.atlas", kSpriteAtlas);
+  CSkeletonSprite s;
+  EXPECT_FALSE(s.LoadFromFile("hero.json"));
+  EXPECT_FALSE(s.IsValid());
+  const size_t region = console.text.find("First region name: torso, x: 0, y: 0\n");
+  const size_t page = console.text.find("First page name: hero.png, size: 64, 64\n");
+  const size_t error = console.text.find("Error: ");
+  ASSERT_NE(region, std::string::npos) << console.text;
+  ASSERT_NE(page, std::string::npos) << console.text;
+  ASSERT_NE(error, std::string::npos) << console.text;
+  EXPECT_LT(region, page);
+  EXPECT_LT(page, error);
+  EXPECT_EQ(console.text.find("Default skin name"), std::string::npos);
+}
+
 TEST_F(SkeletonFiles, SaveAreaPairWinsOverTheBundle) {
   CaptureConsole console;
   Put("bundle", "hero.json", R"({"bones": [{"name": "bundled"}]})");

@@ -11,6 +11,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/platform/bitmap.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -344,6 +345,87 @@ TEST(SpriteFrames, CopiesGetNineSliceSettingsOfTheirOwn) {
   EXPECT_TRUE(copy.nineSlice->enabled);
   n->SetInsets(0, 0, 0, 0);
   EXPECT_EQ(copy.nineSlice->top, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A loader of several images, each a copy of the pixels it was given.
+class ImagesLoader : public IBitmapLoader {
+ public:
+  struct Image {
+    std::vector<uint32_t> pixels;
+    int32_t width, height;
+  };
+  explicit ImagesLoader(std::vector<Image> images) : m_images(std::move(images)) {}
+  int32_t Query() override { return 0; }
+  int32_t GetCount() override { return int32_t(m_images.size()); }
+  IBitmap* GetBitmap(int32_t index) override {
+    if (index < 0 || index >= GetCount()) return nullptr;
+    const Image& i = m_images[size_t(index)];
+    std::unique_ptr<BitmapLoader> one(BitmapLoader::Create(i.pixels.data(), i.width, i.height));
+    return one != nullptr ? one->GetBitmap(0) : nullptr;
+  }
+
+ private:
+  std::vector<Image> m_images;
+};
+
+// A multi-frame loader gives one frame per image, the sprite's size from the
+// first; each image is converted with the background keyed out.
+TEST(SpriteFrames, MultiFrameLoadersGiveAFramePerImage) {
+  ImagesLoader loader({{std::vector<uint32_t>(6, kRed), 3, 2}, {{kBlue, kRed, kBlue, kBlue}, 2, 2}});
+  CSprite s;
+  s.name = "kept";
+  s.LoadFrames(&loader, true, false);
+  EXPECT_STREQ(s.name, "kept");
+  EXPECT_EQ(s.frameCount, 2);
+  ASSERT_EQ(s.frameBitmaps.size(), 2u);
+  EXPECT_EQ(s.width, 3);
+  EXPECT_EQ(s.height, 2);
+  EXPECT_TRUE(s.transparent);
+  EXPECT_EQ(s.frameBitmaps[1].GetWidth(), 2);
+  EXPECT_EQ(s.frameBitmaps[1].Pixels()[1], kRed);
+  EXPECT_EQ(s.frameBitmaps[1].Pixels()[2] >> 24, 0u);  // the bottom-left colour is keyed out
+}
+
+// A strip loader without an image says so and leaves the sprite without frames.
+TEST(SpriteFrames, AStripLoaderWithoutAnImageLeavesNoFrames) {
+  ImagesLoader none({});
+  CaptureConsole console;
+  CSprite s;
+  s.LoadStrip(&none, false, false, 3, true);
+  EXPECT_EQ(console.text, "CSprite::LoadStrip :: Unable to load sprite data\n");
+  EXPECT_EQ(s.frameCount, 0);
+  EXPECT_TRUE(s.frameBitmaps.empty());
+  // One that has it cuts image 0.
+  ImagesLoader strip({{std::vector<uint32_t>(8, kRed), 4, 2}});
+  s.LoadStrip(&strip, false, false, 2, true);
+  EXPECT_EQ(s.frameCount, 2);
+  EXPECT_EQ(s.width, 2);
+}
+
+// A copy of a sprite on the data file's pages shares its entries; bitmaps it
+// has come along, and no textures or entries of the copy's own are made.
+TEST(SpriteFrames, ACopyOfABorrowedSpriteSharesItsEntriesAndTakesItsBitmaps) {
+  TPageEntry page{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0};
+  CSprite source;
+  source.fromGameData = true;
+  source.frameCount = 1;
+  source.width = source.height = 2;
+  source.frameEntries = {&page};
+  source.frameBitmaps.emplace_back(2, 2, 0x0000FF);
+  CSprite copy;
+  copy.AssignFrom(source);
+  EXPECT_TRUE(copy.fromGameData);
+  ASSERT_EQ(copy.frameEntries.size(), 1u);
+  EXPECT_EQ(copy.frameEntries[0], &page);
+  ASSERT_EQ(copy.frameBitmaps.size(), 1u);
+  EXPECT_EQ(copy.frameBitmaps[0].Pixels()[0], source.frameBitmaps[0].Pixels()[0]);
+  EXPECT_TRUE(copy.ownedEntries.empty());
+  EXPECT_TRUE(copy.frameTextures.empty());
+  copy.frameEntries.clear();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/object_lists.h"
@@ -84,6 +85,7 @@ struct LoadedGame {
       Sprite_Init();  // sprites read their frames and masks in place
       Font_FreeAll();
       Sequence_Shutdown();
+      UILR_Forget();  // its chunk lives in the file
       GameData_ForgetTables();
       VARI_ForgetOccurrences();
       GameData_SetLink(nullptr);
@@ -98,6 +100,7 @@ struct LoadedGame {
     Room_Free();
     Struct_ResetPrototypes();
     Code_FreeTable();
+    UILR_Forget();
     GameData_ForgetTables();
     GameData_SetLink(nullptr);
     GameHeader_Free();

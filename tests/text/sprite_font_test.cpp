@@ -87,6 +87,14 @@ TEST_F(SpriteFontTest, GlyphTables) {
   }
 }
 
+// A script's separation as large as an int32: the advance saturates in 32
+// bits and keeps its low 16 in the record, without a fault.
+TEST_F(SpriteFontTest, AHugeSeparationSaturates) {
+  const int32_t index = Font_AddFromSpriteMap(1, "abc", true, 2147483647);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(Glyphs(index).substr(0, 4), " :3/");
+}
+
 TEST_F(SpriteFontTest, TextMeasuresByTheGlyphAdvances) {
   const int32_t index = Font_AddFromSpriteMap(1, "abc", true, 1);
   GR_Text_SetFont(index);

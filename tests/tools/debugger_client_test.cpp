@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "support/free_port.h"
 #include "support/temp_dir.h"
 #include "tools/builder/builder.h"
+#include "runtime/debug/debugger_token.h"
 #include "tools/debugger/debugger.h"
 
 namespace {
@@ -228,6 +230,136 @@ TEST(DebuggerClient, DebugsAScriptOfARunningGame) {
   EXPECT_TRUE(d.Quit());
   runner.Stop();
   EXPECT_NE(runner.Output().find("Got Debugger quit command"), std::string::npos);
+}
+
+// Another program (another user's, where the test may switch) that listens on
+// ::1 at the game's port before the game starts and passes every byte on to
+// the game on 127.0.0.1; what the debugger sent it comes out of `seen`.
+class Impostor {
+ public:
+  explicit Impostor(int port) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const int listener = socket(AF_INET6, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    a.sin6_port = htons(uint16_t(port));
+    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 4) != 0) {
+      close(listener);
+      return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(out[0]);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+      Relay(listener, port, out[1]);
+      _exit(0);
+    }
+    close(listener);
+    close(out[1]);
+    m_seen = out[0];
+  }
+  ~Impostor() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_seen >= 0) close(m_seen);
+  }
+  bool listening() const { return m_pid > 0; }
+  // What the debugger has sent it so far.
+  std::string Seen() {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      pollfd p{m_seen, POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) break;
+      const ssize_t n = read(m_seen, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, size_t(n));
+    }
+    return out;
+  }
+
+ private:
+  // Allocates nothing: it runs in a child of a process with threads.
+  static void Relay(int listener, int port, int seen) {
+    for (;;) {
+      const int client = accept(listener, nullptr, nullptr);
+      if (client < 0) return;
+      const int game = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in g{};
+      g.sin_family = AF_INET;
+      g.sin_port = htons(uint16_t(port));
+      g.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (connect(game, reinterpret_cast<sockaddr*>(&g), sizeof g) != 0) return;
+      static char buffer[65536];
+      for (bool open = true; open;) {
+        pollfd p[2] = {{client, POLLIN, 0}, {game, POLLIN, 0}};
+        if (poll(p, 2, -1) <= 0) break;
+        for (int i = 0; i < 2 && open; i++) {
+          if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+          const ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);
+          if (n <= 0) {
+            open = false;
+            break;
+          }
+          if (i == 0 && write(seen, buffer, size_t(n)) != n) open = false;
+          if (send(i == 0 ? game : client, buffer, size_t(n), MSG_NOSIGNAL) != n) open = false;
+        }
+      }
+      close(client);
+      close(game);
+    }
+  }
+  pid_t m_pid = -1;
+  int m_seen = -1;
+};
+
+// A program that answers on ::1 in the game's place, even by passing every
+// byte on to the game, learns nothing of the token and gets the debugger in
+// nowhere: the game does not prove itself through it. The game itself answers
+// on both loopback addresses.
+TEST(DebuggerClient, AProgramAnsweringInTheGamesPlaceGetsNothing) {
+  TempDir dir("orv_debugger_impostor");
+  ASSERT_FALSE(dir.Path().empty());
+  const int port = FreePort();
+  Impostor impostor(port);
+  ASSERT_TRUE(impostor.listening()) << "::1 at port " << port;
+  Runner runner(WriteGame(dir.Path(), port), {"-headless", "-waitfordebugger"});
+  ASSERT_EQ(runner.DebuggerPort(), port) << runner.Output();
+
+  orvdbg::Debugger fooled;
+  EXPECT_FALSE(fooled.Attach("::1", port));
+  EXPECT_NE(fooled.Error().find("did not prove that it is the game"), std::string::npos) << fooled.Error();
+  const std::string seen = impostor.Seen();
+  EXPECT_FALSE(seen.empty()) << "the debugger did talk to the impostor";
+  std::string token, error;
+  ASSERT_TRUE(DebugToken_Read(port, &token, &error)) << error;
+  EXPECT_EQ(seen.find(token), std::string::npos) << "the token went to the impostor";
+  EXPECT_EQ(runner.Output().find("Debugger connected"), std::string::npos) << runner.Output();
+
+  // The game proves itself on 127.0.0.1.
+  orvdbg::Debugger d;
+  ASSERT_TRUE(d.Attach("127.0.0.1", port)) << d.Error() << "\n" << runner.Output();
+  EXPECT_TRUE(d.Quit());
+}
+
+TEST(DebuggerClient, TheGameAnswersOnBothLoopbackAddresses) {
+  TempDir dir("orv_debugger_loopbacks");
+  ASSERT_FALSE(dir.Path().empty());
+  Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
+  const int port = runner.DebuggerPort();
+  ASSERT_GT(port, 0) << runner.Output();
+  for (const char* host : {"::1", "localhost", "127.0.0.1"}) {
+    SCOPED_TRACE(host);
+    orvdbg::Debugger d;
+    ASSERT_TRUE(d.Attach(host, port)) << d.Error() << "\n" << runner.Output();
+    EXPECT_NE(d.Info().Unit("probe_step"), nullptr);
+  }
 }
 
 // The command over the same client: commands on standard input, one answer a line.

@@ -7,93 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "relay_core_fixture.h"
+
 namespace relay {
 namespace {
-
-using Rollback::UdpRelayMsg;
-
-struct Sent {
-  Address to;
-  std::vector<uint8_t> bytes;
-};
-
-class RelayCoreTest : public ::testing::Test {
- protected:
-  void Make(RelayOptions options = {}) {
-    core = std::make_unique<RelayCore>(
-        options, [this](const Address& to, const uint8_t* b, int32_t n) { sent.push_back({to, {b, b + n}}); },
-        [this](const std::string& line) { log += line + "\n"; }, AddressCheck(11, 12));
-    proven.clear();
-  }
-  void SetUp() override { Make(); }
-
-  static Address Client(int n) { return Address{0x0100007F, uint16_t(5000 + n)}; }
-  void SendFrom(const Address& from, UdpRelayMsg msg, uint32_t id) {
-    msg.hdr.message_id = id;
-    uint8_t bytes[1200];
-    const int32_t n = Rollback::UdpRelayMsg_Write(msg, bytes, sizeof bytes);
-    core->OnDatagram(from, bytes, n, now);
-  }
-  void Send(int client, UdpRelayMsg msg, uint32_t id) { SendFrom(Client(client), msg, id); }
-  // What the client does before its request is acted on: the request brings
-  // the address check, which it acknowledges.
-  void ProveFrom(const Address& from) {
-    const size_t before = sent.size();
-    SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
-    for (size_t i = before; i < sent.size(); i++) {
-      UdpRelayMsg check;
-      Rollback::UdpRelayMsg_Read(sent[i].bytes.data(), int32_t(sent[i].bytes.size()), &check);
-      if (!(sent[i].to == from) || !check.IsKind(UdpRelayMsg::RequestInfo)) continue;
-      UdpRelayMsg ack(UdpRelayMsg::MsgAck);
-      ack.u.msg_ack.acked_id = check.hdr.message_id;
-      SendFrom(from, ack, 0);
-    }
-  }
-  void Join(int client, uint32_t tag = 5, uint64_t size = 2) {
-    if (proven.insert(client).second) ProveFrom(Client(client));
-    UdpRelayMsg request(UdpRelayMsg::RequestInfo);
-    request.u.request_info.relay_tag = tag;
-    request.u.request_info.join_value = size;
-    Send(client, request, 0);
-  }
-  void AskStart(int client, uint32_t id) { Send(client, UdpRelayMsg(UdpRelayMsg::StartGameRequest), id); }
-  // Records of a kind sent to a client.
-  std::vector<UdpRelayMsg> To(int client, UdpRelayMsg::MsgType type) const {
-    std::vector<UdpRelayMsg> found;
-    for (const Sent& s : sent) {
-      if (!(s.to == Client(client)) || !Rollback::UdpRelayMsg_HasMarker(s.bytes.data(), int32_t(s.bytes.size())))
-        continue;
-      UdpRelayMsg msg;
-      Rollback::UdpRelayMsg_Read(s.bytes.data(), int32_t(s.bytes.size()), &msg);
-      if (msg.hdr.type == type) found.push_back(msg);
-    }
-    return found;
-  }
-  std::vector<std::vector<uint8_t>> PeerDatagramsTo(int client) const {
-    std::vector<std::vector<uint8_t>> found;
-    for (const Sent& s : sent) {
-      if (s.to == Client(client) && !Rollback::UdpRelayMsg_HasMarker(s.bytes.data(), int32_t(s.bytes.size())))
-        found.push_back(s.bytes);
-    }
-    return found;
-  }
-  void StartedRoom() {
-    Join(1);
-    Join(2);
-    AskStart(1, 1);
-    AskStart(2, 1);
-  }
-
-  std::unique_ptr<RelayCore> core;
-  std::vector<Sent> sent;
-  std::string log;
-  uint32_t now = 100;
-  std::set<int> proven;
-};
 
 TEST_F(RelayCoreTest, PlayersAreSeatedInOrderAndTheRoomStartsWhenEveryoneAsks) {
   Join(1);
@@ -356,7 +276,7 @@ TEST_F(RelayCoreTest, AForgedSourceGetsNoSeatAndNoStream) {
 }
 
 TEST_F(RelayCoreTest, AProvenAddressIsResentWhatItHasNotAcknowledged) {
-  Join(2);
+  Join(2, 5, 2, false);
   const auto answer = To(2, UdpRelayMsg::ResponseInfo);
   ASSERT_EQ(answer.size(), 1u);
   now += 150;

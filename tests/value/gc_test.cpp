@@ -619,6 +619,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, CollectorRandom,
                                          RandomMode{"stress", true, 0}),
                          [](const testing::TestParamInfo<RandomMode>& info) { return std::string(info.param.name); });
 
+// ---- The root container before a game ------------------------------------------------------
+
+// What the engine roots while no global object holds a root container (no game
+// loaded yet, or between games) lives on: here the shared struct prototype, made
+// first for the struct of an error raised before any game. The global object
+// made later holds the container it is in.
+TEST_F(CollectorTest, WhatIsRootedBeforeAnyGameLivesAndTheNextGlobalObjectHoldsIt) {
+  GCObjectContainer* const held = g_GCRootContainer;
+  g_GCRootContainer = nullptr;
+  Struct_ForgetSharedPrototype();
+  QkObjectBase* plain = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(plain);
+  QkObjectBase* const prototype = plain->m_prototype;
+  GC_Collect(4);
+  GC_Collect(4);
+  EXPECT_EQ(Registered().count(prototype), 1u);
+  EXPECT_EQ(Registered().count(plain), 0u) << "nothing holds the struct itself";
+
+  QkObjectBase* global = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  GCRootContainer_Create(global);
+  const RValue* roots = global->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  EXPECT_TRUE(g_GCRootContainer->Contains(prototype));
+  // That global object is held by nothing here: it goes, and all it holds.
+  Struct_ForgetSharedPrototype();
+  g_GCRootContainer = held;
+}
+
 // ---- Incremental marking ------------------------------------------------------------------
 
 TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedBehindTheMarker) {
@@ -1689,6 +1718,46 @@ TEST_F(CollectorTest, BarrierRemembersYoungObjectsStoredInOlderOnes) {
   GC_WriteBarrier(NewStruct(), nullptr);
 }
 
+// A remembered-set insert the barrier could not make (the set full and unable to
+// grow) costs no live object: the next collection covers every generation, so
+// it reaches what the old holder keeps; the one after is young again.
+TEST_F(CollectorTest, ARememberedEntryTheBarrierCouldNotStoreCostsNoLiveObject) {
+  QkObjectBase* old = NewStruct();
+  GCRootContainer_Add(old);
+  // Old: only the barrier's entries stand for what it holds in a young
+  // collection (the root container's own entry for it went with its youth).
+  old->m_generation = 4;
+  GC_ForgetRemembered(old);
+  ObjectSet* young = g_GCGenerations[0].remembered;
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  std::vector<QkObjectBase*> held;
+  // Young objects stored into it, each set growth failing, until the set is full.
+  while (held.empty() || young->Contains(held.back())) {
+    ASSERT_LT(held.size(), 100000u);
+    held.push_back(NewStruct());
+    old->m_generation = 0;  // the store itself remembers nothing
+    Link(old, ("held" + std::to_string(held.size())).c_str(), held.back());
+    old->m_generation = 4;
+    MemoryManager::FailAllocation(0);
+    GC_WriteBarrier(old, held.back());
+    MemoryManager::FailAllocation(-1);
+  }
+  g_CodeErrorSwallow = swallow;
+  DropTemps();
+  GC_Collect(0);
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(Alive(held[i])) << i;
+  GCStats stats;
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.generationCollected, 4);
+  GC_Collect(0);
+  GC_GetStats(&stats);
+  EXPECT_EQ(stats.generationCollected, 0);
+  GC_ForgetRemembered(old);
+  old->m_generation = 0;
+  GCRootContainer_Remove(old);
+}
+
 TEST_F(CollectorTest, OwnerStackNeverGoesBelowEmpty) {
   QkObjectBase* a = NewStruct();
   const int base = GC_OwnerCount();
@@ -1730,6 +1799,35 @@ TEST(ObjectSetTest, ContainerShrinksWhenMostlyEmpty) {
   EXPECT_EQ(c->m_set->capacity, 8) << "removing the only element of a 64-entry set";
   c->Remove(objects[0]);  // not held: nothing
   EXPECT_EQ(c->m_set->used, 0);
+  for (QkObjectBase* o : objects) o->Release(false);
+  c->Release(false);
+}
+
+// A container whose set cannot grow keeps taking objects into its free entries;
+// once full, an object it cannot hold is refused and the add says so (nothing
+// would keep it alive), while one it holds already is still taken.
+TEST(ObjectSetTest, AFullContainerThatCannotGrowRefusesAndSaysSo) {
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  GCObjectContainer* c = new GCObjectContainer();
+  std::vector<QkObjectBase*> objects;
+  for (int i = 0; i < 9; ++i) objects.push_back(QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Add(objects[size_t(i)]));
+  for (int i = 5; i < 8; ++i) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_TRUE(c->Add(objects[size_t(i)])) << i;
+  }
+  ASSERT_EQ(c->m_set->capacity, 8);
+  MemoryManager::FailAllocation(0);
+  g_CodeErrorFlag = false;
+  EXPECT_FALSE(c->Add(objects[8]));
+  EXPECT_TRUE(g_CodeErrorFlag);
+  EXPECT_FALSE(c->Contains(objects[8]));
+  MemoryManager::FailAllocation(0);
+  EXPECT_TRUE(c->Add(objects[3]));
+  MemoryManager::FailAllocation(-1);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(c->Contains(objects[size_t(i)])) << i;
+  g_CodeErrorSwallow = swallow;
   for (QkObjectBase* o : objects) o->Release(false);
   c->Release(false);
 }

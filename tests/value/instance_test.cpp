@@ -48,6 +48,25 @@ class Instances : public InstanceFixture {
   }
 };
 
+// An image index a script made NaN or infinite picks a frame through the
+// saturating conversion: a new sprite and the precise tests take it as it is.
+TEST_F(Instances, NonFiniteImageIndicesPickFramesWithoutFault) {
+  CSprite* sprite = AddSprite(3, 16, 16);
+  sprite->collisionKind = SPRITE_COLLISION_PRECISE;
+  AddObject(0);
+  CInstance* instance = Make(0);
+  for (const float index : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    SCOPED_TRACE(index);
+    instance->SetSpriteIndex(-1);
+    instance->i_imageindex = index;
+    instance->SetSpriteIndex(3);
+    instance->i_imageindex = index;
+    instance->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    EXPECT_TRUE(instance->CollisionPoint(4, 4, true));  // no mask: the box is solid
+    EXPECT_TRUE(instance->CollisionRectangle(2, 2, 6, 6, true));
+  }
+}
+
 // A sprite whose frames come from its sequence: an image index puts the
 // instance's sequence position at that frame's place in the frames track.
 TEST_F(Instances, AnImageIndexOfASequenceSpriteSetsItsSequencePosition) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/struct.h"
+#include "runtime/value/variable_ids.h"
 #include "struct_test_scripts.h"
 
 using script_test::ErrorOf;
@@ -279,6 +281,33 @@ TEST_F(MethodTest, NativeFunctionObjects) {
   EXPECT_EQ(Method_HasInstanceHook(ref), &Function_HasInstance);
   EXPECT_EQ(Method_ConstructHook(reinterpret_cast<CScriptRef*>(Function_CreateNative(TestBuiltin, 0, false))),
             nullptr);
+}
+
+// Reads its second argument: "undefined" when the call padded it.
+std::string g_SecondSeen;
+void ReadsSecond(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  g_SecondSeen = RValue_Kind(&args[1]) == VALUE_UNDEFINED ? "undefined" : "kind " + std::to_string(RValue_Kind(&args[1]));
+}
+
+// A native function reads what it was made with, however a script rewrote its
+// "length": a call with fewer arguments still hands it undefined ones.
+TEST_F(MethodTest, ANativeFunctionIsPaddedToItsOwnCountWhateverItsLengthSays) {
+  QkObjectBase* f = Function_CreateNative(ReadsSecond, 2, false);
+  RValue method = Obj(f);
+  for (double length : {0.0, -1.0, 1e9, std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    RValue* slot = f->FindSlot(Variable_GetOrAddId("length"));
+    ASSERT_NE(slot, nullptr);
+    slot->real = length;
+    g_SecondSeen.clear();
+    RValue result;
+    RValue_SetUndefined(&result);
+    Method_Call(nullptr, nullptr, &result, &method, 0, nullptr);
+    EXPECT_EQ(g_SecondSeen, "undefined") << length;
+    RValue one = Real(1);
+    g_SecondSeen.clear();
+    Method_Call(nullptr, nullptr, &result, &method, 1, &one);
+    EXPECT_EQ(g_SecondSeen, "undefined") << length;
+  }
 }
 
 TEST_F(MethodTest, HasInstanceHook) {

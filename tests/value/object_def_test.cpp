@@ -12,6 +12,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/run/event.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "tools/builder/builder.h"
 
@@ -369,6 +370,28 @@ TEST_F(ObjectDefs, TableOrderIsThatOfFiveHundredAndTwelveBuckets) {
   Object_GetIndices(ids);
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(Object_FindByName("twin"), 520);  // bucket 8 comes before bucket 100
+}
+
+// An instance made outside the object lists (the engine's own script hosts, one
+// read back from a save) still names its object: the object's deletion, alone
+// or with the table, leaves it none, so the instance's end (a later collection)
+// reaches into nothing freed.
+TEST_F(ObjectDefs, AnInstanceOutsideTheListsLosesItsObjectWithIt) {
+  for (const bool wholeTable : {false, true}) {
+    SCOPED_TRACE(wholeTable ? "the table" : "the object");
+    Object_Add(new CObjectDef(3));
+    auto* instance = new CInstance(0, 0, 0, 3, false);
+    ASSERT_EQ(instance->i_object, Object_Get(3));
+    ASSERT_EQ(Object_Get(3)->m_allInstances.count, 0);
+    if (wholeTable) {
+      Object_DeleteAll();
+      Object_CreateTable();
+    } else {
+      Object_Delete(3);
+    }
+    EXPECT_EQ(instance->i_object, nullptr);
+    delete instance;
+  }
 }
 
 TEST(ObjectTableEmpty, LookupsWithoutATable) {

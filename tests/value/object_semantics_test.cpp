@@ -11,6 +11,7 @@
 #include "../script/script_test_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 
@@ -21,7 +22,7 @@ using script_test::Str;
 
 namespace {
 
-std::string Text(const RValue& v) {
+std::string TextOf(const RValue& v) {
   if (RValue_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return "<not a string>";
   return v.str->text;
 }
@@ -141,7 +142,7 @@ TEST_F(ObjectSemanticsTest, ValuesToText) {
   for (const Case& c : cases) {
     RValue out;
     ASSERT_EQ(JS_ToString(&out, &c.in), 0) << c.text;
-    EXPECT_EQ(Text(out), c.text);
+    EXPECT_EQ(TextOf(out), c.text);
     RValue_Free(&out);
   }
   RValue s = Str("same");
@@ -192,7 +193,7 @@ TEST_F(ObjectSemanticsTest, StructsToPrimitives) {
     RValue_SetUndefined(&out);
     ASSERT_EQ(JS_Object_DefaultValue(o, &out, c.hint), c.answer) << c.what;
     if (c.text != nullptr) {
-      EXPECT_EQ(Text(out), c.text) << c.what;
+      EXPECT_EQ(TextOf(out), c.text) << c.what;
     } else if (std::isnan(c.number)) {
       EXPECT_TRUE(std::isnan(out.real)) << c.what;
     } else {
@@ -200,6 +201,34 @@ TEST_F(ObjectSemanticsTest, StructsToPrimitives) {
     }
     RValue_Free(&out);
   }
+}
+
+// A toString or valueOf that raises after giving its result: the error goes on
+// to the caller, and the result is released.
+RValue g_GivenBeforeRaising;
+void GivesThenRaises(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_Assign(&result, &g_GivenBeforeRaising);
+  Code_Error("raised after its result");
+}
+
+TEST_F(ObjectSemanticsTest, AConversionMethodThatRaisesLeavesNoResultBehind) {
+  RValue_SetString(&g_GivenBeforeRaising, "given");
+  const std::pair<const char*, int32_t> conversions[] = {{"toString", HINT_STRING}, {"valueOf", HINT_NUMBER}};
+  for (const auto& conversion : conversions) {
+    const char* member = conversion.first;
+    const int32_t hint = conversion.second;
+    SCOPED_TRACE(member);
+    QkObjectBase* o = Struct_New();
+    GCOwnerScope held(o);
+    o->AddObjectMember(member, Function_CreateNative(GivesThenRaises, 0, false), 7);
+    RValue out;
+    RValue_SetUndefined(&out);
+    EXPECT_EQ(ErrorOf([&] { JS_Object_DefaultValue(o, &out, hint); }), "raised after its result");
+    EXPECT_EQ(g_GivenBeforeRaising.str->refcount, 1);
+    RValue_Free(&out);
+  }
+  RValue_Free(&g_GivenBeforeRaising);
+  RValue_SetUndefined(&g_GivenBeforeRaising);
 }
 
 // One struct through every conversion the runtime offers.
@@ -234,7 +263,7 @@ TEST_F(ObjectSemanticsTest, ObjectConversionTable) {
     }
     RValue text;
     ASSERT_EQ(JS_ToString(&text, &c.value), 0) << c.what;
-    EXPECT_EQ(Text(text), c.asText) << c.what;
+    EXPECT_EQ(TextOf(text), c.asText) << c.what;
     RValue_Free(&text);
     json_object* json = Json_ValueFromRValue(&c.value);
     if (c.asJson == nullptr) {

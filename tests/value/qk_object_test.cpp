@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <random>
@@ -12,6 +13,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"
@@ -48,6 +50,35 @@ TEST_F(VariableMapTest, SixthVariableGrowsTheMapAndSlotsStayPut) {
   EXPECT_EQ(o->m_variables->used, 6);
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(o->FindSlot(100 + i), slots[size_t(i)]);
   EXPECT_EQ(o->FindSlot(105), sixth);
+}
+
+// A full map that cannot grow takes no new variable: no slot is handed out
+// that the map does not hold, so reads of the variable take none from the pool.
+TEST_F(VariableMapTest, AFullMapThatCannotGrowHandsOutNoSlot) {
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  QkObjectBase* o = NewStruct();
+  for (int32_t id = 100; id < 105; ++id) ASSERT_NE(o->GetOwnSlot(id), nullptr);
+  for (int32_t id = 105; id < 108; ++id) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_NE(o->GetOwnSlot(id), nullptr) << id;  // free entries of the old block
+  }
+  ASSERT_EQ(o->m_variables->capacity, 8);
+  ASSERT_EQ(o->m_variables->used, 8);
+  MemoryManager::FailAllocation(0);
+  EXPECT_EQ(o->GetOwnSlot(108), nullptr);
+  const int64_t freeBefore = GCSlots_FreeCount();
+  const int64_t reserveBefore = GCSlots_ReserveBytes();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_EQ(o->GetOwnSlot(108), nullptr) << attempt;
+    EXPECT_EQ(GCSlots_FreeCount(), freeBefore) << attempt;
+    EXPECT_EQ(GCSlots_ReserveBytes(), reserveBefore) << attempt;
+  }
+  MemoryManager::FailAllocation(-1);
+  EXPECT_NE(o->GetOwnSlot(108), nullptr);
+  EXPECT_EQ(o->m_variables->used, 9);
+  g_CodeErrorSwallow = swallow;
 }
 
 // Ids chosen to collide (equal modulo the capacity) and to wrap past the end.
@@ -135,7 +166,9 @@ TEST_F(VariableMapTest, RemovedEntriesLeaveTheOthersFound) {
   }
   for (const auto& [id, slot] : reference) ASSERT_EQ(o->FindSlot(id), slot);
   for (int32_t id = 0; id < 300; ++id) {
-    if (!reference.count(id)) ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    if (!reference.count(id)) {
+      ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    }
   }
 }
 
@@ -150,6 +183,30 @@ TEST_F(VariableMapTest, DeletedVariableKeepsItsEntryAndReadsUnset) {
   EXPECT_EQ(o->FindMember("gone"), slot);
   EXPECT_EQ(o->m_variables->used, 1);
   EXPECT_EQ(o->FindMember("never-named-anywhere"), nullptr);
+}
+
+// Variable ids are never negative. The hash of -1 is the empty-entry mark, that
+// of 0x7FFFFFFF overflows, and the other negative ids share a valid id's hash:
+// none of them is ever found, stored or removed, even in a map a pooled object
+// kept, whose emptied entries still point at the slots they had.
+TEST_F(VariableMapTest, IdsNoMapHoldsAreNeverFoundOrStored) {
+  QkObjectBase_FreePools();
+  QkObjectBase* used = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  for (int32_t id = 7; id < 11; ++id) RValue_SetReal(used->GetOwnSlot(id), id);  // from index 0 on
+  used->Release(true);
+  QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  ASSERT_EQ(o, used);
+  made_.push_back(o);
+  RValue* zero = o->GetOwnSlot(0);
+  RValue* high = o->GetOwnSlot(0x7FFFFFFE);
+  for (int32_t id : {-1, INT_MIN, -2, 0x7FFFFFFF}) {
+    EXPECT_EQ(o->FindSlot(id), nullptr) << id;
+    EXPECT_FALSE(o->RemoveSlot(id)) << id;
+    EXPECT_EQ(o->GetOwnSlot(id), nullptr) << id;
+    EXPECT_EQ(o->m_variables->used, 2) << id;
+  }
+  EXPECT_EQ(o->FindSlot(0), zero);
+  EXPECT_EQ(o->FindSlot(0x7FFFFFFE), high);
 }
 
 using ObjectTest = StructFixture;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../script/script_test_support.h"
+#include "support/capture_console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/function_registry.h"
@@ -423,6 +424,16 @@ TEST_F(StructTest, DeleteAndRegistration) {
                            "@@GlobalScope@@", "@@Null@@", "@@NullObject@@", "@@GetInstance@@", "@@SetStatic@@", "@@CopyStatic@@",
                            "$PRINT", "$FAIL", "$ERROR", "ERROR", "testFailed"}) {
     EXPECT_GE(Function_FindBuiltin(name), 0) << name;
+  }
+  // $PRINT writes the argument's text as it stands: a line end is the script's to give.
+  {
+    CaptureConsole console;
+    RValue line = Str("no line end");
+    RValue r;
+    RValue_SetUndefined(&r);
+    Function_CallBuiltin(Function_FindBuiltin("$PRINT"), r, nullptr, nullptr, 1, &line);
+    RValue_Free(&line);
+    EXPECT_EQ(console.text, "no line end");
   }
   // @@GetInstance@@ of self is self.
   RValue selfTarget = Real(-1);

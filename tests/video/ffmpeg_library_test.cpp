@@ -33,8 +33,11 @@ std::string LoadError(const FFmpegLibrarySet& set) {
 
 TEST(FFmpegLibrary, DebiansSetIsLoadedOnFirstUseOnlyWithEveryFunction) {
   const char* avformat = kFFmpegBookworm.files[kAvformat];
-  EXPECT_FALSE(Mapped(avformat)) << "linked into the program";
-  EXPECT_FALSE(Mapped(kFFmpegBookworm.files[kAvcodec])) << "linked into the program";
+  // Until a video test of this process loaded the set, nothing has mapped it.
+  if (g_FFmpeg.av_get_media_type_string == nullptr) {
+    EXPECT_FALSE(Mapped(avformat)) << "linked into the program";
+    EXPECT_FALSE(Mapped(kFFmpegBookworm.files[kAvcodec])) << "linked into the program";
+  }
   FFmpeg_LoadBookworm();
   EXPECT_TRUE(Mapped(avformat));
 #define ORV_FFMPEG_SET(library, name) EXPECT_NE(reinterpret_cast<void*>(g_FFmpeg.name), nullptr) << #name;

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -212,6 +213,18 @@ TEST_F(VideoStreamerTest, PauseHoldsThePictureAndTheVoice) {
   EXPECT_NEAR(s->GetPosition(), 0.3, 0.06);
 }
 
+// Seconds far past the clip (a script can name any) become stream times
+// without overflowing; the clip plays on from a seek back to its start.
+TEST_F(VideoStreamerTest, ASeekFarPastTheEndIsTakenWithoutOverflow) {
+  auto s = Open();
+  for (const double seconds : {9.2e15, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(seconds);
+    s->SeekTo(seconds);
+    s->SeekTo(0.0);
+    ExpectColour(s->NextFrame(), videotest::kRed);
+  }
+}
+
 TEST_F(VideoStreamerTest, ASeekDropsTheSoundBeforeTheTarget) {
   auto s = Open();
   s->SeekTo(0.5);
@@ -261,6 +274,24 @@ TEST_F(VideoStreamerTest, DamagedPacketsArePlayedThroughWithoutACrash) {
   s->SeekTo(0.4);
   PlayToEnd(*s, 60);
   EXPECT_TRUE(s->IsFinished());
+}
+
+// A frame shows for 1000000 / (num / den) microseconds. A rate that cannot pace
+// frames (a zero denominator, none, or more than 1000 frames a second, at which
+// every draw would decode the file through) plays at 25 frames a second; a
+// slow one is taken as it is.
+TEST(VideoFrameDuration, FromTheStreamsRateOrTwentyFivePerSecond) {
+  const struct {
+    int32_t num, den;
+    int64_t micros;
+  } cases[] = {
+      {25, 1, 40000},   {30000, 1001, 33366}, {1000, 1, 1000},  {10, 1, 100000},
+      {1, 0, 40000},    {0, 0, 40000},        {0, 1, 40000},    {-25, 1, 40000},
+      {25, -1, 40000},  {1001, 1, 40000},     {90000, 1, 40000}, {1, 2000000000, 2000000000000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VideoStreamer_bookworm::FrameDurationFor(c.num, c.den), c.micros) << c.num << "/" << c.den;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 //   quit
 //
 // Every answer is one line; a failure is a line beginning "error: ". It logs
-// in with the game's per-run token, from the file the game left for this user
+// in by the game's per-run token, from the file the game left for this user,
+// once the game has proved that it holds the token too
 // (runtime/debug/debugger_token.h).
 #include <cstdio>
 #include <cstdlib>

@@ -21,6 +21,22 @@ namespace {
 // An answer larger than this is a fault of the other end.
 constexpr uint32_t kMaxAnswer = 256u * 1024 * 1024;
 
+uint32_t Word(const uint8_t* bytes, size_t at) {
+  uint32_t word;
+  std::memcpy(&word, bytes + at, 4);
+  return word;
+}
+
+// A log-in packet: its command and 32 bytes (a nonce or a proof).
+std::vector<uint8_t> LogInPacket(uint32_t command, const uint8_t* bytes) {
+  std::vector<uint8_t> packet;
+  for (uint32_t word : {kMagic, 44u, uint32_t(kDebugLogInPacketSize), command}) {
+    for (int i = 0; i < 4; i++) packet.push_back(uint8_t(word >> (8 * i)));
+  }
+  packet.insert(packet.end(), bytes, bytes + 32);
+  return packet;
+}
+
 }  // namespace
 
 Session::~Session() { Close(); }
@@ -32,6 +48,9 @@ void Session::Close() {
 
 bool Session::Connect(const std::string& host, int port, int timeoutMs) {
   Close();
+  // The game's per-run token, from the file it left for this user.
+  std::string token;
+  if (!DebugToken_Read(port, &token, &m_error)) return false;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -40,19 +59,33 @@ bool Session::Connect(const std::string& host, int port, int timeoutMs) {
     m_error = "cannot resolve " + host;
     return false;
   }
-  for (addrinfo* a = found; a != nullptr && m_fd < 0; a = a->ai_next) {
+  // Each address the name gives until one proves to be the game: another
+  // program may listen on one of them.
+  std::string error = "cannot connect to " + host + ":" + std::to_string(port);
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     m_fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-    if (m_fd >= 0 && ::connect(m_fd, a->ai_addr, a->ai_addrlen) != 0) Close();
+    if (m_fd < 0) continue;
+    if (::connect(m_fd, a->ai_addr, a->ai_addrlen) != 0) {
+      Close();
+      continue;
+    }
+    if (LogIn(token, timeoutMs)) break;
+    error = m_error;
+    Close();
   }
   ::freeaddrinfo(found);
   if (m_fd < 0) {
-    m_error = "cannot connect to " + host + ":" + std::to_string(port);
+    m_error = error;
     return false;
   }
+  return true;
+}
+
+bool Session::LogIn(const std::string& token, int timeoutMs) {
+  m_error.clear();
   uint8_t greeting[kKwsGreetingSize];
   if (!ReceiveExactly(greeting, sizeof greeting, timeoutMs) || !KwsHandshake_CheckGreeting(greeting, kKwsGreetingSize)) {
     m_error = "the game did not greet as a debugger link";
-    Close();
     return false;
   }
   uint8_t proof[kKwsClientProofSize];
@@ -61,21 +94,44 @@ bool Session::Connect(const std::string& host, int port, int timeoutMs) {
   if (!Send(std::vector<uint8_t>(proof, proof + sizeof proof)) || !ReceiveExactly(answer, sizeof answer, timeoutMs) ||
       !KwsHandshake_CheckServerAnswer(answer, kKwsServerAnswerSize)) {
     m_error = "the login was refused";
-    Close();
     return false;
   }
-  // The game's per-run token, from the file it left for this user.
-  std::string token;
-  if (!DebugToken_Read(port, &token, &m_error)) {
-    Close();
+  DebugNonce mine{};
+  if (!DebugToken_Nonce(&mine)) {
+    m_error = "no random bytes for the log-in";
     return false;
   }
-  std::vector<uint8_t> logIn;
-  for (uint32_t word : {kMagic, 44u, uint32_t(16 + token.size()), kDebugCmdLogIn}) {
-    for (int i = 0; i < 4; i++) logIn.push_back(uint8_t(word >> (8 * i)));
+  if (!Send(LogInPacket(kDebugCmdLogIn, mine.data()))) return false;
+  uint8_t reply[kDebugLogInAnswerSize];
+  if (!ReceiveExactly(reply, sizeof reply, timeoutMs) || Word(reply, 0) != kMagic ||
+      Word(reply, 4) != uint32_t(kDebugLogInAnswerSize) || Word(reply, 8) != kDebugCmdLogIn) {
+    m_error = "the game did not answer the log-in";
+    return false;
   }
-  logIn.insert(logIn.end(), token.begin(), token.end());
-  return Send(logIn);
+  DebugNonce game{};
+  std::memcpy(game.data(), reply + 12, game.size());
+  sockaddr_storage local{}, peer{};
+  socklen_t localLength = sizeof local, peerLength = sizeof peer;
+  if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+      ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+    m_error = "the connection's ends cannot be named";
+    return false;
+  }
+  const DebugEndpoint mineEnd = DebugToken_Endpoint(local), gameEnd = DebugToken_Endpoint(peer);
+  const DebugProof expected = DebugToken_GameProof(token, mine, game, mineEnd, gameEnd);
+  if (!DebugToken_SameProof(expected.data(), reply + 12 + kDebugNonceBytes)) {
+    char address[INET6_ADDRSTRLEN] = "?";
+    if (peer.ss_family == AF_INET6) {
+      ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, address, sizeof address);
+    } else if (peer.ss_family == AF_INET) {
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, address, sizeof address);
+    }
+    m_error = std::string("the program answering on ") + address +
+              " did not prove that it is the game (it does not hold this user's token, or passes on another's "
+              "connection): nothing more was sent to it";
+    return false;
+  }
+  return Send(LogInPacket(kDebugCmdLogInProof, DebugToken_DebuggerProof(token, mine, game, mineEnd, gameEnd).data()));
 }
 
 bool Session::Send(const std::vector<uint8_t>& packet) {

@@ -1,7 +1,10 @@
 // A connection to a game's debugger link: the login the link's server asks
-// for and the log-in with the game's per-run token (read from the file the
-// game left for this user), requests sent, answers read back whole (each names
-// its size).
+// for, then the log-in by the game's per-run token (read from the file the
+// game left for this user, which must be this user's own and closed to
+// others): the game proves that it holds the token before the debugger does,
+// and the token itself is never sent (runtime/debug/debugger_token.h). Of the
+// addresses a host name gives, the first whose program proves to be the game
+// is kept. Requests are sent and answers read back whole (each names its size).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,8 @@ class Session {
 
  private:
   bool ReceiveExactly(uint8_t* out, size_t count, int timeoutMs);
+  // The handshake and the log-in on the connected socket; false with the reason.
+  bool LogIn(const std::string& token, int timeoutMs);
   int m_fd = -1;
   std::string m_error;
 };

@@ -139,14 +139,17 @@ const char* ServerUsage() {
          "                         for this long (default 30)\n"
          "  --identify-timeout S   close connections that have not identified after this long\n"
          "                         (default 20)\n"
+         "  --identify-full S      ... while the server is full (default 3)\n"
          "  --frame-timeout S      close connections that leave a frame unfinished this long\n"
          "                         (default 15)\n"
          "  --max-connections N    connected players, identified or not (default 64)\n"
          "  --max-per-address N    connections from one address, or one IPv6 /64 (default 6)\n"
-         "  --lobby-idle S         a full server closes a player who has sent nothing this long\n"
-         "                         (answering pings does not count) outside a running round, to\n"
-         "                         admit a new connection: one of the address holding the most\n"
-         "                         connections, idle longest among them (default 60)\n"
+         "  --lobby-idle S         a full server admits a new connection by closing, outside a\n"
+         "                         running round, one that has not identified, else a player of\n"
+         "                         an address holding more than its share of the places (they\n"
+         "                         over the addresses connected), else a player who has sent\n"
+         "                         nothing this long (answering pings does not count); of the\n"
+         "                         address holding the most connections first (default 60)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves,\n"
          "                         bot-clone (the virtual exeller places a clone where it stands),\n"
@@ -297,6 +300,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = seconds(&o.idle_timeout_s);
     } else if (a == "--identify-timeout") {
       ok = deadline(&o.identify_timeout_s);
+    } else if (a == "--identify-full") {
+      ok = deadline(&o.identify_full_s);
     } else if (a == "--frame-timeout") {
       ok = deadline(&o.frame_timeout_s);
     } else if (a == "--max-connections") {

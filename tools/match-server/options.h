@@ -76,16 +76,20 @@ struct ServerOptions {
   int rate_burst = 800;
   size_t max_queue_bytes = 512 * 1024;  // unsent bytes before a connection counts as stalled
   double idle_timeout_s = 30;        // nothing heard (a message, or an answer to a ping) this long
-  double identify_timeout_s = 20;    // from connecting to the identity message
+  double identify_timeout_s = 20;    // from connecting to the identity message ...
+  double identify_full_s = 3;        // ... while the server is full
   double frame_timeout_s = 15;       // from the first byte of a frame to its last
   // Limits on connections.
   int max_connections = 64;          // connected players, identified or not
   // Connections from one address (an IPv6 /64): few enough that eight addresses
   // cannot hold every place, enough for a match's players behind one address.
   int max_per_address = 6;
-  // A full server closes a player idle this long (no message sent; answering pings
-  // is not enough) outside a running round to admit another: one of the address
-  // holding the most connections first, the one idle longest among those.
+  // A full server admits another connection by closing, outside a running round:
+  // a connection that has not identified; else a player of an address holding
+  // more than its share of the places (they over the addresses connected); else
+  // a player idle this long (no message sent; answering pings is not enough).
+  // Of the address holding the most connections first, among those the one that
+  // came or spoke first.
   double lobby_idle_s = 60;
   double ping_interval_s = 1;
 

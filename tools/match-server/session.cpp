@@ -59,10 +59,14 @@ int Session::CountReal(Player::Stage stage) const {
   return n;
 }
 
-void Session::OnJoin(PeerId peer) {
+size_t Session::Connected() const {
   size_t connected = 0;
   for (const Player& p : m_players) connected += !p.gone && !p.bot();
-  if (connected >= size_t(m_options.max_connections) && !MakeRoom()) {
+  return connected;
+}
+
+void Session::OnJoin(PeerId peer) {
+  if (Connected() >= size_t(m_options.max_connections) && !MakeRoom(m_transport.AddressKeyOf(peer))) {
     m_log.Line("connection from %s refused: server full", m_transport.Address(peer).c_str());
     m_transport.Close(peer, quelnet::close_reason::kServerFull);
     return;
@@ -75,27 +79,63 @@ void Session::OnJoin(PeerId peer) {
   Tell(m_players.back(), msg::kIdentityRequest, {});
 }
 
-bool Session::MakeRoom() {
+// A full server makes room for a connection from `newcomer` (an address key):
+// 1. a connection that has not identified goes first: the oldest of the
+//    address holding the most, of an address holding more than the newcomer's;
+// 2. else an identified player outside a running round whose address holds
+//    more than its share (the places over the addresses connected, newcomer's
+//    included: the share shrinks as addresses grow) and more than the
+//    newcomer's: the idlest of the address holding the most;
+// 3. else, as before, the player idle past the lobby limit outside a running
+//    round, of the address holding the most first, idle longest among those.
+// Players in the round, and those waiting for its results, keep their places.
+bool Session::MakeRoom(const std::string& newcomer) {
   const int64_t limit = int64_t(m_options.lobby_idle_s * 60);
   const bool round_running = m_phase >= Phase::Vote;
   std::map<std::string, int> per_address;
   for (const Player& p : m_players)
     if (!p.gone && !p.bot()) ++per_address[m_transport.AddressKeyOf(p.peer)];
-  Player* idlest = nullptr;
-  int idlest_crowd = 0;
-  for (Player& p : m_players) {
-    if (p.gone || p.bot() || m_step - p.active_step < limit) continue;
-    // Players in the round, and those waiting for its results, keep their places.
-    const bool outside = p.stage == Player::Stage::Admitted || p.stage == Player::Stage::Lobby ||
-                         (p.stage == Player::Stage::Waiting && !round_running);
-    if (!outside) continue;
-    // The address holding the most gives up a place first.
-    const int crowd = per_address[m_transport.AddressKeyOf(p.peer)];
-    if (idlest == nullptr || crowd > idlest_crowd || (crowd == idlest_crowd && p.active_step < idlest->active_step)) {
-      idlest = &p;
-      idlest_crowd = crowd;
+  const int own = per_address.count(newcomer) != 0 ? per_address[newcomer] : 0;
+  const size_t addresses = per_address.size() + (own == 0 ? 1 : 0);
+  const int share = std::max(1, int(size_t(m_options.max_connections) / std::max<size_t>(addresses, 1)));
+  auto outside = [&](const Player& p) {
+    return p.stage == Player::Stage::Admitted || p.stage == Player::Stage::Lobby ||
+           (p.stage == Player::Stage::Waiting && !round_running);
+  };
+  auto crowd_of = [&](const Player& p) { return per_address[m_transport.AddressKeyOf(p.peer)]; };
+  // Of the players `eligible` takes, one of the address holding the most, the
+  // one that came (or last spoke) first among them.
+  auto pick = [&](auto eligible, auto since) {
+    Player* chosen = nullptr;
+    int chosen_crowd = 0;
+    for (Player& p : m_players) {
+      if (p.gone || p.bot() || !eligible(p)) continue;
+      const int crowd = crowd_of(p);
+      if (chosen == nullptr || crowd > chosen_crowd || (crowd == chosen_crowd && since(p) < since(*chosen))) {
+        chosen = &p;
+        chosen_crowd = crowd;
+      }
     }
+    return chosen;
+  };
+  auto joined = [](const Player& p) { return p.joined_step; };
+  auto active = [](const Player& p) { return p.active_step; };
+
+  if (Player* p = pick([&](const Player& q) { return q.stage == Player::Stage::Pending && crowd_of(q) > own; }, joined)) {
+    m_log.Line("connection %u from %s not identified: closed to make room", p->peer, m_transport.Address(p->peer).c_str());
+    m_transport.Close(p->peer, quelnet::close_reason::kServerFull);
+    Remove(*p, "not identified while the server was full");
+    return true;
   }
+  if (Player* p = pick([&](const Player& q) { return outside(q) && crowd_of(q) > share && crowd_of(q) > own; },
+                       active)) {
+    m_log.Line("player %u %s of an address holding more than its share of %d: closed to make room", unsigned(p->nid),
+               Quoted(p->nickname).c_str(), share);
+    m_transport.Close(p->peer, quelnet::close_reason::kServerFull);
+    Remove(*p, "its address held more than its share while the server was full");
+    return true;
+  }
+  Player* idlest = pick([&](const Player& q) { return outside(q) && m_step - q.active_step >= limit; }, active);
   if (idlest == nullptr) return false;
   m_log.Line("player %u %s idle for %lld s: closed to make room", unsigned(idlest->nid), Quoted(idlest->nickname).c_str(),
              static_cast<long long>((m_step - idlest->active_step) / 60));
@@ -130,7 +170,11 @@ void Session::Purge() {
 }
 
 void Session::StepIdentityDeadline() {
-  const int64_t limit = int64_t(m_options.identify_timeout_s * 60);
+  // A full server gives a connection less time to say who it is.
+  const bool full = Connected() >= size_t(m_options.max_connections);
+  const int64_t limit = int64_t((full ? std::min(m_options.identify_timeout_s, m_options.identify_full_s)
+                                      : m_options.identify_timeout_s) *
+                                60);
   for (Player& p : m_players) {
     if (p.gone || p.bot() || p.stage != Player::Stage::Pending || m_step - p.joined_step < limit) continue;
     m_log.Line("connection %u from %s did not identify in time: closed", p.peer, m_transport.Address(p.peer).c_str());

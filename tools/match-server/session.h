@@ -117,10 +117,11 @@ class Session : public ITransportEvents {
   void Remove(Player& p, const char* why);
   // Closes connections that have not identified within the deadline.
   void StepIdentityDeadline();
-  // A full server's room for a newcomer: closes the identified player outside a
-  // running round who has been idle longest, once idle past the limit. False
-  // when there is none.
-  bool MakeRoom();
+  // A full server's room for a newcomer from an address key (session.cpp tells
+  // whom it closes). False when there is none.
+  bool MakeRoom(const std::string& newcomer);
+  // Connections of real players, identified or not.
+  size_t Connected() const;
   void Purge();
   int CountReal(Player::Stage stage) const;
   // Real players who see the round: in it, or waiting for its results.

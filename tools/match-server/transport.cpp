@@ -26,6 +26,10 @@ constexpr uint64_t kDatagramKey = ~uint64_t(0);
 constexpr size_t kReadBudget = 64 * 1024;        // per peer per wake, so one peer cannot starve the rest
 constexpr size_t kUnreliableBacklog = 32 * 1024;  // stream bytes above which unreliable messages are dropped
 constexpr int kMaxDatagramsPerWake = 512;
+// Connections taken per wake: addresses that reconnect as fast as they can keep
+// the queue from ever emptying, and an unbounded loop would never let the wake
+// end and write what it queued (a newcomer's welcome, everyone's messages).
+constexpr int kAcceptsPerWake = 64;
 constexpr size_t kDatagramBatch = 32;
 constexpr int kSocketSendBuffer = 128 * 1024;
 // Datagrams wait for the flush at the end of the wake, sent together by one call; a
@@ -85,7 +89,11 @@ bool Transport::Open(const TransportConfig& config, ITransportEvents* events, st
     m_listen = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0 || listen(m_listen, 64) != 0)
+    // A deep queue of connections not yet accepted: addresses that reconnect as
+    // fast as they can keep a short one full, and the system then drops a
+    // newcomer's request, which it repeats only a second or more later.
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0 ||
+        listen(m_listen, SOMAXCONN) != 0)
       return *error = "cannot listen on " + AddressText(addr) + ": " + std::strerror(errno), false;
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &addr_len);
     m_port = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
@@ -147,7 +155,7 @@ void Transport::Receive(int timeout_ms) {
 }
 
 void Transport::Accept() {
-  for (;;) {
+  for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
     sockaddr_storage a{};
     socklen_t len = sizeof a;
     int fd = accept4(m_listen, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   uint8_t datagram[1500];
+  uint32_t lastTick = NowMs() - 1;
   while (!g_stop.load()) {
     pollfd waiting{fd, POLLIN, 0};
     poll(&waiting, 1, 5);
@@ -100,7 +101,13 @@ int main(int argc, char** argv) {
       if (got < 0) break;
       core.OnDatagram(relay::Address{from.sin_addr.s_addr, ntohs(from.sin_port)}, datagram, int32_t(got), NowMs());
     }
-    core.Tick(NowMs());
+    // The clock's work at most once a millisecond: it looks at every client,
+    // and a flood of datagrams wakes the loop far more often than that.
+    const uint32_t now = NowMs();
+    if (now != lastTick) {
+      core.Tick(now);
+      lastTick = now;
+    }
   }
   writeLog("stopped");
   close(fd);

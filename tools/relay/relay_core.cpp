@@ -20,26 +20,43 @@ std::string Address::Text() const {
 }
 
 RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log)
-    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {}
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {
+  check_.SetWindow(uint32_t(options_.check_ms));
+}
 
 RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const AddressCheck& check)
-    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed), check_(check) {}
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed), check_(check) {
+  check_.SetWindow(uint32_t(options_.check_ms));
+}
 
-// A proven address becomes a client when its host has a slot left and the
-// table has one, or one can be made.
-RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, uint32_t now) {
-  // One host cannot take every slot by sending from many ports.
-  if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
+// Whether an address of this host may become a client: its host has a slot
+// left (one host cannot take every slot by sending from many ports), and the
+// table has one or a host holding more than this one might give one up. Said
+// in a few lookups: hostile ports of full hosts ask again and again.
+bool RelayCore::MayBecomeClient(uint32_t ip) const {
+  const size_t own = ClientsOfHost(ip);
+  if (own >= size_t(options_.max_per_host)) return false;
+  return clients_.size() < size_t(options_.max_clients) || MostOfAnyHost() > own;
+}
+
+// A proven address becomes a client when it may and the table has a slot, or
+// one can be made.
+RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
+  if (!MayBecomeClient(from.ip)) return nullptr;
   if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
   Client& client = clients_[from];
-  hostClients_[from.ip]++;
+  CountHost(from.ip, true);
   client.addr = from;
   client.firstHeard = now;
   client.lastHeard = now;
   client.tokens = options_.burst;
   client.tokenTime = now;
-  // Ids go on from the check, so they stay unknown to everyone else too.
-  client.nextId = firstId;
+  client.resendMs = uint32_t(options_.resend_ms);
+  client.ackClock = now;
+  client.lastPlayed = now;
+  // Ids nobody can tell from the check: whoever replays one cannot
+  // acknowledge what the address is sent.
+  client.nextId = check_.FreshId(from.ip, from.port, now);
   return &client;
 }
 
@@ -49,12 +66,15 @@ RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, u
 // up is one without a seat, else one in a room not started, else the one heard
 // from least lately.
 bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
+  const size_t most = MostOfAnyHost();
+  if (most < ClientsOfHost(ip) + 2) return MakeRoomFromIdle(ip, now);
   uint32_t fullest = 0;
-  size_t most = 0;
   for (const auto& [host, count] : hostClients_) {
-    if (count > most) fullest = host, most = count;
+    if (count == most) {
+      fullest = host;
+      break;
+    }
   }
-  if (most < ClientsOfHost(ip) + 2) return false;
   const Client* victim = nullptr;
   auto rank = [this](const Client& c) {
     if (c.seat < 0) return 0;
@@ -71,6 +91,41 @@ bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
   Drop(victim->addr, "its host holds the most slots and another host needs one", now);
   return true;
 }
+
+// Every host holds an even share (one address each, say): the slot of the
+// client that has forwarded nothing the longest goes, once that is long enough,
+// from a host holding more than the newcomer's. Clients playing stay.
+bool RelayCore::MakeRoomFromIdle(uint32_t ip, uint32_t now) {
+  const size_t own = ClientsOfHost(ip);
+  const Client* victim = nullptr;
+  uint32_t longest = 0;
+  for (const auto& [addr, c] : clients_) {
+    const uint32_t idle = now - c.lastPlayed;
+    if (idle < uint32_t(options_.idle_seat_ms) || ClientsOfHost(addr.ip) <= own) continue;
+    if (victim == nullptr || idle > longest) victim = &c, longest = idle;
+  }
+  if (victim == nullptr) return false;
+  Drop(victim->addr, "the relay is full and it forwarded nothing for a while", now);
+  return true;
+}
+
+// Keeps the clients of each host and the number of hosts holding each count.
+void RelayCore::CountHost(uint32_t ip, bool added) {
+  size_t& count = hostClients_[ip];
+  if (count > 0 && --hostsHolding_[count] == 0) hostsHolding_.erase(count);
+  if (added) {
+    count++;
+  } else if (count > 0) {
+    count--;
+  }
+  if (count > 0) {
+    hostsHolding_[count]++;
+  } else {
+    hostClients_.erase(ip);
+  }
+}
+
+size_t RelayCore::MostOfAnyHost() const { return hostsHolding_.empty() ? 0 : hostsHolding_.rbegin()->first; }
 
 size_t RelayCore::ClientsOfHost(uint32_t ip) const {
   const auto found = hostClients_.find(ip);
@@ -113,27 +168,30 @@ void RelayCore::OnDatagram(const Address& from, const uint8_t* data, int32_t len
 // its round trip before it asks for a seat); its request for a seat brings the
 // address check, a record the client acknowledges like any other, whose id is
 // the check's value; that acknowledgement makes it a client, and its request,
-// sent again until acknowledged, is then acted on. Nothing else is answered.
+// sent again until acknowledged, is then acted on. Nothing else is answered,
+// and nothing at all while the address may not become a client: it asks again
+// anyway, and hostile ports of full hosts are most of what a full relay hears.
 void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now) {
   if (!Rollback::UdpRelayMsg_HasMarker(data, length) || length < Rollback::kRelayHeaderBytes) return;
   Msg msg;
   Rollback::UdpRelayMsg_Read(data, length, &msg);
-  const uint32_t check = check_.ValueFor(from.ip, from.port);
   switch (msg.hdr.type) {
     case UdpRelayMsg::Ping: {
+      if (!MayBecomeClient(from.ip)) return;
       Msg pong(UdpRelayMsg::Pong);
       pong.u.ping.timestamp = msg.u.ping.timestamp;
       AnswerStranger(from, pong, length);
       return;
     }
     case UdpRelayMsg::RequestInfo: {
+      if (!MayBecomeClient(from.ip)) return;
       Msg ask(UdpRelayMsg::RequestInfo);
-      ask.hdr.message_id = check;
+      ask.hdr.message_id = check_.ValueFor(from.ip, from.port, now);
       AnswerStranger(from, ask, length);
       return;
     }
     case UdpRelayMsg::MsgAck:
-      if (msg.u.msg_ack.acked_id == check) NewClient(from, check + 1, now);
+      if (check_.Proves(from.ip, from.port, msg.u.msg_ack.acked_id, now)) NewClient(from, now);
       return;
     default: return;
   }
@@ -169,7 +227,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
       return;
     }
     case UdpRelayMsg::MsgAck:
-      client.out.erase(msg.u.msg_ack.acked_id);
+      OnAck(client, msg.u.msg_ack.acked_id, now);
       return;
     case UdpRelayMsg::FrameReport: {
       Room* room = RoomOf(client);
@@ -213,6 +271,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;
     case UdpRelayMsg::StateResponse: OnStateSlice(client, *room, msg, now); break;
     case UdpRelayMsg::StateRequested: OnStateAskedAgain(client, *room, msg, now); break;
+    case UdpRelayMsg::PlayerDropped: OnPlayerDropped(client, *room, msg, now); break;
     default: break;
   }
 }
@@ -224,6 +283,11 @@ void RelayCore::OnPeerDatagram(Client& client, const uint8_t* data, int32_t leng
   const uint32_t tag = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
   const int32_t dest = data[4];
   if (tag != room->tag || dest >= room->size || dest == client.seat || !room->seats[dest].taken) return;
+  // Only to a client that acknowledges what it is sent: an address someone
+  // else proved gets no stream it never asked for.
+  const Client* to = SeatClient(*room, dest);
+  if (to == nullptr || !to->acknowledged) return;
+  client.lastPlayed = now;
   std::uniform_int_distribution<int> percent(0, 99);
   if (options_.loss_percent > 0 && percent(random_) < options_.loss_percent) return;
   Forward forward;
@@ -252,8 +316,49 @@ void RelayCore::SendNow(const Address& to, const Msg& msg) {
 void RelayCore::SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now) {
   const uint32_t id = client.nextId++;
   msg->hdr.message_id = id;
-  SendNow(client.addr, *msg);
-  client.out[id] = Outgoing{std::move(msg), now};
+  uint8_t buffer[1200];
+  const int32_t length = Rollback::UdpRelayMsg_Write(*msg, buffer, sizeof buffer);
+  client.queued.emplace_back(id, Wire(buffer, buffer + length));
+  Flush(client, now);
+}
+
+// Queued records leave while the bytes in flight stay under the client's cap
+// (one record always may).
+void RelayCore::Flush(Client& client, uint32_t now) {
+  const size_t cap = client.acknowledged ? size_t(options_.max_in_flight) : kBytesBeforeFirstAck;
+  while (!client.queued.empty()) {
+    auto& [id, bytes] = client.queued.front();
+    if (!client.out.empty() && client.inFlight + bytes.size() > cap) return;
+    if (client.out.empty()) client.ackClock = now;  // from now on an acknowledgement is due
+    send_(client.addr, bytes.data(), int32_t(bytes.size()));
+    client.inFlight += bytes.size();
+    client.out[id] = Outgoing{std::move(bytes), now};
+    client.queued.pop_front();
+  }
+}
+
+void RelayCore::OnAck(Client& client, uint32_t id, uint32_t now) {
+  auto it = client.out.find(id);
+  if (it == client.out.end()) return;
+  client.inFlight -= it->second.bytes.size();
+  client.out.erase(it);
+  client.acknowledged = true;
+  client.resendMs = uint32_t(options_.resend_ms);
+  client.ackClock = now;
+  Flush(client, now);
+}
+
+// What is due again goes again; while nothing is acknowledged the interval
+// doubles, up to its cap.
+void RelayCore::Resend(Client& client, uint32_t now) {
+  bool resent = false;
+  for (auto& [id, outgoing] : client.out) {
+    if (now - outgoing.lastSent < client.resendMs) continue;
+    send_(client.addr, outgoing.bytes.data(), int32_t(outgoing.bytes.size()));
+    outgoing.lastSent = now;
+    resent = true;
+  }
+  if (resent) client.resendMs = std::min<uint32_t>(client.resendMs * 2, uint32_t(options_.max_resend_ms));
 }
 
 void RelayCore::Tick(uint32_t now) {
@@ -261,6 +366,11 @@ void RelayCore::Tick(uint32_t now) {
     const Forward& forward = forwards_.begin()->second;
     send_(forward.to, forward.bytes.data(), int32_t(forward.bytes.size()));
     forwards_.erase(forwards_.begin());
+  }
+  // Rooms past their time to start, found once rather than for each client.
+  std::vector<uint32_t> expired;
+  for (const auto& [tag, room] : rooms_) {
+    if (!room.started && now - room.opened > uint32_t(options_.room_ms)) expired.push_back(tag);
   }
   std::vector<std::pair<Address, const char*>> gone;
   for (auto& [addr, client] : clients_) {
@@ -272,20 +382,22 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "never joined");
       continue;
     }
-    if (client.out.size() > size_t(options_.max_queue)) {
+    if (client.out.size() + client.queued.size() > size_t(options_.max_queue)) {
       gone.emplace_back(addr, "stalled");
       continue;
     }
-    Room* room = RoomOf(client);
-    if (room != nullptr && !room->started && now - room->opened > uint32_t(options_.room_ms)) {
+    // A client that never acknowledged anything has less time than one that did.
+    const uint32_t ackLimit = uint32_t(client.acknowledged ? options_.idle_ms : options_.join_ms);
+    if (!client.out.empty() && now - client.ackClock > ackLimit) {
+      gone.emplace_back(addr, "it acknowledges nothing");
+      continue;
+    }
+    if (client.seat >= 0 && !expired.empty() &&
+        std::find(expired.begin(), expired.end(), client.roomTag) != expired.end()) {
       gone.emplace_back(addr, "the room never started");
       continue;
     }
-    for (auto& [id, outgoing] : client.out) {
-      if (now - outgoing.lastSent < uint32_t(options_.resend_ms)) continue;
-      SendNow(addr, *outgoing.msg);
-      outgoing.lastSent = now;
-    }
+    Resend(client, now);
   }
   for (const auto& [addr, why] : gone) Drop(addr, why, now);
 }
@@ -297,6 +409,9 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   Room* room = RoomOf(client);
   const int32_t seat = client.seat;
   const uint32_t tag = client.roomTag;
+  // A late joiner that has not played yet: the others wait for it until told.
+  const bool joining = room != nullptr && room->started && room->join.seat == seat &&
+                       room->seats[seat].lastFrame < room->join.frame;
   if (room != nullptr) {
     Log("room " + std::to_string(tag) + ": player " + std::to_string(seat) + " dropped (" + why + ", " +
         addr.Text() + ")");
@@ -305,8 +420,7 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   }
   const uint32_t ip = addr.ip;  // addr may be the erased client's own
   clients_.erase(it);
-  auto host = hostClients_.find(ip);
-  if (host != hostClients_.end() && --host->second == 0) hostClients_.erase(host);
+  CountHost(ip, false);
   if (room == nullptr) return;
   room->seats[seat] = Seat{};
   if (room->join.active && (room->join.seat == seat || room->join.provider == seat)) {
@@ -318,8 +432,9 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
     Client* other = SeatClient(*room, s);
     if (other == nullptr) continue;
     anyone = true;
-    // Before the start the others let the seat go and wait for a new player.
-    if (!room->started) {
+    // Before the start the others let the seat go and wait for a new player;
+    // after it, they give up a late joiner that never played.
+    if (!room->started || joining) {
       auto drop = std::make_unique<Msg>(UdpRelayMsg::DropPlayer);
       drop->u.player.player = seat;
       SendReliable(*other, std::move(drop), now);

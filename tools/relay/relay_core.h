@@ -10,11 +10,23 @@
 // seats and frames checked, and a client that floods, stalls or falls silent
 // is dropped and its seat freed. Seats are trusted by source address, which UDP
 // does not prove: an address becomes a client only when it echoes the address
-// check (address_check.h) the relay sent it in answer to its request for a seat.
-// Until then the relay keeps nothing for it and answers nothing with more bytes
-// than it was sent, so a forged source can neither take a slot nor turn the
-// relay into an amplifier. When every slot is taken, a proven newcomer from a
-// host with fewer slots than another takes one of that host's.
+// check (address_check.h) the relay sent it in answer to its request for a seat,
+// in the check's time window. Until then the relay keeps nothing for it and
+// answers nothing with more bytes than it was sent, so a forged source can
+// neither take a slot nor turn the relay into an amplifier. And what a client
+// is sent stays bounded by what it acknowledges: records in flight are capped
+// in bytes (a few kilobytes until its first acknowledgement, when no peer
+// datagram reaches it either), resent with a doubling interval, and a client
+// that acknowledges nothing of what it was sent for a while goes; so an
+// address proven by a check someone replays, or a client that reads and never
+// acknowledges, costs little. When every slot is taken, a proven newcomer from
+// a host with fewer slots than another takes one of that host's, or else the
+// slot of a client that has forwarded nothing for a while. An address whose
+// host could get no slot (it holds all one host may, or as much as any other
+// host of a full relay) is not answered at all: the ports of such hosts are
+// most of what a relay under siege hears, and it must stay cheap enough to
+// read everybody's datagrams on a busy machine, or the kernel drops the
+// honest newcomer's with the rest.
 #pragma once
 
 #include <climits>
@@ -54,6 +66,8 @@ class RelayCore {
   static constexpr int32_t kMaxStateAskedAgain = 3;
   // Frames a client may report: beyond this a join margin could not be added.
   static constexpr int32_t kMaxReportedFrame = INT32_MAX - kMaxJoinMargin;
+  // Bytes in flight to a client that has acknowledged nothing yet.
+  static constexpr size_t kBytesBeforeFirstAck = 2048;
 
   RelayCore(const RelayOptions& options, SendFn send, LogFn log);
   // With a given address-check secret (tests and the fuzz target).
@@ -68,8 +82,11 @@ class RelayCore {
 
  private:
   using Msg = Rollback::UdpRelayMsg;
+  // A record as it goes on the wire (its id in it): a chat takes its 156
+  // bytes, not the room of the largest record.
+  using Wire = std::vector<uint8_t>;
   struct Outgoing {
-    std::unique_ptr<Msg> msg;
+    Wire bytes;
     uint32_t lastSent = 0;
   };
   struct Client {
@@ -80,7 +97,13 @@ class RelayCore {
     uint32_t tokenTime = 0;
     int32_t over = 0;
     uint32_t nextId = 0;
-    std::map<uint32_t, Outgoing> out;
+    std::map<uint32_t, Outgoing> out;        // sent, waiting for their acknowledgement
+    std::deque<std::pair<uint32_t, Wire>> queued;  // id and bytes, waiting for room in flight
+    size_t inFlight = 0;                      // bytes of out
+    bool acknowledged = false;                // has acknowledged a record of its own
+    uint32_t resendMs = 0;                    // the current resend interval
+    uint32_t ackClock = 0;                    // last acknowledgement, or when out last filled
+    uint32_t lastPlayed = 0;                  // last peer datagram forwarded from it
     std::set<uint32_t> seen;
     uint32_t roomTag = 0;
     int32_t seat = -1;
@@ -118,7 +141,8 @@ class RelayCore {
 
   void OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
   void AnswerStranger(const Address& to, const Msg& msg, int32_t receivedLength);
-  Client* NewClient(const Address& from, uint32_t firstId, uint32_t now);
+  bool MayBecomeClient(uint32_t ip) const;
+  Client* NewClient(const Address& from, uint32_t now);
   bool MakeRoomFor(uint32_t ip, uint32_t now);
   bool Admit(Client& client, uint32_t now);
   void OnRecord(Client& client, const uint8_t* data, int32_t length, uint32_t now);
@@ -130,11 +154,18 @@ class RelayCore {
   void OnChecksum(Client& client, Room& room, const Msg& msg);
   void OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_t now);
   void OnStateAskedAgain(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnPlayerDropped(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnAck(Client& client, uint32_t id, uint32_t now);
+  void Flush(Client& client, uint32_t now);
+  void Resend(Client& client, uint32_t now);
+  bool MakeRoomFromIdle(uint32_t ip, uint32_t now);
   void StartLateJoin(Client& client, Room& room, int32_t seat, uint32_t now);
   void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
   void SendNow(const Address& to, const Msg& msg);
   size_t ClientsOfHost(uint32_t ip) const;
+  size_t MostOfAnyHost() const;  // the most clients any one host holds
+  void CountHost(uint32_t ip, bool added);
   Client* SeatClient(Room& room, int32_t seat);
   void Drop(const Address& addr, const char* why, uint32_t now);
   Room* RoomOf(const Client& client);
@@ -145,6 +176,7 @@ class RelayCore {
   LogFn log_;
   std::map<Address, Client> clients_;
   std::map<uint32_t, size_t> hostClients_;  // clients of each IP address
+  std::map<size_t, size_t> hostsHolding_;   // hosts holding each count of clients
   std::map<uint32_t, Room> rooms_;
   std::multimap<uint32_t, Forward> forwards_;
   std::mt19937 random_;

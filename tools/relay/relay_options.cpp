@@ -30,14 +30,19 @@ const char* RelayUsage() {
          "  --no-late-join        a seat freed in a running game stays empty\n"
          "  --join-margin FRAMES  frames ahead of the furthest report a late join starts (default 180)\n"
          "  --token UUID          admit only clients with this user token (repeatable)\n"
-         "  --idle-timeout MS     drop a client silent this long (default 8000)\n"
-         "  --resend MS           resend unacknowledged records after MS (default 100)\n"
+         "  --idle-timeout MS     drop a client silent, or acknowledging nothing, this long (default 8000)\n"
+         "  --resend MS           resend unacknowledged records after MS (default 100), doubling\n"
+         "  --max-resend MS       ... while a client acknowledges nothing, up to MS (default 2000)\n"
+         "  --max-in-flight BYTES records sent and not acknowledged per client (default 65536)\n"
          "  --rate N --burst N    datagrams a second a client may send (default 3000, burst 6000)\n"
          "  --max-queue N         unacknowledged records before a client is dropped as stalled (default 1024)\n"
          "  --max-clients N       client addresses tracked at once (default 256)\n"
          "  --max-per-host N      ... of them from one IP address (default 16)\n"
          "  --join-timeout MS     drop a client that has no seat this long after it was first heard (default 5000)\n"
          "  --room-timeout MS     drop the players of a room not started this long after it opened (default 300000)\n"
+         "  --idle-seat MS        a full relay gives a newcomer the slot of a client that forwarded\n"
+         "                        nothing this long (default 3000)\n"
+         "  --check-window MS     an address check proves its address for one to two windows (default 5000)\n"
          "  --loss PERCENT        drop forwarded peer datagrams\n"
          "  --delay MS            delay forwarded peer datagrams\n"
          "  --reorder PERCENT     hold forwarded peer datagrams back behind the next one\n"
@@ -85,6 +90,14 @@ bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string
       if (!number(100, 3600000, &options->idle_ms)) return false;
     } else if (name == "--resend") {
       if (!number(1, 60000, &options->resend_ms)) return false;
+    } else if (name == "--max-resend") {
+      if (!number(1, 600000, &options->max_resend_ms)) return false;
+    } else if (name == "--max-in-flight") {
+      if (!number(1200, 1 << 30, &options->max_in_flight)) return false;
+    } else if (name == "--idle-seat") {
+      if (!number(100, 3600000, &options->idle_seat_ms)) return false;
+    } else if (name == "--check-window") {
+      if (!number(100, 3600000, &options->check_ms)) return false;
     } else if (name == "--rate") {
       if (!number(1, 1000000, &options->rate)) return false;
     } else if (name == "--burst") {

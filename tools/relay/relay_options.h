@@ -24,8 +24,10 @@ struct RelayOptions {
   int join_margin = 180;       // frames between the furthest frame reported and a join
   std::vector<std::string> tokens;  // user tokens admitted; empty: everybody
 
-  int idle_ms = 8000;          // a client silent this long is dropped
-  int resend_ms = 100;         // unacknowledged records are sent again after this
+  int idle_ms = 8000;          // a client silent, or acknowledging nothing it was sent, this long is dropped
+  int resend_ms = 100;         // unacknowledged records are sent again after this ...
+  int max_resend_ms = 2000;    // ... doubling while the client acknowledges nothing, up to this
+  int max_in_flight = 65536;   // bytes of records sent and not yet acknowledged per client
   int rate = 3000;             // datagrams a second a client may send ...
   int burst = 6000;            // ... with this many at once
   int max_queue = 1024;        // unacknowledged records before a client counts as stalled
@@ -33,6 +35,8 @@ struct RelayOptions {
   int max_per_host = 16;       // ... of them from one IP address
   int join_ms = 5000;          // a client without a seat this long after it was first heard goes
   int room_ms = 300000;        // the players of a room not started this long after it opened go
+  int idle_seat_ms = 3000;     // when every slot is taken, a client that forwarded nothing this long may go
+  int check_ms = 5000;         // an address check proves its address for one to two of these
 
   int loss_percent = 0;        // forwarded peer datagrams dropped
   int delay_ms = 0;            // ... delayed by this much

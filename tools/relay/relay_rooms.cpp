@@ -247,3 +247,17 @@ void RelayCore::OnStateAskedAgain(Client& client, Room& room, const Msg& msg, ui
 }
 
 }  // namespace relay
+
+namespace relay {
+
+// A player that names its own seat leaves the room: a late joiner that gave
+// up (its state never arrived whole) says so, and the others stop waiting
+// for it at once. The seat others name in their answer to a DropPlayer
+// changes nothing here.
+void RelayCore::OnPlayerDropped(Client& client, Room& room, const Msg& msg, uint32_t now) {
+  if (msg.u.player.player != client.seat) return;
+  Log("room " + std::to_string(room.tag) + ": player " + std::to_string(client.seat) + " leaves");
+  Drop(client.addr, "it left", now);
+}
+
+}  // namespace relay

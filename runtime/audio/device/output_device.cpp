@@ -64,15 +64,6 @@ int32_t ALCdevice_CloseOutput(ALCdevice_struct* device) {
   return 1;
 }
 
-void ALCdevice_ReopenOutput(ALCcontext_struct* context) {
-  ALCdevice_CloseOutput(qkalcGetContextsDevice(context));
-  qkalcSetContextsDevice(context, nullptr);
-  ALCdevice_struct* device = ALCdevice_OpenOutput();
-  qkalcSetContextsDevice(context, device);
-  if (AudioBusRegistry* registry = AudioBusRegistry_Get())
-    registry->OnDeviceChanged({int32_t(device->frequency), device->outputChannelCount});
-}
-
 ALCdevice_struct* ALCdevice_OpenCapture(const char* deviceName, int32_t, int32_t) {
   return ALCdevice_capture_openal::Create(deviceName);
 }
@@ -116,4 +107,22 @@ void Audio_GetOutputFormat(int32_t* sampleRate, int32_t* channels) {
   ALCdevice_struct* device = qkalcGetContextsDevice(qkalcGetCurrentContext());
   *sampleRate = device ? int32_t(device->frequency) : 0;
   *channels = device ? device->outputChannelCount : 0;
+}
+
+void Audio_ReopenOutputDevice() {
+  ALCcontext_struct* context = qkalcGetCurrentContext();
+  if (context == nullptr) return;
+  ALCdevice_CloseOutput(qkalcGetContextsDevice(context));
+  qkalcSetContextsDevice(context, nullptr);
+  ALCdevice_struct* device = ALCdevice_OpenOutput();
+  qkalcSetContextsDevice(context, device);
+  if (AudioBusRegistry* registry = AudioBusRegistry_Get())
+    registry->OnDeviceChanged({int32_t(device->frequency), device->outputChannelCount});
+}
+
+ALCdevice_struct* Audio_GetOutputDevice() { return qkalcGetContextsDevice(qkalcGetCurrentContext()); }
+
+int32_t Audio_GetOutputChannels() {
+  const ALCdevice_struct* device = Audio_GetOutputDevice();
+  return device != nullptr ? device->outputChannelCount : 0;
 }

@@ -10,8 +10,6 @@ struct ALCcontext_struct;
 
 ALCdevice_struct* ALCdevice_OpenOutput();
 int32_t ALCdevice_CloseOutput(ALCdevice_struct* device);
-// Replaces the context's device with a newly opened one and tells the effects.
-void ALCdevice_ReopenOutput(ALCcontext_struct* context);
 
 ALCdevice_struct* ALCdevice_OpenCapture(const char* deviceName, int32_t sampleRate, int32_t format);
 int32_t ALCdevice_CloseCapture(ALCdevice_struct* device);
@@ -23,3 +21,11 @@ const char* qkalcGetString(ALCdevice_struct* device, int32_t parameter);
 
 // Sample rate and channel count of the current context's device; 0 and 0 without.
 void Audio_GetOutputFormat(int32_t* sampleRate, int32_t* channels);
+// Replaces the current context's device with a newly opened one (the same
+// fallback as at start-up) and tells the effects its format; nothing without a
+// context.
+void Audio_ReopenOutputDevice();
+// The current context's device, or null.
+ALCdevice_struct* Audio_GetOutputDevice();
+// That device's channel count, 0 without one.
+int32_t Audio_GetOutputChannels();

@@ -138,8 +138,7 @@ QkALResult QkAL_Tick() {
   if (!engine) return Fail(NotInitialised, qkal::kNoEngine);
   if (engine->IsSuspended()) return Ok;
   AudioLibrary& lib = Audio_Library();
-  if (Audio_ConsumeDeviceChange())
-    if (ALCcontext_struct* context = qkalcGetCurrentContext()) ALCdevice_ReopenOutput(context);
+  if (Audio_ConsumeDeviceChange()) Audio_ReopenOutputDevice();
   if (lib.endOfPlayback) lib.endOfPlayback->Collect();
   for (AudioNoise* v : lib.voices) {
     if (!v->active) continue;
@@ -219,6 +218,13 @@ QkALResult QkAL_EngineSetNumVoices(int32_t count) {
   AudioEngine* engine = Engine();
   if (!engine) return Fail(NotInitialised, qkal::kNoEngine);
   if (count < 0) count = 0;
+  // Every voice holds a source and half a buffer queue: a count far past what
+  // any mix plays at once would only take the memory of the whole machine.
+  if (count > kMaxVoices) {
+    QkAL_Log(2, "Audio channel count %d is more than the %d voices the library plays; it plays %d\n", count,
+             kMaxVoices, kMaxVoices);
+    count = kMaxVoices;
+  }
   if (uint64_t(count) == engine->GetNumVoices()) return Ok;
   QkAL_Log(4, "Setting audio channel count to %d\n", count);
   AudioLibrary& lib = Audio_Library();

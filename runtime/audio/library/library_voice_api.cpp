@@ -246,7 +246,10 @@ QkALResult QkAL_AudioSetPlaybackPosition(int32_t id, float seconds) {
     if (IsQueueId(id)) return Fail(NotFound, "Audio queues do not support seek operations\n");
     SoundRecord* s = Audio_LookupAsset(id);
     if (!s) return NoAsset();
-    if (!(double(seconds) < s->info.duration))
+    // Compared with the duration as the library answers it (single precision).
+    float duration = -1.0f;
+    QkAL_AudioGetDuration(id, &duration);
+    if (!(seconds < duration))
       return Fail(InvalidValue, "Audio playback position cannot be greater than its duration\n");
     s->startPosition = seconds;
     return Ok;

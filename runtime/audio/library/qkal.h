@@ -45,6 +45,8 @@ QkALResult QkAL_Suspend();
 QkALResult QkAL_Unsuspend();
 QkALResult QkAL_DevicePause();
 QkALResult QkAL_DeviceResume();
+// The most voices the library plays at once; a larger count is held to it.
+constexpr int32_t kMaxVoices = 4096;
 QkALResult QkAL_EngineSetNumVoices(int32_t count);
 QkALResult QkAL_EngineSetFalloffModel(int32_t model);
 QkALResult QkAL_EngineSetDebugMode(int32_t on);

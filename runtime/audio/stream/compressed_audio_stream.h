@@ -44,6 +44,8 @@ class CompressedAudioStream {
   AudioStreamInfo GetStreamInfo() const { return m_info; }
 
  protected:
+  // The WAV header reader sets a stream's frame counts from the data chunk.
+  friend class WavReader;
   void* m_source = nullptr;
   int64_t m_sourceSize = 0;
   int64_t m_length = 0;

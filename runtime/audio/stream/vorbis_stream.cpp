@@ -207,16 +207,30 @@ AudioDataBuffer* VorbisMemoryStream::DecodeAll(const void* data, int64_t size) {
     QkAL_Log(2, "%s", stream.GetError().c_str());
     return nullptr;
   }
-  // A damaged header can claim any length; a sound that cannot fit one AL buffer
-  // is refused before anything is allocated.
+  // A damaged last page can claim any length; a sound that cannot fit one AL
+  // buffer is refused before anything is allocated.
   const int64_t channels = stream.m_info.channels, length = stream.m_length;
   if (length > kMaxDecodedBytes / (channels * 2)) {
     QkAL_Log(2, "Error: Decoded sound is too large (%lld frames of %lld channels)\n", (long long)length,
              (long long)channels);
     return nullptr;
   }
+  // Nor can the data give more than half a long block of frames per packet, and
+  // every packet takes at least one byte of it: a longer claim is damage.
+  const int blockSize = vorbis_info_blocksize(ov_info(stream.m_decoder.get(), -1), 1);
+  const int64_t framesPerPacket = blockSize > 0 && blockSize <= 8192 ? blockSize / 2 : 4096;
+  const int64_t encoded = stream.m_sourceSize;
+  if (encoded <= 0 || (length + framesPerPacket - 1) / framesPerPacket > encoded) {
+    QkAL_Log(2, "Error: The sound claims %lld frames, more than its %lld bytes of data can hold\n",
+             (long long)length, (long long)encoded);
+    return nullptr;
+  }
   const uint64_t capacity = uint64_t(channels * length * 2);
   auto* memory = static_cast<uint8_t*>(QkAL_Alloc(capacity));
+  if (memory == nullptr) {
+    QkAL_Log(2, "Error: No memory for a decoded sound of %llu bytes\n", (unsigned long long)capacity);
+    return nullptr;
+  }
   auto* block = new AudioDataBuffer(memory, capacity, -1);
   stream.Read(block);
   if (stream.GetState() == kFailed) {

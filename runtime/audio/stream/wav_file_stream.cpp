@@ -19,10 +19,8 @@ QkALResult WavFileStream::OnFileOpened(AudioFile* file, void* user) {
     self->Fail(self->m_reader.GetError().c_str());
     return Failed;
   }
-  const WavReader& r = self->m_reader;
   self->m_source = file;
-  r.GetInfo(&self->m_info);
-  self->m_sourceSize = self->m_length = self->m_loopEnd = int64_t(r.GetDataSize() / uint32_t(r.GetBlockAlign()));
+  self->m_reader.GetInfo(&self->m_info, self);
   self->m_state.store(kOpen);
   return Ok;
 }

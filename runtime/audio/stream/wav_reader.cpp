@@ -72,7 +72,8 @@ bool WavReader::Open(AudioFile* file) {
     // A fmt chunk cut short fails its own read; a data chunk cut short plays
     // what the file holds of it; any other ends the scan.
     const bool cut = uint64_t(body) + size > uint64_t(fileEnd);
-    if (std::memcmp(chunk, "fmt", 3) == 0 && !haveFmt) {
+    // Every fmt chunk met is read: the last one before the scan ends wins.
+    if (std::memcmp(chunk, "fmt", 3) == 0) {
       ok = ReadFmt(size);
       haveFmt = ok;
       if (ok && (size & 1)) Seek(1, 1);
@@ -97,8 +98,13 @@ void WavReader::Close() {
   *this = WavReader();
 }
 
-void WavReader::GetInfo(AudioStreamInfo* out) const {
+void WavReader::GetInfo(AudioStreamInfo* out, CompressedAudioStream* stream) const {
   out->duration = double(m_dataSize) / (double(m_blockAlign) * double(m_sampleRate));
   out->sampleRate = int32_t(m_sampleRate);
   out->channels = m_channels;
+  if (stream == nullptr) return;
+  // Block align is never 0 once a header was accepted; a reader that has not
+  // read one has no frames.
+  const int64_t frames = m_blockAlign != 0 ? int64_t(m_dataSize / m_blockAlign) : 0;
+  stream->m_sourceSize = stream->m_length = stream->m_loopEnd = frames;
 }

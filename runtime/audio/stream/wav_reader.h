@@ -33,7 +33,9 @@ class WavReader {
   uint32_t GetDataOffset() const { return m_dataOffset; }
   const std::string& GetError() const { return m_error; }
   AudioFile* GetFile() const { return m_file; }
-  void GetInfo(AudioStreamInfo* out) const;
+  // Duration, sample rate and channels; with a stream, also its source size,
+  // length and loop end: the data chunk's frames.
+  void GetInfo(AudioStreamInfo* out, CompressedAudioStream* stream = nullptr) const;
 
  private:
   bool ReadRiffHeader();

@@ -107,11 +107,6 @@ const ClassPropertyRow kBusMembers[] = {
     {"effects", GetEffects, SetEffectsElement},
 };
 
-void ForgetBusStruct(const AudioBusStruct* bus) {
-  auto it = g_BusMap.find(bus->GetHandle());
-  if (it != g_BusMap.end() && it->second == bus) g_BusMap.erase(it);
-}
-
 }  // namespace
 
 // ---- AudioBusStruct --------------------------------------------------------------
@@ -127,19 +122,7 @@ void AudioBusStruct::ReleaseLibraryObjects() {
   if (m_released) return;
   m_released = true;
   if (g_MainBus == this) g_MainBus = nullptr;
-  // After shutdown (or without audio) a freed struct does nothing and says nothing.
-  if (g_NoAudio || Audio_GetState() == AudioState::ShutDown || m_handle < 0) {
-    ForgetBusStruct(this);
-    return;
-  }
-  if (Audio_GetState() != AudioState::Running) {
-    Code_Warning("Warning: Prevented call into an uninitialised qkal from %s\n", "Audio_BusDestroy");
-  } else if (m_handle != 0) {
-    // The library never frees its main bus.
-    Audio_ReportResult(QkAL_BusDestroy(uint32_t(m_handle)));
-  }
-  // The map never keeps a struct that is going away.
-  ForgetBusStruct(this);
+  Audio_BusDestroy(this);
 }
 
 bool AudioBusStruct::Mark(uint32_t* markBits, int32_t bitCount) {
@@ -209,6 +192,28 @@ AudioBusStruct* Audio_BusCreate() {
   g_BusMap[int32_t(handle)] = bus;
   return bus;
 }
+
+void Audio_BusDestroy(AudioBusStruct* bus) {
+  if (bus == nullptr) return;
+  const int32_t handle = bus->GetHandle();
+  // After shutdown (or without audio, or once detached from a library run that
+  // ended) a freed struct does nothing and says nothing.
+  if (g_NoAudio || Audio_GetState() == AudioState::ShutDown || handle < 0) {
+    Audio_ForgetBusStruct(handle);
+    return;
+  }
+  if (Audio_GetState() != AudioState::Running) {
+    Code_Warning("Warning: Prevented call into an uninitialised qkal from %s\n", "Audio_BusDestroy");
+  } else if (handle != 0) {
+    // The library never frees its main bus.
+    Audio_ReportResult(QkAL_BusDestroy(uint32_t(handle)));
+  }
+  // The map never keeps a struct that is going away, whichever way this went: a
+  // freed struct left there would be answered by Audio_FindBusStruct.
+  Audio_ForgetBusStruct(handle);
+}
+
+void Audio_ForgetBusStruct(int32_t handle) { g_BusMap.erase(handle); }
 
 AudioBusStruct* Audio_FindBusStruct(int32_t handle) {
   if (g_MainBus != nullptr && g_MainBus->GetHandle() == handle) return g_MainBus;

@@ -61,6 +61,12 @@ void Audio_DetachBusStructs();
 AudioBusStruct* Audio_BusCreate();
 // The struct of a bus handle: the main bus struct, a made bus's struct, or null.
 AudioBusStruct* Audio_FindBusStruct(int32_t handle);
+// Run from a bus struct's destructor: the library bus is destroyed (never the
+// main bus; a "Prevented call" warning while the library is not running) and the
+// handle leaves the bus map.
+void Audio_BusDestroy(AudioBusStruct* bus);
+// Removes a handle from the bus map.
+void Audio_ForgetBusStruct(int32_t handle);
 
 // Bus wrappers (the guard, the call, the result reported).
 double Audio_BusGetParameter(const AudioBusStruct* bus, int32_t parameter);

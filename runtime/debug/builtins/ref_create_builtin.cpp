@@ -72,8 +72,9 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RV
     }
   }
   QkObjectBase* object = TargetObject(args, self, other);
-  // Without a variable, or with nothing to hold it, there is no place to name.
-  if (object == nullptr || argc < 2) {
+  // Without a variable there is no place to name; without an index, nor
+  // without anything to hold it.
+  if (argc < 2 || (object == nullptr && !Given(argc, args, 2))) {
     Code_Error("Unable to create a ref");
     return;
   }
@@ -88,7 +89,8 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RV
   }
   if (!Given(argc, args, 2)) {
     handle = DbgRef_CreateRoot(name, object, variable, kDbgRefNoIndex);
-  } else if (RValue_Kind(&args[2]) == VALUE_REF && RefTag(&args[2]) == kRefTagDbgRef) {
+  } else if (RValue_Kind(&args[2]) == VALUE_REF) {
+    // Any reference here is the index's debug reference, by its handle.
     handle = DbgRef_CreateRootIndexed(name, object, variable, RefIndex(&args[2]));
   } else {
     handle = DbgRef_CreateRoot(name, object, variable, QkGetInt32(args, 2));

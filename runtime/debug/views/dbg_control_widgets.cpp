@@ -1,4 +1,7 @@
 // Sections: sliders; text inputs; colours; sprite images and sprite buttons.
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +10,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/async_requests.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/sprite/sprite.h"
@@ -16,6 +20,15 @@
 namespace {
 
 void SetReal(RValue* out, double value) { RValue_SetReal(out, value); }
+
+// The overlay library's sliders refuse (abort on) bounds beyond half their
+// type's range, and a script's bounds may be anything: NaN and the infinities
+// included.
+int IntBound(double d) { return std::clamp(Real_ToInt32(d), INT32_MIN / 2, INT32_MAX / 2); }
+float FloatBound(double d) {
+  if (d != d) return 0.0f;
+  return float(std::clamp(d, double(-FLT_MAX / 2.0f), double(FLT_MAX / 2.0f)));
+}
 
 }  // namespace
 
@@ -27,14 +40,14 @@ void DBGSlider::Draw() {
     bool changed;
     if (step > 0) {
       // A stepped slider: positions 0 .. (max - min) / step, showing the value.
-      int t = int((v - min) / step);
+      int t = Real_ToInt32((v - min) / step);
       char text[64];
       std::snprintf(text, sizeof text, "%.3f", v);
-      changed = ImGui::SliderInt(id, &t, 0, int((max - min) / step), text, 0);
+      changed = ImGui::SliderInt(id, &t, 0, IntBound((max - min) / step), text, 0);
       v = double(t) * step + min;
     } else {
-      float f = float(v);
-      changed = ImGui::SliderFloat(id, &f, float(min), float(max), "%.3f", 0);
+      float f = FloatBound(v);
+      changed = ImGui::SliderFloat(id, &f, FloatBound(min), FloatBound(max), "%.3f", 0);
       v = double(f);
     }
     if (changed) SetReal(edited, v);
@@ -47,13 +60,13 @@ void DBGSliderInt::Draw() {
     int v = readable ? DbgValue_Int32(&value, 0) : 0;
     bool changed;
     if (step > 0) {
-      int t = int((v - min) / step);
+      int t = Real_ToInt32((v - min) / step);
       char text[32];
       std::snprintf(text, sizeof text, "%d", v);
-      changed = ImGui::SliderInt(id, &t, 0, int((max - min) / step), text, 0);
-      v = int(min) + int(double(t) * step);
+      changed = ImGui::SliderInt(id, &t, 0, IntBound((max - min) / step), text, 0);
+      v = Real_ToInt32(min + double(t) * step);
     } else {
-      changed = ImGui::SliderInt(id, &v, int(min), int(max), "%d", 0);
+      changed = ImGui::SliderInt(id, &v, IntBound(min), IntBound(max), "%d", 0);
     }
     if (changed) SetReal(edited, double(v));
     return changed;

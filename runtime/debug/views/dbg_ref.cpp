@@ -139,7 +139,7 @@ bool DbgRef_Read(const DbgRef* ref, RValue* out) {
     int32_t fromRef = 0;
     if (ref->indexRef != nullptr && ReadIndex(ref->indexRef, &fromRef)) index = fromRef;
     QkObjectBase* object = Target(ref);
-    if (object == nullptr) return false;
+    if (object == nullptr || ref->variableId < 0) return false;
     if (Variable_GetFromObject(object, ref->variableId, index, out, false, false)) return true;
     RValue_Free(out);
     RValue_SetUndefined(out);
@@ -148,18 +148,15 @@ bool DbgRef_Read(const DbgRef* ref, RValue* out) {
   DbgValue parent;
   if (!DbgRef_Read(ref->parent, &parent.value)) return false;
   const uint32_t kind = RValue_Kind(&parent.value);
-  // Neither a variable nor an index: the parent's value itself.
-  if (ref->indexRef == nullptr && ref->variableId < 0 && ref->arrayIndex == kDbgRefNoIndex) {
-    RValue_CopyNew(out, &parent.value);
-    return true;
-  }
   if (ref->indexRef != nullptr) {
     int32_t index = 0;
     if (kind != VALUE_ARRAY || !ReadIndex(ref->indexRef, &index)) return false;
     return RValue_GetIndexed(out, &parent.value, nullptr, index);
   }
-  if (kind == VALUE_ARRAY && ref->variableId < 0) return RValue_GetIndexed(out, &parent.value, nullptr, ref->arrayIndex);
-  if (kind == VALUE_OBJECT && ref->variableId >= 0 && parent.value.obj != nullptr) {
+  // The parent's value decides what is reached, whatever this reference names.
+  if (kind == VALUE_ARRAY) return RValue_GetIndexed(out, &parent.value, nullptr, ref->arrayIndex);
+  // An element reference (id -1) names no member: no variable has a negative id.
+  if (kind == VALUE_OBJECT && parent.value.obj != nullptr && ref->variableId >= 0) {
     if (Variable_GetFromObject(parent.value.obj, ref->variableId, ref->arrayIndex, out, false, false)) return true;
     RValue_Free(out);
     RValue_SetUndefined(out);
@@ -177,10 +174,8 @@ bool DbgRef_Write(const DbgRef* ref, const RValue* value) {
     int32_t fromRef = 0;
     if (ref->indexRef != nullptr && ReadIndex(ref->indexRef, &fromRef)) index = fromRef;
     QkObjectBase* object = Target(ref);
-    return object != nullptr && Variable_SetOnObject(object, ref->variableId, index, &copy.value);
+    return object != nullptr && ref->variableId >= 0 && Variable_SetOnObject(object, ref->variableId, index, &copy.value);
   }
-  if (ref->indexRef == nullptr && ref->variableId < 0 && ref->arrayIndex == kDbgRefNoIndex)
-    return DbgRef_Write(ref->parent, value);
   // Arrays are shared with the variable that holds them: the element is set in
   // the array read from the parent.
   DbgValue parent;
@@ -192,11 +187,14 @@ bool DbgRef_Write(const DbgRef* ref, const RValue* value) {
     RValue_SetIndexed(&parent.value, &copy.value, nullptr, index);
     return true;
   }
-  if (kind == VALUE_ARRAY && ref->variableId < 0) {
+  if (kind == VALUE_ARRAY) {
+    // No index names the whole array: setting it in the copy read here would
+    // change nothing, so the parent's place takes the value.
+    if (ref->arrayIndex == kDbgRefNoIndex) return DbgRef_Write(ref->parent, value);
     RValue_SetIndexed(&parent.value, &copy.value, nullptr, ref->arrayIndex);
     return true;
   }
-  if (kind == VALUE_OBJECT && ref->variableId >= 0 && parent.value.obj != nullptr)
+  if (kind == VALUE_OBJECT && parent.value.obj != nullptr && ref->variableId >= 0)
     return Variable_SetOnObject(parent.value.obj, ref->variableId, ref->arrayIndex, &copy.value);
   return false;
 }

@@ -15,6 +15,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/mutex.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 
@@ -43,6 +44,13 @@ std::vector<std::unique_ptr<OpenGif>> g_Gifs;
 
 // Each GIF encodes into its own grow buffer, whose number is the user data.
 int32_t GifBufferOf(GifFileType* file) { return int32_t(reinterpret_cast<intptr_t>(file->UserData)); }
+
+// The GIF holds a use of its buffer while it is open, so a script cannot delete
+// the number and have the GIF written into a buffer made in its place.
+void HoldBuffer(int32_t index, int32_t change) {
+  MutexGuard guard(Buffer_AllocMutex());
+  if (IBuffer* b = Buffer_Get(index)) b->useCount += change;
+}
 
 int WriteToBuffer(GifFileType* file, const GifByteType* bytes, int count) {
   Buffer_WriteRaw(GifBufferOf(file), bytes, count);
@@ -105,6 +113,7 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Buffer_Delete(buffer);
     return;
   }
+  HoldBuffer(buffer, 1);
   const int32_t slot = TakeSlot();
   g_Gifs[size_t(slot)] = std::move(gif);
   Result_SetReal(result, slot);
@@ -231,6 +240,7 @@ int32_t Finish(int32_t number) {
   int error = 0;
   // Closing writes the trailer and frees the encoder whatever happened before.
   const bool closed = EGifCloseFile(gif->file, &error) == GIF_OK;
+  HoldBuffer(buffer, -1);
   if (!encoded || !closed) {
     Buffer_Delete(buffer);
     return -1;
@@ -277,6 +287,7 @@ void Gif_CloseAll() {
     const int32_t buffer = GifBufferOf(gif->file);
     int error = 0;
     EGifCloseFile(gif->file, &error);  // what it writes goes with the buffer
+    HoldBuffer(buffer, -1);
     Buffer_Delete(buffer);
     gif.reset();
   }

@@ -22,21 +22,30 @@
 
 namespace {
 
+// The pixels read back, freed however the save ends (the format error raises).
+struct ReadPixels {
+  uint8_t* pixels = nullptr;
+  ReadPixels(const ReadPixels&) = delete;
+  ReadPixels& operator=(const ReadPixels&) = delete;
+  ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format)
+      : pixels(Graphics::ReadScreenPixels(x, y, w, h, format)) {}
+  ~ReadPixels() { MemoryManager::Free(pixels); }
+};
+
 // A screenshot is opaque whatever the back buffer's alpha says.
-void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* who) {
+// `refused` is the error for a target format other than 8-bit RGBA (one %s, the format's name).
+void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* refused) {
   if (name == nullptr) return;
   int32_t format = 0;
-  uint8_t* pixels = Graphics::ReadScreenPixels(x, y, w, h, &format);
-  if (pixels == nullptr) return;
-  if (format == kSurfaceRGBA8) {
-    const size_t count = size_t(w) * size_t(h);
-    for (size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xFF;
-    write_png_file(name, pixels, w, h, -1);
-  } else {
-    Code_Error("%s() trying to save screen from surface with unsupported format %s", who,
-               GR_Surface_FormatName(format));
+  const ReadPixels read(x, y, w, h, &format);
+  if (read.pixels == nullptr) return;
+  if (format != kSurfaceRGBA8) {
+    Code_Error(refused, GR_Surface_FormatName(format));
+    return;
   }
-  MemoryManager::Free(pixels);
+  const size_t count = size_t(w) * size_t(h);
+  for (size_t i = 0; i < count; ++i) read.pixels[i * 4 + 3] = 0xFF;
+  write_png_file(name, read.pixels, w, h, -1);
 }
 
 // The area of the window the application surface fills, opaque.
@@ -44,7 +53,8 @@ BUILTIN(F_ScreenSave) {
   const char* name = QkGetString(args, 0);
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   Window_GetLetterbox(&left, &top, &right, &bottom);
-  SaveRect(name, left, top, right - left, bottom - top, "screen_save");
+  SaveRect(name, left, top, right - left, bottom - top,
+           "screen_save() trying to save screen from surface with unsupported format %s");
 }
 
 BUILTIN(F_ScreenSavePart) {
@@ -55,7 +65,8 @@ BUILTIN(F_ScreenSavePart) {
   w = std::min<int64_t>(w, Window_GetWidth() - x);
   h = std::min<int64_t>(h, Window_GetHeight() - y);
   if (w <= 0 || h <= 0) return;
-  SaveRect(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h), "screen_save_part");
+  SaveRect(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h),
+           "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 
 // The back-buffer pixel under a room position, as a real with alpha (or an array
@@ -96,15 +107,14 @@ void Command_ScreenShot(const char* name) {
   }
   const int32_t w = Window_GetBackBufferWidth(), h = Window_GetBackBufferHeight();
   int32_t format = kSurfaceRGBA8;
-  uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, w, h, &format);
-  if (pixels == nullptr) return;
-  if (format == kSurfaceRGBA8) {
-    write_png_file(name, pixels, w, h, -1);
-  } else {
+  const ReadPixels read(0, 0, w, h, &format);
+  if (read.pixels == nullptr) return;
+  if (format != kSurfaceRGBA8) {
     Code_Error("Command_ScreenShot() trying to save screen from surface with unsupported format %s",
                GR_Surface_FormatName(format));
+    return;
   }
-  MemoryManager::Free(pixels);
+  write_png_file(name, read.pixels, w, h, -1);
 }
 
 BuiltinGroup Screen_Builtins() { return BuiltinGroup_Of(kRows); }

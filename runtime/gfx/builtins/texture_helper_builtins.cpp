@@ -28,7 +28,7 @@ void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int, RValue* args) {
 void F_TextureGetUvs(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const TPageEntry* entry = nullptr;
   if (RValue_Kind(&args[0]) == VALUE_PTR) entry = TextureHandle_Entry(reinterpret_cast<intptr_t>(args[0].ptr));
-  Result_SetUvs(result, entry, 8);
+  Result_SetUvs(result, entry, 8, true);
 }
 
 // The part of the texture's width (height) its page uses; 1 for none.

@@ -19,12 +19,18 @@ bool TPageEntry_GetUvs(const TPageEntry* e, float uvs[8]) {
   return true;
 }
 
-void Result_SetUvs(RValue& result, const TPageEntry* entry, int32_t count) {
+void Result_SetUvs(RValue& result, const TPageEntry* entry, int32_t count, bool doubleRatios) {
   float uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-  TPageEntry_GetUvs(entry, uvs);
+  const bool found = TPageEntry_GetUvs(entry, uvs);
+  double items[8];
+  for (int32_t i = 0; i < 8; ++i) items[i] = uvs[i];
+  if (found && doubleRatios) {
+    if (entry->frameWidth != 0) items[6] = double(entry->cropWidth) / double(entry->frameWidth);
+    if (entry->frameHeight != 0) items[7] = double(entry->cropHeight) / double(entry->frameHeight);
+  }
   ArrayRef* a = Array_NewValue(&result, count);
   if (a == nullptr) return;
-  for (int32_t i = 0; i < count && i < 8; ++i) RValue_SetReal(&a->items[i], uvs[i]);
+  for (int32_t i = 0; i < count && i < 8; ++i) RValue_SetReal(&a->items[i], items[i]);
 }
 
 void Result_SetTexture(RValue& result, const void* entry) {

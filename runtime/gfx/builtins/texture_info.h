@@ -13,8 +13,9 @@ struct TPageEntry;
 // texture record is missing.
 bool TPageEntry_GetUvs(const TPageEntry* entry, float uvs[8]);
 // result = a new array of the first `count` UVs of the entry, the defaults
-// [0, 0, 1, 1, 0, 0, 1, 1] when it has none.
-void Result_SetUvs(RValue& result, const TPageEntry* entry, int32_t count);
+// [0, 0, 1, 1, 0, 0, 1, 1] when it has none. With `doubleRatios` the two
+// cropped-size ratios are divided in double precision (texture_get_uvs).
+void Result_SetUvs(RValue& result, const TPageEntry* entry, int32_t count, bool doubleRatios = false);
 // A texture handle: a page entry, or a bare texture id, as a pointer value.
 void Result_SetTexture(RValue& result, const void* entry);
 void Result_SetTextureId(RValue& result, int32_t id);

@@ -44,7 +44,7 @@ constexpr Writer kUbyte4{"vertex_ubyte4", 5, 0, 6, kByType, false};
 // A colour element: the colour's low three bytes under alpha * 255 (0 to 255).
 uint32_t ColourWord(uint32_t colour, double alpha) {
   const double a = alpha * 255.0;
-  const uint32_t byte = a >= 256.0 ? 255u : a < 0.0 ? 0u : uint32_t(a);
+  const uint32_t byte = a >= 256.0 ? 255u : Real_ToUint32(a);  // NaN and below 0: 0
   return (colour & 0xFFFFFFu) | byte << 24;
 }
 // 0xAARRGGBB stored as 0xAABBGGRR.

@@ -237,8 +237,9 @@ void F_DrawHighscore(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   EnsureHighScoresLoaded();
   const int32_t x1 = QkGetInt32(args, 0), y1 = QkGetInt32(args, 1);
   const int32_t x2 = QkGetInt32(args, 2), y2 = QkGetInt32(args, 3);
-  const int32_t step = (y2 - y1) / kHighScorePlaces;
-  int32_t y = y1;
+  // In 64 bits: the span of two far-apart rows does not fit 32.
+  const int64_t step = (int64_t(y2) - int64_t(y1)) / kHighScorePlaces;
+  int64_t y = y1;
   for (int32_t place = 1; place <= kHighScorePlaces; ++place, y += step) {
     GR_Text_Draw(HighScore_Name(place).c_str(), -1, -1, float(x1), float(y));
     const std::string score = std::to_string(HighScore_Value(place));

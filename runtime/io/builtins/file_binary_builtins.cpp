@@ -119,5 +119,7 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int, RValue* args) {
   BinaryFileSlot* slot = RequireOpen(args);
   if (slot == nullptr) return;
   const uint8_t byte = uint8_t(QkGetInt32(args, 1) & 0xFF);
-  if (slot->mode == 1 || slot->mode == 2) LoadSave_FWrite(&byte, 1, 1, slot->file);
+  if ((slot->mode == 1 || slot->mode == 2) && LoadSave_FWrite(&byte, 1, 1, slot->file) != 1) {
+    Code_Error("Error writing byte: the file would pass 256 MB.");
+  }
 }

@@ -46,6 +46,12 @@ TextFileSlot* RequireState(RValue* args, int32_t state, const char* message) {
 TextFileSlot* ForReading(RValue* args) { return RequireState(args, TEXT_FILE_READ, "File is not opened for reading."); }
 TextFileSlot* ForWriting(RValue* args) { return RequireState(args, TEXT_FILE_WRITE, "File not opened for writing."); }
 
+void WriteText(TextFileSlot* slot, const char* text) {
+  if (text != nullptr && text[0] != '\0' && LoadSave_FWriteText(slot->file, text) == 0) {
+    Code_Error("Error writing text: the file would pass 256 MB.");
+  }
+}
+
 }  // namespace
 
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -174,7 +180,7 @@ void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int, RValue* args) {
   TextFileSlot* slot = ForWriting(args);
-  if (slot != nullptr) LoadSave_FWriteText(slot->file, QkGetString(args, 1));
+  if (slot != nullptr) WriteText(slot, QkGetString(args, 1));
 }
 
 void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -182,9 +188,9 @@ void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (slot == nullptr) return;
   char text[64];
   std::snprintf(text, sizeof text, "%g ", QkGetReal(args, 1));
-  LoadSave_FWriteText(slot->file, text);
+  WriteText(slot, text);
 }
 
 void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (TextFileSlot* slot = ForWriting(args)) LoadSave_FWriteText(slot->file, "\n");
+  if (TextFileSlot* slot = ForWriting(args)) WriteText(slot, "\n");
 }

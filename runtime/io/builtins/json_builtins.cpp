@@ -58,8 +58,13 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
       map = Json_ToNewDsMap(parsed.get());
     } else {
       JsonOwner wrapper(json_object_new_object());
-      json_object_object_add(wrapper.get(), "default", json_object_get(parsed.get()));
-      map = Json_ToNewDsMap(wrapper.get());
+      json_object* member = json_object_get(parsed.get());
+      if (wrapper.get() == nullptr || json_object_object_add(wrapper.get(), "default", member) != 0) {
+        // Refused: the member's reference stays ours.
+        json_object_put(member);
+      } else {
+        map = Json_ToNewDsMap(wrapper.get());
+      }
     }
   }
   RValue_SetRef(&result, mapTag, map);

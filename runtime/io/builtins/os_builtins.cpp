@@ -19,6 +19,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/network_status.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
@@ -227,12 +228,15 @@ void F_OsGetRegion(RValue& result, CInstance*, CInstance*, int, RValue*) { SetRe
 void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, g_Paused ? 1 : 0); }
 
 void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  result.real = 1.0;
   result.flags = 0;
   result.kind = VALUE_BOOL;
-  if (argc < 1) return;
-  const int32_t mode = QkGetInt32(args, 0);
-  if (mode >= 0 && mode <= 3) return;
+  const int32_t mode = argc < 1 ? 0 : QkGetInt32(args, 0);
+  if (mode >= 0 && mode <= 3) {
+    // Modes past the last query kind ask the widest one.
+    const int32_t query = mode < kNetworkStatusQueryInternet ? mode : kNetworkStatusQueryInternet;
+    result.real = Network_GetStatus(query) == kNetworkStatusConnected ? 1.0 : 0.0;
+    return;
+  }
   result.real = 0.0;
   Code_Error("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", mode);
 }

@@ -48,6 +48,15 @@ const char* const kAnswerZero[] = {
     "clickable_delete",
     "clickable_exists",
     "clickable_set_style",
+    // The browser target's own services: rewarded adverts, file
+    // synchronisation, sharing and movie recording.
+    "browser_rewarded_ad_load",
+    "browser_rewarded_ad_ready",
+    "browser_rewarded_ad_show",
+    "browser_files_sync",
+    "browser_share_link",
+    "browser_movie_record_start",
+    "browser_movie_record_stop",
     "analytics_event",
     "analytics_event_ext",
     "winphone_tile_title",

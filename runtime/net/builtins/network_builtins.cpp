@@ -247,7 +247,7 @@ NET_BUILTIN(F_NetworkSendRaw) {
     Code_Error("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
     return;
   }
-  if (options > 3 || options < 0) {
+  if (options > 3) {
     Code_Error("network_send_raw() - Invalid 'options' parameter");
     return;
   }

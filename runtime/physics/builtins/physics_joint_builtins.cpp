@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoJoint = "A joint does not exist";
-constexpr float kDegToRad = 3.1415927f / 180.0f;
 
 // -1 self, -2 other, an object index: its first instance, 100000 and up: by id.
 CInstance* FindInstance(int32_t value, CInstance* self, CInstance* other) {
@@ -78,39 +77,63 @@ bool Resolve(CInstance* self, CInstance* other, RValue* args, const char* noBody
   return true;
 }
 
-#define JOINT_BUILTIN(fn, message, call)                                              \
-  void fn(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {     \
-    RValue_SetReal(&result, -1);                                                      \
-    Pair p;                                                                           \
-    if (!Resolve(self, other, args, message, &p)) return;                             \
-    const auto F = [args](int i) { return QkGetFloat(args, i); };                     \
-    const auto B = [args](int i) { return QkGetBool(args, i); };                      \
-    RValue_SetReal(&result, call);                                                    \
+// The arguments after the two instances, read in the order of the call: 'f' a
+// number, 'b' a flag. A raised type error is the first bad argument's.
+struct JointArgs {
+  float f[13] = {};
+  bool b[13] = {};
+  JointArgs(RValue* args, const char* kinds) {
+    for (int i = 2; kinds[i - 2] != '\0'; ++i) {
+      if (kinds[i - 2] == 'f') {
+        f[i] = QkGetFloat(args, i);
+      } else {
+        b[i] = QkGetBool(args, i);
+      }
+    }
+  }
+};
+
+// Degrees to radians in single precision, multiplied before dividing.
+float Radians(float degrees) { return degrees * 3.1415927f / 180.0f; }
+
+#define JOINT_BUILTIN(fn, message, kinds, call)                                   \
+  void fn(RValue& result, CInstance* self, CInstance* other, int, RValue* args) { \
+    RValue_SetReal(&result, -1);                                                  \
+    Pair p;                                                                       \
+    if (!Resolve(self, other, args, message, &p)) return;                         \
+    const JointArgs a(args, kinds);                                               \
+    const float* F = a.f;                                                         \
+    const bool* B = a.b;                                                          \
+    RValue_SetReal(&result, call);                                                \
   }
 
 JOINT_BUILTIN(F_Distance, "physics_joint_distance_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateDistance(p.world, p.a, p.b, B(6), F(2), F(3), F(4), F(5)))
+              "ffffb", PhysicsJoint_CreateDistance(p.world, p.a, p.b, B[6], F[2], F[3], F[4], F[5]))
 JOINT_BUILTIN(F_Rope, "physics_rope_distance_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateRope(p.world, p.a, p.b, B(7), F(2), F(3), F(4), F(5), F(6)))
+              "fffffb", PhysicsJoint_CreateRope(p.world, p.a, p.b, B[7], F[2], F[3], F[4], F[5], F[6]))
 JOINT_BUILTIN(F_Revolute,
               "physics_joint_revolute_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateRevolute(p.world, p.a, p.b, B(6), B(9), B(10), F(2), F(3), F(4) * kDegToRad,
-                                          F(5) * kDegToRad, F(7), F(8)))
+              "ffffbffbb",
+              PhysicsJoint_CreateRevolute(p.world, p.a, p.b, B[6], B[9], B[10], F[2], F[3], Radians(F[4]),
+                                          Radians(F[5]), F[7], F[8]))
 JOINT_BUILTIN(F_Prismatic,
               "physics_joint_prismatic_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreatePrismatic(p.world, p.a, p.b, B(8), B(11), B(12), F(2), F(3), F(4), F(5), F(6), F(7),
-                                           F(9), F(10)))
+              "ffffffbffbb",
+              PhysicsJoint_CreatePrismatic(p.world, p.a, p.b, B[8], B[11], B[12], F[2], F[3], F[4], F[5], F[6], F[7],
+                                           F[9], F[10]))
 JOINT_BUILTIN(F_Pulley, "physics_joint_pulley_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreatePulley(p.world, p.a, p.b, B(11), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9),
-                                        F(10)))
+              "fffffffffb",
+              PhysicsJoint_CreatePulley(p.world, p.a, p.b, B[11], F[2], F[3], F[4], F[5], F[6], F[7], F[8], F[9],
+                                        F[10]))
 JOINT_BUILTIN(F_Wheel, "physics_joint_wheel_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateWheel(p.world, p.a, p.b, B(6), B(11), F(2), F(3), F(4), F(5), F(7), F(8), F(9),
-                                       F(10)))
+              "ffffbffffb",
+              PhysicsJoint_CreateWheel(p.world, p.a, p.b, B[6], B[11], F[2], F[3], F[4], F[5], F[7], F[8], F[9],
+                                       F[10]))
 JOINT_BUILTIN(F_Weld, "physics_joint_weld_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateWeld(p.world, p.a, p.b, B(7), F(2), F(3), F(4), F(5), F(6)))
+              "fffffb", PhysicsJoint_CreateWeld(p.world, p.a, p.b, B[7], F[2], F[3], F[4], F[5], F[6]))
 JOINT_BUILTIN(F_Friction,
               "physics_joint_friction_create: An instance does not have an associated physics representation",
-              PhysicsJoint_CreateFriction(p.world, p.a, p.b, B(6), F(2), F(3), F(4), F(5)))
+              "ffffb", PhysicsJoint_CreateFriction(p.world, p.a, p.b, B[6], F[2], F[3], F[4], F[5]))
 #undef JOINT_BUILTIN
 
 void F_Gear(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {

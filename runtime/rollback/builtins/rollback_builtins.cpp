@@ -5,6 +5,7 @@
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/rollback_game.h"
 #include "runtime/rollback/glue/rollback_input.h"
@@ -80,7 +81,7 @@ int32_t PlayerOf(CInstance* self, int argc, RValue* args, const char* builtin) {
     Code_Error("Could not find player_id on this instance, you need to pass it in to %s().", builtin);
     return 0;
   }
-  return RValue_Kind(id) == VALUE_REAL ? static_cast<int32_t>(id->real) : static_cast<int32_t>(RValue_ToReal(id));
+  return Real_ToInt32(RValue_Kind(id) == VALUE_REAL ? id->real : RValue_ToReal(id));
 }
 
 void F_UseManualStart(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -174,8 +175,7 @@ void F_DefineMockInput(RValue&, CInstance*, CInstance*, int argc, RValue* args) 
   RValue room[kMaxArgs];
   args = Padded(argc, args, room);
   if (!BeforeCreation("rollback_define_mock_input")) return;
-  const int32_t player =
-      RValue_Kind(&args[0]) == VALUE_REAL ? static_cast<int32_t>(args[0].real) : static_cast<int32_t>(RValue_ToReal(&args[0]));
+  const int32_t player = Real_ToInt32(RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_ToReal(&args[0]));
   if (argc < 2) return;
   if (QkObjectBase* definition = DefinitionObject(&args[1])) Rollback::Rollback_DefineMockInput(player, definition);
 }
@@ -197,13 +197,13 @@ void F_DefineExtraNetworkLatency(RValue&, CInstance*, CInstance*, int argc, RVal
 void F_CreateGame(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue room[kMaxArgs];
   args = Padded(argc, args, room);
-  if (self != nullptr && Object_IsInstance(self) && (self->i_flags & INSTANCE_FLAG_MANAGED) == 0) {
-    g_Console->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
-  }
+  // The game counts as created before any argument is read.
+  Rollback::Rollback_BeginCreatingGame(self);
   const int32_t players = QkGetInt32(args, 0);
+  if (!Rollback::Rollback_CheckPlayerCount(players)) return;
   const bool syncTest = argc < 2 || QkGetBool(args, 1);
   if (argc > 2) QkGetString(args, 2);
-  Rollback::Rollback_CreateGame(players, syncTest);
+  Rollback::Rollback_CreateSession(players, syncTest);
 }
 
 void F_JoinGame(RValue& result, CInstance*, CInstance*, int, RValue*) {

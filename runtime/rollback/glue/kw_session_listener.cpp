@@ -71,7 +71,9 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   *length = 0;
   *idsSize = 0;
   StateWriter out;
-  out.Adopt(std::move(scratch_));
+  // States change little from frame to frame: the block is sized once from
+  // the last one, with room to spare, and handed over as it is.
+  out.Reserve(lastLength_ + lastLength_ / 8 + 1024);
   out.U64(static_cast<uint64_t>(g_Glue.currentFrame));
   out.S32(g_CurrentRoomIndex);
   const size_t sectionAt = out.Position();
@@ -88,14 +90,15 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   Random_SaveState(&random);
   out.Raw(&random, sizeof random);
 
+  lastLength_ = out.Position();
   *length = static_cast<int32_t>(out.Position());
-  *state = CopyBlock(out.Bytes().data(), out.Position());
-  scratch_ = out.Release();
-  std::vector<int32_t> list;
-  list.push_back(static_cast<int32_t>(order.size()));
-  list.insert(list.end(), order.begin(), order.end());
-  *idsSize = static_cast<int32_t>(list.size() * 4);
-  *ids = CopyBlock(reinterpret_cast<const uint8_t*>(list.data()), list.size() * 4);
+  *state = out.Detach();
+  const int32_t count = static_cast<int32_t>(order.size());
+  auto* list = new uint8_t[(order.size() + 1) * 4];
+  memcpy(list, &count, 4);
+  if (count > 0) memcpy(list + 4, order.data(), order.size() * 4);
+  *idsSize = static_cast<int32_t>((order.size() + 1) * 4);
+  *ids = list;
   return true;
 }
 
@@ -110,18 +113,17 @@ bool KwSessionListener::LoadGameState(const uint8_t* state, int32_t length, cons
   // for them the state is refused before the room is touched.
   if (ok && in.Remaining() < tail) ok = in.Fail("Saved state is damaged: it ends before its input block.");
   if (ok && frame > static_cast<uint64_t>(INT64_MAX)) ok = in.Fail("Saved state is damaged: frame out of range.");
-  if (ok && ids == nullptr && room != g_CurrentRoomIndex) {
-    if (!Room_Exists(room)) {
-      ok = in.Fail("Saved state is damaged: room " + std::to_string(room) + " does not exist.");
-    } else {
-      Room_Switch(room);
-    }
+  const bool otherRoom = ok && ids == nullptr && room != g_CurrentRoomIndex;
+  if (otherRoom && !Room_Exists(room)) {
+    ok = in.Fail("Saved state is damaged: room " + std::to_string(room) + " does not exist.");
   }
   if (!ok) {
     Code_ErrorText(in.Error().c_str());
     return false;
   }
+  // The room end and start events of the switch already see the state's frame.
   SetFrame(static_cast<int64_t>(frame));
+  if (otherRoom) Room_Switch(room);
   if (ids == nullptr && g_RunRoom != nullptr) g_RunRoom->RemoveManagedInstances();
   StateReader section(state + in.Position(), in.Remaining() - tail);
   // The section raises what it met itself.

@@ -7,8 +7,8 @@
 // random generator state. The id list beside it is int32 {count, ids}.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/rollback/lib/session_listener.h"
 
@@ -29,8 +29,8 @@ class KwSessionListener : public SessionListener {
   bool CheckPlayersReady() override;
 
  private:
-  // The last state's storage, written over by the next save.
-  std::vector<uint8_t> scratch_;
+  // The last state's length, which sizes the next one's block.
+  size_t lastLength_ = 0;
 };
 
 KwSessionListener* Rollback_Listener();

@@ -23,6 +23,8 @@
 #include "runtime/script/error_context.h"
 #include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
 
 namespace Rollback {
 
@@ -114,16 +116,30 @@ std::string Rollback_GetCommandLineValue(const char* name) {
   return "";
 }
 
-void Rollback_CreateGame(int32_t players, bool syncTest) {
+void Rollback_BeginCreatingGame(CInstance* caller) {
   Rollback_SetRollbackMode(true);
   g_Glue.created = true;
   g_RandomSeedReadOnly = true;
+  if (caller != nullptr && Object_IsInstance(caller) && (caller->i_flags & INSTANCE_FLAG_MANAGED) == 0) {
+    g_Console->Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
+  }
   const std::string host = Rollback_GetCommandLineValue("api_env");
   if (!host.empty()) g_Glue.apiHost = host;
-  if (players < 1 || players > 4) {
-    Code_Error("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", players);
-    return;
-  }
+}
+
+bool Rollback_CheckPlayerCount(int32_t players) {
+  if (players >= 1 && players <= 4) return true;
+  Code_Error("rollback_create_game, number of players set to %d but must be in the range 1 to 4.", players);
+  return false;
+}
+
+void Rollback_CreateGame(int32_t players, bool syncTest) {
+  Rollback_BeginCreatingGame(nullptr);
+  Rollback_CreateSession(players, syncTest);
+}
+
+void Rollback_CreateSession(int32_t players, bool syncTest) {
+  if (!Rollback_CheckPlayerCount(players)) return;
   g_Glue.numPlayers = players;
   g_Glue.kind = syncTest ? kKindSyncTest : (players == 1 ? kKindSinglePlayer : kKindOnline);
   if (g_Glue.kind == kKindOnline) {
@@ -225,8 +241,9 @@ void Rollback_Tick(void*) {
       }
       g_Glue.idleDeadline = 0;
     }
-    // The poll may have ended the game through an event.
-    if (g_Glue.session != nullptr && !g_Glue.ended) Rollback_SimulateTick();
+    // An event of the poll may have ended the game: the step still runs (read-only,
+    // the game no longer running); only a session the poll took away skips it.
+    if (g_Glue.session != nullptr) Rollback_SimulateTick();
   }
   {
     ReadOnlyScope readOnly("Managed object can't be changed during the draw event");

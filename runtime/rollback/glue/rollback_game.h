@@ -8,8 +8,18 @@
 #include <cstdint>
 #include <string>
 
+class CInstance;
+
 namespace Rollback {
 
+// rollback_create_game in its steps: rollback mode, the created and seed
+// read-only flags, the warning for an unmanaged caller and the api host come
+// first; then the builtin reads the number of players, which must be 1 to 4
+// (false after the range error), before it reads the sync-test flag and the
+// text; then the session. CreateGame runs them all (without a caller).
+void Rollback_BeginCreatingGame(CInstance* caller);
+bool Rollback_CheckPlayerCount(int32_t players);
+void Rollback_CreateSession(int32_t players, bool syncTest);
 // 1 to 4 players; syncTest: a local game that re-runs every frame. Errors as
 // the builtins give them; online games are not offered on this target.
 void Rollback_CreateGame(int32_t players, bool syncTest);

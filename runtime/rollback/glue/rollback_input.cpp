@@ -8,6 +8,7 @@
 #include "runtime/input/gamepad_class.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/platform/views.h"
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/script/variable_ids.h"
@@ -126,7 +127,7 @@ void Rollback_DefineInput(QkObjectBase* object) {
   ForEachMember(object, [&](int32_t id, const RValue* value) {
     const char* label = Variable_GetName(id);
     if (RValue_Kind(value) == VALUE_REAL) {
-      add(label, static_cast<int32_t>(value->real));
+      add(label, Real_ToInt32(value->real));
     } else if (RValue_Kind(value) == VALUE_ARRAY && value->arr != nullptr) {
       for (int32_t i = 0; i < value->arr->length; i++) {
         const RValue& item = value->arr->items[i];
@@ -134,7 +135,7 @@ void Rollback_DefineInput(QkObjectBase* object) {
           Code_Error("Input definition with label %s is not a real value or array of reals.", label);
           continue;
         }
-        add(label, static_cast<int32_t>(item.real));
+        add(label, Real_ToInt32(item.real));
       }
     } else {
       Code_Error("Input definition with label %s is not a real value or array of reals.", label);
@@ -152,7 +153,7 @@ void Rollback_DefineMockInput(int32_t player, QkObjectBase* object) {
   std::vector<InputDefinitionEntry> list;
   ForEachMember(object, [&](int32_t id, const RValue* value) {
     if (RValue_Kind(value) != VALUE_REAL) Code_Error("Mock definition contains non-real value.");
-    const int32_t code = static_cast<int32_t>(RValue_ToReal(value));
+    const int32_t code = Real_ToInt32(RValue_ToReal(value));
     const char* label = Variable_GetName(id);
     g_Console->Output("Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, code, player);
     list.push_back({label, code});
@@ -217,9 +218,9 @@ const std::vector<uint8_t>& Rollback_SampleLocalInput() {
     } else if (IsPadButton(code)) {
       value = pad != nullptr && pad->ButtonDown(Gamepad_MapButtonConstant(code));
     } else if (IsTrigger(code)) {
-      value = pad != nullptr ? static_cast<int64_t>(pad->ButtonValue(Gamepad_MapButtonConstant(code)) * 250) : 0;
+      value = pad != nullptr ? Real_ToInt64(pad->ButtonValue(Gamepad_MapButtonConstant(code)) * 250) : 0;
     } else if (IsStick(code)) {
-      value = pad != nullptr ? static_cast<int64_t>((pad->AxisValue(Gamepad_MapAxisConstant(code)) + 1.0f) * 500.0f * 0.5f) : 0;
+      value = pad != nullptr ? Real_ToInt64((pad->AxisValue(Gamepad_MapAxisConstant(code)) + 1.0f) * 500.0f * 0.5f) : 0;
     } else if (code == kInputMouseRoomX || code == kInputMouseRoomY) {
       int32_t x = 0, y = 0;
       if (code == kInputMouseRoomX) Window_ScreenToRoom(g_MouseWindowX[0], 0, &x, &y, true);

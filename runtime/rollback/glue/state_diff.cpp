@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/rollback/state/instance_section.h"
 #include "runtime/rollback/state/rollback_serializer.h"
 #include "runtime/rollback/state/state_bytes.h"
@@ -209,7 +210,7 @@ void StateDiff::DiffValues(int32_t p, const char* name, const std::string& path,
       break;
     }
     case VALUE_BOOL: {
-      const int32_t x = static_cast<int32_t>(a->real), y = static_cast<int32_t>(b->real);
+      const int32_t x = Real_ToInt32(a->real), y = Real_ToInt32(b->real);
       if (x != y) g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, x, y);
       break;
     }

@@ -115,6 +115,11 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   void JoinPlayerAt(int32_t player, int32_t frame);
   void SendPendingGameStates();
   void CheckJoinDeadlines();
+  // A late joiner that has sent no input since its join frame.
+  bool JoinUnfinished(int32_t player) const;
+  // Stops waiting for such a joiner: its seat is disconnected from the frame
+  // before its join, and nobody here makes a player of it or sends it a state.
+  void GiveUpJoiner(int32_t player);
   void ReportChecksums(int32_t confirmed);
   void PushToSpectators(int32_t confirmed);
 

@@ -72,6 +72,11 @@ void Peer2PeerBackend::OnPeerEvent(const UdpProtocol::Event& event, int32_t play
       RollbackLog("Player %d went silent before the start: synchronising anew.\n", player);
       return;
     }
+    if (JoinUnfinished(player)) {
+      RollbackLog("Player %d left before it joined: disconnecting it.\n", player);
+      GiveUpJoiner(player);
+      return;
+    }
     DisconnectPlayer(player);
     return;
   }
@@ -320,6 +325,13 @@ void Peer2PeerBackend::OnRelayEvent(const RelayEvent& event) {
                                static_cast<int32_t>(std::min<size_t>(event.data.size(), kMaxPrefsBytes))));
       return;
     case RelayEvent::kDropPlayer:
+      // A late joiner that gave up, or that the relay let go, before it played:
+      // the wait for it ends now.
+      if (ValidPlayer(event.player) && event.player != _local_player && JoinUnfinished(event.player)) {
+        RollbackLog("Player %d gave up joining: disconnecting it.\n", event.player);
+        GiveUpJoiner(event.player);
+        return;
+      }
       if (ResetPlayer(event.player)) _relay->SendPlayerDropped(event.player);
       return;
     case RelayEvent::kJoinPlayer: {
@@ -389,9 +401,10 @@ void Peer2PeerBackend::OnGameState(const RelayEvent& event) {
 }
 
 // The state this machine joins with arrived damaged: it is asked for again a
-// few times. Then this machine gives up joining and leaves everybody, so the
-// running players, no longer answered, give it up when their join deadline
-// passes instead of waiting for it for ever.
+// few times. Then this machine gives up joining: it says so to the relay
+// (which tells the running players, whose wait for it ends then) and to every
+// peer it reaches directly, leaves everybody, and ends its session with an
+// event the game sees.
 void Peer2PeerBackend::OnDamagedGameState(int32_t frame, const char* why) {
   if (_state_asked_again < kMaxStateAskedAgain) {
     _state_asked_again++;
@@ -401,7 +414,15 @@ void Peer2PeerBackend::OnDamagedGameState(int32_t frame, const char* why) {
     return;
   }
   RollbackLog("Game state of frame %d is unusable (%s): giving up joining.\n", frame, why);
+  _relay->SendPlayerDropped(_local_player);
   DisconnectPlayer(_local_player);
+  // A disconnected endpoint's input datagram asks its peer to disconnect it.
+  for (int32_t i = 0; i < _num_players; i++) {
+    if (i != _local_player && _endpoints[size_t(i)]->HasUdp()) _endpoints[size_t(i)]->SendPendingOutput();
+  }
+  SessionEvent ended = MakeEvent(kEventGameEnded);
+  strncpy(ended.u.ended.text, "the state to join the game with never arrived whole", kEventTextBytes - 1);
+  SendEvent(ended);
 }
 
 bool Peer2PeerBackend::ResetPlayer(int32_t player) {
@@ -464,19 +485,29 @@ void Peer2PeerBackend::CheckJoinDeadlines() {
     }
     if (ClockAfter(_join_deadlines[p], MonotonicMillis())) continue;
     RollbackLog("Player %d did not synchronise in time to join: disconnecting it.\n", p);
-    _join_deadlines[p] = 0;
-    const int32_t join = _join_frames[p];
-    bool shared = false;
-    for (int32_t q = 0; q < UDP_MSG_MAX_PLAYERS; q++) shared = shared || (q != p && _join_frames[q] == join);
-    if (!shared) {
-      _join_frame_set.erase(join);
-      // Nobody here plays with a machine given up on: the state of its join
-      // frame would start it on a game of its own.
-      _state_requests.erase(join);
-    }
-    _join_frames[p] = 0;
-    DisconnectQueueAt(p, join - 1);
+    GiveUpJoiner(p);
   }
+}
+
+bool Peer2PeerBackend::JoinUnfinished(int32_t player) const {
+  if (!ValidPlayer(player) || _join_frames[player] == 0) return false;
+  const ConnectStatus& status = _local_connect_status[player];
+  return !status.disconnected && status.last_frame < _join_frames[player];
+}
+
+void Peer2PeerBackend::GiveUpJoiner(int32_t player) {
+  _join_deadlines[player] = 0;
+  const int32_t join = _join_frames[player];
+  bool shared = false;
+  for (int32_t q = 0; q < UDP_MSG_MAX_PLAYERS; q++) shared = shared || (q != player && _join_frames[q] == join);
+  if (!shared) {
+    _join_frame_set.erase(join);
+    // Nobody here plays with a machine given up on: the state of its join
+    // frame would start it on a game of its own.
+    _state_requests.erase(join);
+  }
+  _join_frames[player] = 0;
+  DisconnectQueueAt(player, join - 1);
 }
 
 void Peer2PeerBackend::SendPendingGameStates() {

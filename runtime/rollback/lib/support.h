@@ -24,6 +24,13 @@ void SetClockForTesting(int32_t (*clock)());
 
 // atoi of the variable, 0 when unset.
 int32_t GetEnvInt(const char* name);
+
+// The network simulation's latency, from the environment or a script, held to
+// 0 .. 10 s: beyond that its jitter would overflow and nothing would leave.
+constexpr int32_t kMaxSimulatedLatencyMs = 10000;
+constexpr int32_t SimulatedLatency(int32_t ms) {
+  return ms < 0 ? 0 : (ms > kMaxSimulatedLatencyMs ? kMaxSimulatedLatencyMs : ms);
+}
 // True exactly when the variable is set to "true" ignoring case.
 bool GetEnvBool(const char* name);
 int32_t GetProcessId();

@@ -13,7 +13,10 @@ SyncTestBackend::SyncTestBackend(SessionListener* listener, const char*, int32_t
     : _listener(listener),
       _sync(nullptr),
       _num_players(numPlayers),
-      _input_size(inputSize),
+      // A record holds 30 bytes: a larger input keeps its place in the frame's
+      // buffer, but only its first 30 bytes are carried.
+      _input_size(inputSize < 1 ? 1 : (inputSize > kGameInputBytes ? kGameInputBytes : inputSize)),
+      _stride(inputSize < 1 ? 1 : inputSize),
       _manual_start(manualStart),
       _player_prefs(playerPrefs) {
   SyncConfig config;
@@ -21,7 +24,7 @@ SyncTestBackend::SyncTestBackend(SessionListener* listener, const char*, int32_t
   config.predictionFrames = 8;
   _sync.Init(config);
   GameInput zero;
-  zero.Init(nullptr, inputSize >= 1 && inputSize <= kGameInputBytes ? inputSize : 1);
+  zero.Init(nullptr, _input_size);
   _current_inputs.assign(static_cast<size_t>(numPlayers), zero);
   _frame_inputs = _current_inputs;
   _rerun_inputs = _current_inputs;
@@ -65,8 +68,10 @@ int32_t SyncTestBackend::SyncInput(uint8_t* buffer, int32_t size, int32_t* disco
     _frame_inputs = _current_inputs;
   }
   for (int32_t p = 0; p < _num_players; p++) {
-    if ((p + 1) * _input_size > size) break;
-    memcpy(buffer + p * _input_size, _frame_inputs[p].bits, static_cast<size_t>(_input_size));
+    if ((int64_t(p) + 1) * _stride > size) break;
+    uint8_t* slot = buffer + int64_t(p) * _stride;
+    memcpy(slot, _frame_inputs[p].bits, static_cast<size_t>(_input_size));
+    memset(slot + _input_size, 0, static_cast<size_t>(_stride - _input_size));
   }
   if (disconnectFlags != nullptr) *disconnectFlags = 0;
   return kResultOk;

@@ -46,7 +46,8 @@ class SyncTestBackend : public Backend {
   SessionListener* _listener;
   Sync _sync;
   int32_t _num_players;
-  int32_t _input_size;
+  int32_t _input_size;  // bytes carried per player, at most a record's
+  int32_t _stride;      // bytes per player in the frame's buffer
   int32_t _last_verified = 0;
   int32_t _last_sync_frame = -1;
   bool _checking = false;

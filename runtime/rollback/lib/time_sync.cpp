@@ -16,9 +16,10 @@ void TimeSync::AdvanceFrame(const GameInput& input, int32_t advantage) {
 }
 
 int32_t TimeSync::RecommendFrameWait(bool requireIdleInput) {
-  int32_t sum = 0;
+  // A peer's forged reports can make every advantage huge: 64 bits hold their sum.
+  int64_t sum = 0;
   for (int32_t value : _advantages) sum += value;
-  int32_t average = static_cast<int32_t>(lroundf(static_cast<float>(sum) / 40.0f));
+  const long average = lroundf(static_cast<float>(sum) / 40.0f);
   if (average < 3) return 0;  // differences of up to 2 frames are not corrected
   if (requireIdleInput) {
     for (int32_t p = 1; p < kInputWindow; p++) {
@@ -27,12 +28,13 @@ int32_t TimeSync::RecommendFrameWait(bool requireIdleInput) {
       if (a.size == 0) a.size = 1;
       if (b.size == 0) b.size = 1;
       if (!a.Equal(b, true)) {
-        RollbackLog("iteration %d:  rejecting due to input stuff at position %d...!!!\n", average, p);
+        RollbackLog("iteration %d:  rejecting due to input stuff at position %d...!!!\n", static_cast<int32_t>(average),
+                    p);
         return 0;
       }
     }
   }
-  return average < kMaxFrameAdvantage ? average : kMaxFrameAdvantage;
+  return average < kMaxFrameAdvantage ? static_cast<int32_t>(average) : kMaxFrameAdvantage;
 }
 
 }  // namespace Rollback

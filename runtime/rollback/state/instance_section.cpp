@@ -73,11 +73,14 @@ bool Rollback_DeserializeInstances(StateReader& in, const std::vector<int32_t>* 
   CRoom* room = g_RunRoom;
   if (room == nullptr) return in.Fail("No room is running to load a saved state into.");
   const int64_t rollbackFrame = Rollback_GetFrame();
-  const std::vector<int32_t> order = ids != nullptr ? *ids : std::vector<int32_t>();
+  static const std::vector<int32_t> kNone;
+  const std::vector<int32_t>& order = ids != nullptr ? *ids : kNone;
   // Sorted lists rather than hash tables: a load every rollback frame should not
-  // allocate a node per instance.
+  // allocate a node per instance. The lists mostly come sorted already (ids
+  // grow in creation order, and so does the room's list), and lookups go in
+  // the same order: each looks first where the last one left off.
   std::vector<int32_t> saved = order;
-  std::sort(saved.begin(), saved.end());
+  if (!std::is_sorted(saved.begin(), saved.end())) std::sort(saved.begin(), saved.end());
   int32_t count = 0;
   if (!ReadCount(in, &count)) return false;
   if (ids != nullptr && order.size() > in.Remaining() / kMinRecordBytes + 1) {
@@ -91,19 +94,39 @@ bool Rollback_DeserializeInstances(StateReader& in, const std::vector<int32_t>* 
   // An instance of the state that was deleted since (still in the list until
   // the end of the frame) is read back like any other: its saved flags make it
   // live again, with its id.
+  size_t savedNext = 0;
+  const auto isSaved = [&](int32_t id) {
+    if (savedNext < saved.size() && saved[savedNext] == id) {
+      savedNext++;
+      return true;
+    }
+    const auto it = std::lower_bound(saved.begin(), saved.end(), id);
+    if (it == saved.end() || *it != id) return false;
+    savedNext = static_cast<size_t>(it - saved.begin()) + 1;
+    return true;
+  };
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_MANAGED) == 0) continue;
-    if (std::binary_search(saved.begin(), saved.end(), i->i_id)) {
+    if (isSaved(i->i_id)) {
       live.emplace_back(i->i_id, i);
     } else if ((i->i_flags & INSTANCE_FLAG_MARKED) == 0 &&
                ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0 || i->i_rollbackframe > rollbackFrame)) {
       doomed.push_back(i);
     }
   }
-  std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(live.begin(), live.end(), byId)) std::stable_sort(live.begin(), live.end(), byId);
+  size_t liveNext = 0;
   const auto liveOf = [&](int32_t id) -> CInstance* {
-    auto it = std::upper_bound(live.begin(), live.end(), id, [](int32_t key, const auto& e) { return key < e.first; });
-    return it != live.begin() && (it - 1)->first == id ? (it - 1)->second : nullptr;
+    // The last entry of the id's run, where the last lookup left off when it is there.
+    size_t at = liveNext;
+    if (at >= live.size() || live[at].first != id || (at + 1 < live.size() && live[at + 1].first == id)) {
+      auto it = std::upper_bound(live.begin(), live.end(), id, [](int32_t key, const auto& e) { return key < e.first; });
+      if (it == live.begin() || (it - 1)->first != id) return nullptr;
+      at = static_cast<size_t>(it - live.begin()) - 1;
+    }
+    liveNext = at + 1;
+    return live[at].second;
   };
   // Clean Up events may run game code: the list walk is over first.
   for (CInstance* i : doomed) DestroyForGood(i);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "runtime/builtins/method_builtins.h"
@@ -57,7 +58,12 @@ bool ReadCount(StateReader& in, int32_t* count, size_t minBytes, const char* wha
 
 }  // namespace
 
+void RollbackDeserializer::Error(const char* message) { errors_.emplace_back(message); }
+
 void RollbackDeserializer::Relocate(const RValue* from, RValue* place) {
+  // Only a value read as an instance not made yet waits: an object value
+  // without its object.
+  if (pending_.empty() || from->kind != VALUE_OBJECT || from->obj != nullptr) return;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->slot != from) {
       ++it;
@@ -66,6 +72,21 @@ void RollbackDeserializer::Relocate(const RValue* from, RValue* place) {
     } else {
       it = pending_.erase(it);
     }
+  }
+}
+
+RValue* RollbackDeserializer::SetMember(CInstance* instance, int32_t id, const RValue& value) {
+  // Values that hold no reference are stored as they are; the rest are taken
+  // with a reference of their own.
+  switch (value.kind) {
+    case VALUE_REAL:
+      return instance->AddRealMemberById(id, value.real, 0);
+    case VALUE_INT64:
+      return instance->AddInt64MemberById(id, value.i64, 0);
+    case VALUE_REF:
+      return instance->AddRefMemberById(id, value.i64, 0);
+    default:
+      return instance->AddValueMemberById(id, &value, 0);
   }
 }
 
@@ -78,15 +99,31 @@ bool RollbackDeserializer::ReadInstance(StateReader& in, CInstance* instance, bo
                    ", which this game does not have.");
   }
   float drawing[9], motion[18];
-  for (float& f : drawing) in.F32(&f);
   uint32_t blend = 0;
-  in.U32(&blend);
-  in.S32(&mask);
-  for (float& f : motion) in.F32(&f);
-  in.S32(&persistent);
   int32_t timers[12] = {};
-  for (int32_t& t : timers) in.S32(&t);
-  if (!in.S32(&hasPath)) return false;
+  const auto fixed = [&](auto get) {
+    for (float& f : drawing) get(&f);
+    get(&blend);
+    get(&mask);
+    for (float& f : motion) get(&f);
+    get(&persistent);
+    for (int32_t& t : timers) get(&t);
+    get(&hasPath);
+  };
+  // The fields from the drawing ones to the path flag in one piece when the
+  // bytes hold them all; otherwise one by one, so the error names the first
+  // one missing.
+  constexpr size_t kFixedBytes = 4 * (9 + 2 + 18 + 1 + 12 + 1);
+  if (const uint8_t* at = in.Peek(kFixedBytes)) {
+    fixed([&at](auto* v) {
+      memcpy(v, at, sizeof *v);
+      at += sizeof *v;
+    });
+    in.Skip(kFixedBytes);
+  } else {
+    fixed([&in](auto* v) { in.Raw(v, sizeof *v); });
+    if (!in.Ok()) return false;
+  }
   if (hasPath != 0 && hasPath != 1) return in.Fail("Saved state is damaged: path flag " + std::to_string(hasPath) + ".");
   CPathAndTimeline path;
   if (hasPath) {
@@ -113,23 +150,42 @@ bool RollbackDeserializer::ReadInstance(StateReader& in, CInstance* instance, bo
   // Every variable is read before the instance changes, so a damaged record
   // leaves it as it was. Names stay in the state's bytes; the values' places
   // do not move while the list is read (instances they wait for point there).
-  std::vector<std::pair<const char*, RValue>> variables;
+  // The list is the reader's, kept from record to record.
+  std::vector<Variable>& variables = variables_;
+  variables.clear();
   variables.reserve(static_cast<size_t>(count));
   bool ok = true;
   for (int32_t v = 0; v < count && ok; v++) {
-    const char* name = "";
-    variables.emplace_back(name, RValue());
-    RValue& value = variables.back().second;
-    RValue_SetUndefined(&value);
-    ok = in.Text(&name) && ReadValue(in, instance, &value);
-    variables.back().first = name;
-    if (ok && *name == '\0') ok = in.Fail("Saved state is damaged: a variable has no name.");
+    variables.push_back({"", 0, -1, RValue()});
+    Variable& variable = variables.back();
+    RValue_SetUndefined(&variable.value);
+    const auto place = static_cast<size_t>(v);
+    if (place < known_.size() && in.SkipText(known_[place].first)) {
+      variable.length = known_[place].first.text.size();
+      variable.id = known_[place].second;
+    } else {
+      ok = in.Text(&variable.name, &variable.length);
+    }
+    // Numbers, most of what records hold, are read here; the rest by kind.
+    const uint8_t* at = ok ? in.Peek(12) : nullptr;
+    uint32_t kindWord = ~0u;
+    if (at != nullptr) memcpy(&kindWord, at, 4);
+    if (kindWord == VALUE_REAL) {
+      memcpy(&variable.value.real, at + 4, 8);
+      variable.value.flags = 0;
+      variable.value.kind = VALUE_REAL;
+      in.Skip(12);
+    } else {
+      ok = ok && ReadValue(in, instance, &variable.value);
+    }
+    if (ok && variable.length == 0) ok = in.Fail("Saved state is damaged: a variable has no name.");
   }
   if (!ok) {
-    for (auto& [name, value] : variables) {
-      Relocate(&value, nullptr);
-      RValue_Free(&value);
+    for (Variable& variable : variables) {
+      Relocate(&variable.value, nullptr);
+      RValue_Free(&variable.value);
     }
+    variables.clear();
     return false;
   }
 
@@ -159,16 +215,17 @@ bool RollbackDeserializer::ReadInstance(StateReader& in, CInstance* instance, bo
   }
   instance->i_mousestate = static_cast<uint16_t>(mouse);
   instance->i_lastframecount = lastImageNumber;
-  // Records of one object list the same names in the same order: the id found
-  // for a name at a place serves the next record while the name there matches.
-  static thread_local std::vector<std::pair<std::string, int32_t>> known;
   for (size_t v = 0; v < variables.size(); v++) {
-    auto& [name, value] = variables[v];
-    if (v >= known.size()) known.emplace_back();
-    if (known[v].first != name) known[v] = {name, Variable_GetOrAddId(name)};
-    Relocate(&value, instance->AddValueMemberById(known[v].second, &value, 0));
-    RValue_Free(&value);
+    Variable& variable = variables[v];
+    if (variable.id < 0) {
+      if (v >= known_.size()) known_.emplace_back();
+      known_[v] = {KnownText(std::string(variable.name, variable.length)), Variable_GetOrAddId(variable.name)};
+      variable.id = known_[v].second;
+    }
+    Relocate(&variable.value, SetMember(instance, variable.id, variable.value));
+    RValue_Free(&variable.value);
   }
+  variables.clear();
   return true;
 }
 
@@ -193,9 +250,9 @@ bool RollbackDeserializer::ReadValue(StateReader& in, CInstance* root, RValue* o
       break;
     }
     case VALUE_STRING: {
-      std::string text;
-      if (!in.String(&text)) return false;
-      RValue_SetString(out, text.c_str());
+      const char* text = nullptr;
+      if (!in.Text(&text)) return false;
+      RValue_SetString(out, text);
       return true;
     }
     case VALUE_ARRAY:
@@ -430,14 +487,14 @@ bool RollbackDeserializer::ReadVariables(StateReader& in, CInstance* root, QkObj
   int32_t count = 0;
   if (!ReadCount(in, &count, kMinVariableBytes, "members")) return false;
   for (int32_t m = 0; m < count; m++) {
-    std::string name;
+    const char* name = "";
     RValue value;
     RValue_SetUndefined(&value);
-    bool ok = in.String(&name) && ReadValue(in, root, &value);
-    if (ok && name.empty()) ok = in.Fail("Saved state is damaged: a member has no name.");
+    bool ok = in.Text(&name) && ReadValue(in, root, &value);
+    if (ok && *name == '\0') ok = in.Fail("Saved state is damaged: a member has no name.");
     // The object is reachable from the value being read, so what was read so
     // far stays with it even when reading stops here.
-    RValue* place = ok && object != nullptr ? object->AddValueMember(name.c_str(), &value, 0) : nullptr;
+    RValue* place = ok && object != nullptr ? object->AddValueMember(name, &value, 0) : nullptr;
     Relocate(&value, place);
     RValue_Free(&value);
     if (!ok) return false;

@@ -72,12 +72,13 @@ class RollbackDeserializer {
   bool ReadCurvePoint(StateReader& in, CCurvePoint* point);
   // A new object of the kind, or null (with an error) for kinds it cannot make.
   QkObjectBase* CreateObjectOfKind(int32_t objectKind);
-  // The text is made in its place in the list (a temporary string moved in
-  // there made GCC's optimiser see a copy past the end of the temporary).
-  void Error(const char* message) { errors_.emplace_back(message); }
+  void Error(const char* message);
   // A value read into a temporary moved to its place: a missing instance it
   // waits for is filled there (nowhere when place is null).
   void Relocate(const RValue* from, RValue* place);
+  // The record's variable set on the instance, as AddValueMemberById sets it;
+  // its slot.
+  RValue* SetMember(CInstance* instance, int32_t id, const RValue& value);
 
   struct Pending {
     RValue* slot;
@@ -85,7 +86,23 @@ class RollbackDeserializer {
     int32_t objectIndex;
   };
 
+  // A record's variable as read, before the instance takes it: the name stays
+  // in the state's bytes.
+  // id is the name's variable id when the name was the one known for its place
+  // (-1 otherwise).
+  struct Variable {
+    const char* name;
+    size_t length;
+    int32_t id;
+    RValue value;
+  };
+
   std::vector<int32_t> ids_;
+  std::vector<Variable> variables_;
+  // Records of one object list the same names in the same order: the id found
+  // for the name at a place of the list serves the next record while the name
+  // there matches.
+  std::vector<std::pair<KnownText, int32_t>> known_;
   // Arrays and other objects are numbered from one counter but kept apart, so
   // a number cannot make an array of an object or the reverse.
   std::unordered_map<int32_t, ArrayRef*> arrays_;

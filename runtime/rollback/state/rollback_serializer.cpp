@@ -1,7 +1,7 @@
 #include "runtime/rollback/state/rollback_serializer.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/rollback/state/instance_fields.h"
@@ -41,15 +41,23 @@ RollbackSerializer::RollbackSerializer(const std::vector<int32_t>& ids) {
 
 void RollbackSerializer::WriteInstance(StateWriter& out, CInstance* instance) {
   if (instance->i_flags & INSTANCE_FLAG_BBOX_DIRTY) instance->ComputeBoundingBox(false);
-  out.U32(instance->i_flags & ~kUnsavedInstanceFlags);
-  out.S32(instance->i_objindex);
-  out.S32(instance->i_spriteindex);
-  ForEachDrawingField(instance, [&](float* f) { out.F32(*f); });
-  out.U32(instance->i_imageblend);
-  out.S32(instance->i_maskindex);
-  ForEachMotionField(instance, [&](float* f) { out.F32(*f); });
-  out.S32((instance->i_flags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0);
-  for (int32_t alarm : instance->i_timer) out.S32(alarm);
+  // The fixed fields in one piece: flags, object and sprite, the drawing
+  // fields, blend and mask, the motion fields, persistence and the alarms.
+  constexpr size_t kFixedBytes = 4 * (3 + 9 + 2 + 18 + 1 + 12);
+  uint8_t* at = out.Extend(kFixedBytes);
+  const auto put = [&at](auto v) {
+    memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  };
+  put(static_cast<uint32_t>(instance->i_flags & ~kUnsavedInstanceFlags));
+  put(static_cast<int32_t>(instance->i_objindex));
+  put(static_cast<int32_t>(instance->i_spriteindex));
+  ForEachDrawingField(instance, [&](float* f) { put(*f); });
+  put(static_cast<uint32_t>(instance->i_imageblend));
+  put(static_cast<int32_t>(instance->i_maskindex));
+  ForEachMotionField(instance, [&](float* f) { put(*f); });
+  put(static_cast<int32_t>((instance->i_flags & INSTANCE_FLAG_PERSISTENT) ? 1 : 0));
+  for (int32_t alarm : instance->i_timer) put(alarm);
   const CPathAndTimeline* path = instance->i_pathtimeline;
   out.S32(path != nullptr ? 1 : 0);
   if (path != nullptr) {
@@ -79,27 +87,54 @@ void RollbackSerializer::WriteInstance(StateWriter& out, CInstance* instance) {
 }
 
 void RollbackSerializer::WriteVariables(StateWriter& out, CInstance* root, const VariableMap* map, int32_t* count) {
-  // Objects nest inside records, so each level sorts a list of its own; the
-  // levels' lists are kept for the next state (a deque: a deeper level's new
-  // list moves none of the others).
-  static thread_local std::deque<std::vector<std::pair<int32_t, const RValue*>>> levels;
-  static thread_local size_t depth = 0;
-  if (levels.size() <= depth) levels.emplace_back();
-  std::vector<std::pair<int32_t, const RValue*>>& set = levels[depth];
-  set.clear();
+  // Objects nest inside records, so each level keeps lists of its own (a
+  // deque: a deeper level's new lists move none of the others). Instances of
+  // one object mostly hold the same names in the same map places: while the
+  // ids come in the order the last map of the level gave, its sorted order and
+  // its names serve again.
+  if (levels_.size() <= depth_) levels_.emplace_back();
+  Level& level = levels_[depth_];
+  level.ids.clear();
+  level.slots.clear();
   for (int32_t e = 0; map != nullptr && e < map->capacity; e++) {
     const VariableMapEntry& entry = map->entries[e];
-    if (entry.hash != 0 && entry.slot != nullptr && !RValue_IsUnset(entry.slot)) set.emplace_back(entry.id, entry.slot);
+    if (entry.hash != 0 && entry.slot != nullptr && !RValue_IsUnset(entry.slot)) {
+      level.ids.push_back(entry.id);
+      level.slots.push_back(entry.slot);
+    }
   }
-  std::sort(set.begin(), set.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  *count = static_cast<int32_t>(set.size());
-  struct Level {
-    Level() { depth++; }
-    ~Level() { depth--; }  // also when a value raises an error
-  } level;
-  for (const auto& [id, slot] : set) {
-    out.String(Variable_GetName(id));
-    WriteValue(out, root, *slot);
+  if (level.ids != level.sortedFrom) {
+    level.sortedFrom = level.ids;
+    level.sorted.clear();
+    for (size_t at = 0; at < level.ids.size(); at++) {
+      const char* name = Variable_GetName(level.ids[at]);
+      level.sorted.push_back({level.ids[at], static_cast<uint32_t>(at), name, name != nullptr ? strlen(name) : 0});
+    }
+    std::sort(level.sorted.begin(), level.sorted.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  }
+  *count = static_cast<int32_t>(level.sorted.size());
+  struct Deeper {
+    size_t& depth;
+    explicit Deeper(size_t& d) : depth(d) { depth++; }
+    ~Deeper() { depth--; }  // also when a value raises an error
+  } deeper(depth_);
+  for (const Member& member : level.sorted) {
+    const RValue& value = *level.slots[member.at];
+    if (value.kind == VALUE_REAL && member.name != nullptr) {
+      // The name and its NUL, the kind word and the number in one piece.
+      uint8_t* at = out.Extend(member.length + 1 + 4 + 8);
+      memcpy(at, member.name, member.length + 1);
+      memcpy(at + member.length + 1, &value.kind, 4);
+      memcpy(at + member.length + 5, &value.real, 8);
+      continue;
+    }
+    // The name and its NUL.
+    if (member.name != nullptr) {
+      out.Raw(member.name, member.length + 1);
+    } else {
+      out.U8(0);
+    }
+    WriteValue(out, root, value);
   }
 }
 

@@ -17,7 +17,9 @@
 // readable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,6 +71,22 @@ class RollbackSerializer {
   void WriteAnimCurve(StateWriter& out, QkObjectBase* object);
   void WriteCurvePoint(StateWriter& out, QkObjectBase* object);
 
+  // A variable of one level's list: its id, its place in the map's order and
+  // its name.
+  struct Member {
+    int32_t id;
+    uint32_t at;
+    const char* name;
+    size_t length;
+  };
+  struct Level {
+    std::vector<int32_t> ids;          // the set ids of the map being written, in map order
+    std::vector<const RValue*> slots;  // their values, in the same order
+    std::vector<int32_t> sortedFrom;   // the map order `sorted` was made from
+    std::vector<Member> sorted;        // by ascending id
+  };
+  std::deque<Level> levels_;
+  size_t depth_ = 0;
   int32_t counter_ = 0;
   std::unordered_map<const void*, int32_t> written_;
   // (instance id, place in the section), sorted by id; a repeated id keeps its

@@ -28,10 +28,9 @@ void EndGame(bool hasStatus, int32_t status) {
   if (Game_EndRequest()) g_Console->Output("###game_end###%d\n", g_ExitStatus);
 }
 
-// The range is Room_Goto's to check: a room that does not exist aborts the game.
-void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  Room_Goto(QkGetRef(args, 0, world_ref::kRoom, Room_Count(), nullptr, true, false));
-}
+// Past the room slots the argument is a bad reference; a slot inside them that
+// holds no room is Room_Goto's to report, and that aborts the game.
+void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) { Room_Goto(RoomArg(args, 0)); }
 void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Room_GotoPrevious(); }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Room_GotoNext(); }
 void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Room_Restart(); }
@@ -83,7 +82,8 @@ const BuiltinRow kGameControlBuiltins[] = {
     {"game_load_buffer", Builtin_AtLeast<F_GameLoadBuffer, 1>, 1},
     {"game_change", Builtin_AtLeast<F_GameChange, 2>, 2},
     {"sleep", Builtin_AtLeast<F_Sleep, 1>, 1},
-    {"scheduler_resolution_set", Builtin_AtLeast<F_SchedulerResolutionSet, 1>, 1},
+    // Reads nothing, so it takes any number of arguments.
+    {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
     {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
 };
 const size_t kGameControlBuiltinCount = sizeof(kGameControlBuiltins) / sizeof(kGameControlBuiltins[0]);

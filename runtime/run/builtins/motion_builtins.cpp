@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/builtins/collision_builtins.h"
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/platform/random.h"
@@ -39,10 +40,10 @@ void F_MoveRandom(RValue&, CInstance* self, CInstance*, int, RValue* args) {
   if (HasCollisionImage(s)) {
     // The whole box stays inside the room.
     s->UpdateBoundingBox(true);
-    xl = int32_t(std::lrint(s->i_x - s->i_bbox[0]));
-    xr = int32_t(std::lrint(roomW + s->i_x - s->i_bbox[2]));
-    yt = int32_t(std::lrint(s->i_y - s->i_bbox[1]));
-    yb = int32_t(std::lrint(roomH + s->i_y - s->i_bbox[3]));
+    xl = Real_ToInt32(std::rint(s->i_x - s->i_bbox[0]));
+    xr = Real_ToInt32(std::rint(roomW + s->i_x - s->i_bbox[2]));
+    yt = Real_ToInt32(std::rint(s->i_y - s->i_bbox[1]));
+    yb = Real_ToInt32(std::rint(roomH + s->i_y - s->i_bbox[3]));
   }
   const int32_t hsnap = QkGetInt32(args, 0), vsnap = QkGetInt32(args, 1);
   for (int32_t attempt = 0; attempt < 100; ++attempt) {

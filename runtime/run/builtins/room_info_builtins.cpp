@@ -6,6 +6,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/world_builtin_support.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -82,7 +83,7 @@ class Node {
     return *this;
   }
   // A float field truncated toward zero, stored as a whole number.
-  Node& Trunc(Key k, float v) { return Int(k, std::isfinite(v) ? int64_t(std::trunc(v)) : 0); }
+  Node& Trunc(Key k, float v) { return Int(k, std::isfinite(v) ? Real_ToInt64(v) : 0); }
   Node& Bool(Key k, bool v) {
     m_object->AddBoolMemberById(g_KeyIds[k], v, 0);
     return *this;

@@ -14,6 +14,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
@@ -31,6 +32,11 @@ constexpr const char* kBuiltinFile = "tilemap_builtins";
 
 CRoom* Target() { return Layer_GetTargetRoom(); }
 CLayerTilemapElement* Map(const RValue* args) { return Tilemap_Find(Target(), QkGetInt32(args, 0)); }
+// The collision-mask builtins read the map as a 64-bit number; its low 32 bits
+// name the element.
+CLayerTilemapElement* MapOf64(const RValue* args) {
+  return Tilemap_Find(Target(), int32_t(uint32_t(uint64_t(QkGetInt64(args, 0)))));
+}
 
 void SetTilemapRef(RValue& result, int32_t id) { RValue_SetRef(&result, world_ref::kTilemap, id); }
 void SetUnsigned(RValue& result, uint32_t value) { RValue_SetReal(&result, double(value)); }
@@ -149,7 +155,7 @@ void F_TilemapGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 // A tilemap's own collision shapes: a sprite the size of its tile set's sprite.
 void F_LayerTilemapSetColmask(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, -1);
-  CLayerTilemapElement* map = Map(args);
+  CLayerTilemapElement* map = MapOf64(args);
   if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return;
   const int32_t sprite = QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
   const CSprite* mask = Sprite_Get(sprite);
@@ -166,7 +172,7 @@ void F_LayerTilemapSetColmask(RValue& result, CInstance*, CInstance*, int, RValu
 
 void F_LayerTilemapGetColmask(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetRef(&result, kRefTagSprite, -1);
-  CLayerTilemapElement* map = Map(args);
+  CLayerTilemapElement* map = MapOf64(args);
   if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return;
   if (map->collisionMask != -1) {
     RValue_SetRef(&result, kRefTagSprite, map->collisionMask);
@@ -302,19 +308,22 @@ bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
     return false;
   }
   const TilesetAnimation* tileset = Background_Get(map->tileset);
-  if (tileset == nullptr || tileset->tileWidth <= 0 || tileset->tileHeight <= 0) {
+  if (tileset == nullptr) {
     Code_Error("%s() - could not find tileset for this map%s", name, end);
     return false;
   }
   const float lx = QkGetFloat(args, 1) - (map->x + map->layer->x);
   const float ly = QkGetFloat(args, 2) - (map->y + map->layer->y);
-  if (lx < 0 || ly < 0 || lx >= float(tileset->tileWidth * map->width) ||
-      ly >= float(tileset->tileHeight * map->height)) {
+  // Tiles of no size (or a negative one) hold no point. The sizes multiply in
+  // 64 bits: two int32 sizes can overflow int32.
+  if (lx < 0 || ly < 0 || lx >= float(int64_t(tileset->tileWidth) * map->width) ||
+      ly >= float(int64_t(tileset->tileHeight) * map->height)) {
     return false;
   }
   out->map = map;
-  out->cx = int32_t(std::floor(lx * (1.0f / float(tileset->tileWidth))));
-  out->cy = int32_t(std::floor(ly * (1.0f / float(tileset->tileHeight))));
+  // A NaN position passes the test above: it lands on cell 0.
+  out->cx = Real_ToInt32(std::floor(lx * (1.0f / float(tileset->tileWidth))));
+  out->cy = Real_ToInt32(std::floor(ly * (1.0f / float(tileset->tileHeight))));
   return true;
 }
 uint32_t& ClampedCell(const PixelCell& at) {
@@ -491,7 +500,7 @@ void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 5, "draw_tile")) return;
-  const TilesetAnimation* tileset = Background_Get(QkGetInt32(args, 0));
+  const CBackground* tileset = Background_Get(QkGetInt32(args, 0));
   const uint32_t datum = uint32_t(QkGetInt32(args, 1));
   const int32_t frame = QkGetInt32(args, 2);
   const float x = QkGetFloat(args, 3), y = QkGetFloat(args, 4);

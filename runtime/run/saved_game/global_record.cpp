@@ -19,31 +19,19 @@ void ForEachUsedEntry(const QkObjectBase* object, Fn fn) {
   }
 }
 
-// The variables of an object's map that hold a value, in map order.
-template <typename Fn>
-void ForEachSetVariable(const QkObjectBase* object, Fn fn) {
-  ForEachUsedEntry(object, [&](int32_t id, const RValue* slot) {
-    if (!RValue_IsUnset(slot)) fn(id, slot);
-  });
-}
-
-int32_t CountSet(const QkObjectBase* object) {
+int32_t CountUsed(const QkObjectBase* object) {
   int32_t n = 0;
-  ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
+  ForEachUsedEntry(object, [&](int32_t, const RValue*) { ++n; });
   return n;
 }
 
 }  // namespace
 
-int32_t SavedGlobals_CurrentCount() {
-  int32_t n = 0;
-  ForEachUsedEntry(g_GlobalObject, [&](int32_t, const RValue*) { ++n; });
-  return n;
-}
+int32_t SavedGlobals_CurrentCount() { return CountUsed(g_GlobalObject); }
 
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out) {
-  out.S32(CountSet(object));
-  ForEachSetVariable(object, [&](int32_t id, const RValue* value) {
+  out.S32(CountUsed(object));
+  ForEachUsedEntry(object, [&](int32_t id, const RValue* value) {
     out.S32(id);
     RValue_WriteToBuffer(value, out);
   });
@@ -54,14 +42,13 @@ bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_
   if (count != nullptr) *count = n;
   if (!in.Count(n, 8, "variable")) return false;
   out->reserve(size_t(n));
-  const int64_t known = int64_t(kVariableIdScriptBase) + Variable_GetNameCount();
   for (int32_t i = 0; i < n; ++i) {
     SavedVariable v;
     v.id = in.S32();
     if (!SavedValue_Read(in, &v.value)) return false;
-    // A name this run does not know holds nothing a script could read; builtin
-    // ids are no script variables at all.
-    if (v.id >= kVariableIdScriptBase && v.id < known) out->push_back(std::move(v));
+    // Every other id gets its slot, also one this run has no name for yet.
+    if (VariableMap_Hash(v.id) == 0) return in.Fail("impossible variable id " + std::to_string(v.id));
+    out->push_back(std::move(v));
   }
   return in.ok();
 }
@@ -73,7 +60,7 @@ void Variable_SaveGlobals(SaveWriter& out) {
   out.S32(count);
   for (int32_t i = 0; i < count; ++i) out.S32(flags[i] != 0 ? 1 : 0);
   // An unset global goes too, so that a load makes it unset again.
-  out.S32(SavedGlobals_CurrentCount());
+  out.S32(CountUsed(g_GlobalObject));
   ForEachUsedEntry(g_GlobalObject, [&](int32_t id, const RValue* value) {
     out.S32(id);
     RValue_WriteToBuffer(value, out);

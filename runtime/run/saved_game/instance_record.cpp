@@ -4,8 +4,6 @@
 #include "runtime/run/saved_game/saved_game.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
-#include "runtime/world/path.h"
-#include "runtime/world/timeline.h"
 
 #include <cmath>
 
@@ -82,10 +80,11 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   out->depth = in.F32();
   for (float& v : out->motion) v = in.F32();
   for (float& v : out->bbox) v = in.F32();
-  out->persistent = in.Flag();
-  out->visible = in.Flag();
+  // The 1/0 fields by the script truth rule: above one half.
+  out->persistent = in.S32() > 0;
+  out->visible = in.S32() > 0;
   for (int32_t& alarm : out->alarms) alarm = in.S32();
-  out->hasPath = in.Flag();
+  out->hasPath = in.S32() > 0;
   if (out->hasPath) {
     CPathAndTimeline& p = out->path;
     p.pathIndex = in.S32();
@@ -101,10 +100,8 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
     p.timelinePositionPrevious = in.F32();
     p.timelinePosition = in.F32();
     p.timelineSpeed = in.F32();
-    // Paths and time lines made at run time may be gone in this run: the instance
-    // then follows none.
-    if (p.pathIndex >= 0 && Path_Get(p.pathIndex) == nullptr) p.pathIndex = -1;
-    if (p.timelineIndex >= 0 && TimeLine_Get(p.timelineIndex) == nullptr) p.timelineIndex = -1;
+    // A path or time line this run does not have is kept as an index: stepping
+    // finds none there and does nothing, as for any index a script sets.
   }
   out->layerId = in.S32();
   if (!in.ok()) return false;
@@ -117,14 +114,14 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
       return in.Fail("instance " + std::to_string(out->id) + " has a position, scale or angle out of range");
     }
   }
-  if (Object_Get(out->object) == nullptr) {
-    return in.Fail("instance " + std::to_string(out->id) + " is of the unknown object " + std::to_string(out->object));
-  }
+  // An object this run does not have leaves the instance bound to none (as when
+  // its object is deleted): it takes part in no event.
   return SavedVariables_Read(in, &out->variables, nullptr);
 }
 
-CInstance* SavedInstance_Make(const SavedInstance& saved, bool addToObjectLists) {
-  auto* inst = new CInstance(0, 0, 0, saved.object, false);
+namespace {
+
+void ApplySaved(CInstance* inst, const SavedInstance& saved, bool addToObjectLists) {
   inst->i_id = saved.id;
   inst->i_flags = (saved.flags & ~kRebuiltFlags) | (inst->i_flags & INSTANCE_FLAG_ON_LAYER);
   inst->SetObjectIndex(saved.object, addToObjectLists && (saved.flags & INSTANCE_FLAG_DEACTIVATED) == 0);
@@ -160,5 +157,19 @@ CInstance* SavedInstance_Make(const SavedInstance& saved, bool addToObjectLists)
     if (slot == nullptr) continue;
     SavedValue_ToRValue(v.value, slot);
   }
+}
+
+}  // namespace
+
+bool CInstance::ReadFromBuffer(SaveReader& in, bool addToObjectLists) {
+  SavedInstance saved;
+  if (!SavedInstance_Read(in, &saved)) return false;
+  ApplySaved(this, saved, addToObjectLists);
+  return true;
+}
+
+CInstance* SavedInstance_Make(const SavedInstance& saved, bool addToObjectLists) {
+  auto* inst = new CInstance(0, 0, 0, g_ObjectInternalIndex, false);
+  ApplySaved(inst, saved, addToObjectLists);
   return inst;
 }

@@ -31,9 +31,15 @@ int32_t Truncated(float v) {
   return int32_t(v);
 }
 
-// A layer script or effect slot as a number: numbers and references as their
-// integer, anything else (method, effect object, undefined) -1.
-int32_t SlotNumber(const RValue& value) {
+// A layer script slot as a number: a method value has none (-1); anything else
+// is read as a 32-bit integer argument is (the low 32 bits of a number).
+int32_t ScriptSlotNumber(const RValue& value) {
+  if (RValue_Kind(&value) == VALUE_OBJECT) return -1;
+  return QkGetInt32(&value, 0);
+}
+
+// The effect slot as a number: an effect object or nothing is -1.
+int32_t EffectSlotNumber(const RValue& value) {
   switch (RValue_Kind(&value)) {
     case VALUE_REAL:
     case VALUE_INT32:
@@ -69,13 +75,15 @@ void WriteTilemap(const CLayerTilemapElement& m, SaveWriter& out) {
   out.Text(m.name);
   out.F32(m.x);
   out.F32(m.y);
-  const bool cells = m.height > 0 && m.width > 0 && m.cells != nullptr;
-  out.S32(cells ? m.width : 0);
-  out.S32(cells ? m.height : 0);
+  // The sizes as they are; the cells only when there are rows (and columns). A
+  // map whose cells could not be made writes them empty, so the record keeps
+  // its length.
+  out.S32(m.width);
+  out.S32(m.height);
   out.F32(m.animFrame);
-  if (cells) {
+  if (m.height > 0 && m.width > 0) {
     const int64_t n = int64_t(m.width) * m.height;
-    for (int64_t i = 0; i < n; ++i) out.U32(m.cells[i]);
+    for (int64_t i = 0; i < n; ++i) out.U32(m.cells != nullptr ? m.cells[i] : 0);
   }
   out.U32(m.tileMask);
 }
@@ -187,9 +195,9 @@ void CLayer::Save(SaveWriter& out) const {
   out.F32(layer.vspeed);
   out.Flag(layer.visible != 0);
   out.Flag(layer.dynamic != 0);
-  out.S32(SlotNumber(layer.scriptBegin));
-  out.S32(SlotNumber(layer.scriptEnd));
-  out.S32(SlotNumber(layer.effect));
+  out.S32(ScriptSlotNumber(layer.scriptBegin));
+  out.S32(ScriptSlotNumber(layer.scriptEnd));
+  out.S32(EffectSlotNumber(layer.effect));
   out.S32(layer.shader);
   auto noop = [](const CLayerElementBase*) {};
   out.S32(ForEachOfKind(layer, LAYER_ELEMENT_BACKGROUND, noop));
@@ -253,15 +261,14 @@ bool SavedLayer_Read(SaveReader& in, SavedLayer* out) {
     m.height = in.S32();
     m.animFrame = in.F32();
     if (!in.ok()) return false;
-    if (m.height > 0) {
-      if (m.width < 0 || (m.width > 0 && int64_t(m.height) > int64_t(in.Remaining()) / 4 / m.width)) {
+    // Cells only when there are rows and columns; the sizes stay as written.
+    if (m.height > 0 && m.width > 0) {
+      if (int64_t(m.height) > int64_t(in.Remaining()) / 4 / m.width) {
         return in.Fail("impossible tilemap of " + std::to_string(m.width) + " by " + std::to_string(m.height) +
                        " cells");
       }
       m.cells.resize(size_t(int64_t(m.width) * m.height));
       for (uint32_t& cell : m.cells) cell = in.U32();
-    } else {
-      m.width = m.height = 0;
     }
     m.tileMask = in.U32();
   }
@@ -357,8 +364,10 @@ CLayer* CRoom::LoadLayerFromSave(const SavedLayer& saved, bool start) {
       e->cells = static_cast<uint32_t*>(MemoryManager::Alloc(m.cells.size() * 4, kLayerTag, __LINE__, false));
       if (e->cells != nullptr) std::memcpy(e->cells, m.cells.data(), m.cells.size() * 4);
     }
-    e->width = e->cells != nullptr ? m.width : 0;
-    e->height = e->cells != nullptr ? m.height : 0;
+    // Without the cells it was saved with (none, or no memory for them) the map
+    // keeps its size and no cells: its cell builtins say it is corrupted.
+    e->width = m.width;
+    e->height = m.height;
     e->tileMask = m.tileMask;
     Link(this, layer, e, start);
   }

@@ -54,8 +54,9 @@ void SavedValue_ToRValue(const SavedValue& value, RValue* out);
 // values that were objects carry nothing to restore.
 bool SavedValue_Restores(const SavedValue& value);
 
-// A variable map's set variables: the count, then id and value of each (ids
-// that name no script variable of this run are dropped when read).
+// A variable map's used slots, set or not: the count, then id and value of each.
+// Read back with every id a map can hold (a negative id or 0x7FFFFFFF is a
+// damaged record).
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out);
 bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count);
 
@@ -170,7 +171,7 @@ struct SavedRoom {
 struct SavedGame;
 void Cameras_Save(SaveWriter& out);
 bool Cameras_Read(SaveReader& in, SavedGame* out);
-// Every camera the manager owns gives way to the saved ones, at their ids.
+// Every camera gives way to the saved ones, at their ids.
 void Cameras_Load(const SavedGame& game);
 
 // ---- the snapshot ----

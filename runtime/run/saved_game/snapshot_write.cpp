@@ -4,7 +4,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/input/virtual_keys.h"
+#include "runtime/input/virtual_key_block.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
@@ -103,20 +103,9 @@ bool GameSave_Write(IBuffer* buffer) {
     out.Flag(room != nullptr);
     if (room != nullptr) WriteRoom(*room, out);
   }
-  // The virtual keys: every slot, in use or not.
-  out.S32(kSavedGameMarker);
-  out.S32(kVirtualKeyCount);
-  const VirtualKey* keys = VirtualKey_Table();
-  for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
-    const VirtualKey k = keys != nullptr ? keys[i] : VirtualKey{0, int16_t(i), 0, 0, 0, 0, 0, 0, {0, 0}, 0, 0};
-    out.S16(k.flags);
-    out.S16(k.index);
-    for (int32_t field : {k.x1, k.y1, k.x2, k.y2, k.width, k.height, k.reserved[0], k.reserved[1], k.key, k.button}) {
-      out.S32(field);
-    }
-  }
+  const bool keysFit = VirtualKey_Save(buffer);
   Run_DebuggerEvent("Save game");
-  return out.ok();
+  return out.ok() && keysFit;
 }
 
 bool GameSaveStream(int32_t bufferIndex) {

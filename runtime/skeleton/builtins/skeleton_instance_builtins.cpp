@@ -9,6 +9,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/skeleton/builtins/skeleton_lists.h"
 #include "runtime/skeleton/skeleton_instance.h"
@@ -34,10 +35,8 @@ CSkeletonInstance* Pose(CInstance* self, CInstance** instance = nullptr) {
 void Sync(CInstance* in, CSkeletonInstance* pose) {
   const float frame = in->GetImageIndex() + in->i_imageindexdelta;
   in->i_imageindexdelta = 0;
-  CInstance* previous = Skeleton_GetEventTarget();
-  Skeleton_SetEventTarget(in);
+  const SkeletonEventTargetScope target(in);
   pose->Update(nullptr, Sprite_Get(in->i_spriteindex), frame, in->i_imagescalex, in->i_imagescaley, in->i_imageangle);
-  Skeleton_SetEventTarget(previous);
 }
 
 // A set that started at once restarts the instance's frame count.
@@ -148,7 +147,7 @@ void F_AnimationIsFinished(RValue& result, CInstance* self, CInstance*, int, RVa
 
 // A track's length in whole frames at the game speed.
 int32_t TrackLength(CSkeletonInstance* pose, int32_t track) {
-  return static_cast<int32_t>(pose->GetTrackFrameCount(nullptr, track));
+  return Real_ToInt32(pose->GetTrackFrameCount(nullptr, track));
 }
 
 void F_AnimationGetPosition(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -174,7 +173,7 @@ void F_AnimationSetPosition(RValue& result, CInstance* self, CInstance*, int, RV
   if (length == 0) return;
   double fraction = position - std::trunc(position);
   if (fraction < 0) fraction += 1;
-  int64_t frame = static_cast<int64_t>(length * fraction);
+  int64_t frame = Real_ToInt64(length * fraction);  // a NaN or infinite position is frame 0
   frame = frame < 0 ? 0 : (frame > length - 1 ? length - 1 : frame);
   pose->SetFrame(track, static_cast<float>(frame));
 }
@@ -234,6 +233,7 @@ void F_GetBounds(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 }
 
 void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  QkCheckInstanceContext(self);
   const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
   CDS_List* list = DS_GetList(QkGetInt32(args, 2));
   Array_NewValue(&result, 0);
@@ -249,13 +249,13 @@ void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) 
   float frame = in->GetImageIndex();
   const float length = pose->GetTrackFrameCount(nullptr, 0);
   if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
-  CInstance* previous = Skeleton_GetEventTarget();
-  Skeleton_SetEventTarget(in);
   std::vector<std::string> names;
-  CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
-                                      in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
-  Skeleton_SetEventTarget(previous);
-  list->Clear();
+  {
+    const SkeletonEventTargetScope target(in);
+    CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
+                                        in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
+  }
+  // Added to what the list holds.
   SkeletonLists_AddNames(list, names);
 }
 

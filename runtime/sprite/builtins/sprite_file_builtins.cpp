@@ -3,6 +3,7 @@
 #include "runtime/sprite/builtins/sprite_file_builtins.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "runtime/gfx/draw_helpers.h"
@@ -15,9 +16,6 @@
 #include "runtime/sprite/sprite_load.h"
 
 namespace {
-
-// The PNG writer's side limit: larger strips are refused before anything is made.
-constexpr int64_t kLargestSaveSide = 65535;
 
 // Writes a bitmap made for saving as a PNG file and destroys it.
 void WriteBitmap(const char* name, TBitmap* bitmap) {
@@ -69,10 +67,9 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int, RValue* args) {
   }
   if (s->frameCount <= 0) return;
   const int64_t stripWidth = int64_t(s->frameCount) * s->width;
-  // Opaque black where a frame leaves the strip uncovered.
-  CBitmap32 strip = stripWidth <= kLargestSaveSide && s->height <= kLargestSaveSide
-                        ? CBitmap32(int32_t(stripWidth), s->height, 0)
-                        : CBitmap32();
+  // Opaque black where a frame leaves the strip uncovered. Only a strip no
+  // bitmap can hold is refused.
+  CBitmap32 strip = stripWidth <= INT32_MAX ? CBitmap32(int32_t(stripWidth), s->height, 0) : CBitmap32();
   if (!strip.HasPixels()) {
     g_Console->Output("sprite_save_strip() failed - the strip (%lld x %d) is too large\n",
                       static_cast<long long>(stripWidth), s->height);

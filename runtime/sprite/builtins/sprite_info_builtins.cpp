@@ -8,6 +8,7 @@
 #include "runtime/gfx/builtins/texture_info.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/builtins/sprite_args.h"
@@ -22,10 +23,7 @@
 namespace {
 
 // A frame number as given: truncated toward zero, kept in the int32 range.
-int32_t Truncated(double v) {
-  if (std::isnan(v)) return 0;
-  return int32_t(std::trunc(std::fmax(-2147483648.0, std::fmin(2147483647.0, v))));
-}
+int32_t Truncated(double v) { return Real_ToInt32(v); }
 
 BUILTIN(F_SpriteGetTexture) {
   const CSprite* s = Sprite_Get(SpriteArg(args, 0, false));

@@ -172,8 +172,10 @@ bool TextureGroup_ParseFrameInfo(const char* sprite, QkObjectBase* item, SpriteS
 }
 
 // Masks over the box just set, by bbox_kind: given ones copied (0, -1), the
-// inscribed ellipse (2) or diamond (3). A rectangle (1) needs no mask at all.
-void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const SpriteDefinition& d) {
+// inscribed ellipse (2) or diamond (3); any other kind leaves them clear. A
+// rectangle (1) needs no mask at all. The group's masks share one bound,
+// `bytesLeft` of it still free.
+void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const SpriteDefinition& d, int64_t* bytesLeft) {
   if (d.bboxKind < 0 && d.masks.empty()) return;
   if (d.bboxKind == 1) {
     s->collisionKind = SPRITE_COLLISION_RECT;
@@ -185,12 +187,20 @@ void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const Spri
             " must be finite and less than 32768 pixels a side for its collision masks");
     return;
   }
-  const int32_t count = (d.bboxKind <= 0 && d.masks.size() > 1) ? std::max(s->frameCount, 1) : 1;
+  const bool given = d.bboxKind == 0 || d.bboxKind == -1;
+  const int32_t count = (given && d.masks.size() > 1) ? std::max(s->frameCount, 1) : 1;
   const uint32_t rowBytes = s->MaskRowBytes(), rows = s->MaskRows();
   const size_t size = size_t(rowBytes) * rows;
+  const int64_t need = int64_t(count) * int64_t(size);
+  if (need > *bytesLeft) {
+    Message("error collision masks of sprite " + Quoted(sprite) + " need " + std::to_string(need) +
+            " bytes, more than the " + std::to_string(*bytesLeft) + " left to the texture group's masks");
+    return;
+  }
+  *bytesLeft -= need;
   s->ownedMasks.assign(size_t(count), std::vector<uint8_t>(size, 0));
   s->separateMasks = count > 1;
-  if (d.bboxKind <= 0) {
+  if (given) {
     if (int32_t(d.masks.size()) != count) {
       Message("error unexpected number of masks for sprite " + Quoted(sprite) + " expected " + std::to_string(count) +
               " got " + std::to_string(d.masks.size()));
@@ -220,6 +230,11 @@ void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const Spri
 }
 
 int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, QkObjectBase* def) {
+  GroupParse alone;
+  return TextureGroup_ParseSprite(group, name, def, &alone);
+}
+
+int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, QkObjectBase* def, GroupParse* parse) {
   SpriteDefinition d;
   ForEachMember(def, [&](const char* key, const RValue* v) {
     auto wrongType = [&](const char* what) { Message("sprite " + Quoted(name) + what); };
@@ -268,6 +283,8 @@ int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, Qk
   const int32_t index = Sprite_New(name);
   CSprite* s = Sprite_Get(index);
   if (s == nullptr) return -1;
+  // The group's from here on, whatever a later value raises.
+  parse->sprites.push_back(index);
   s->width = d.width;
   s->height = d.height;
   s->originX = d.xoffset;
@@ -281,7 +298,7 @@ int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, Qk
   s->collisionKind = SPRITE_COLLISION_RECT;
   s->SetOwnedEntries(entries);
   s->ComputeBoundingRadius();
-  TextureGroup_ParseCollisionMasks(s, name, d);
+  TextureGroup_ParseCollisionMasks(s, name, d, &parse->maskBytesLeft);
   if (d.nineSlice != nullptr) {
     TextureGroup_ParseNineSlice(s, name, d.nineSlice);
   } else {
@@ -314,11 +331,39 @@ int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, Qk
   return index;
 }
 
+namespace {
+
+// The sprites a definition made become the group's list when it ends, also
+// when a value raises part way.
+class SpriteListStore {
+ public:
+  SpriteListStore(TextureGroup* group, const std::vector<int32_t>* sprites) : m_group(group), m_sprites(sprites) {}
+  ~SpriteListStore() {
+    if (m_sprites->empty()) return;
+    auto* list = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * m_sprites->size(), __FILE__, __LINE__, false));
+    if (list == nullptr) return;
+    std::copy(m_sprites->begin(), m_sprites->end(), list);
+    m_group->sprites = list;
+    m_group->spriteCount = int32_t(m_sprites->size());
+    m_group->ownsLists = 1;
+  }
+  SpriteListStore(const SpriteListStore&) = delete;
+  SpriteListStore& operator=(const SpriteListStore&) = delete;
+
+ private:
+  TextureGroup* m_group;
+  const std::vector<int32_t>* m_sprites;
+};
+
+}  // namespace
+
 bool TextureGroup_ParseDefinition(int32_t groupIndex, QkObjectBase* def) {
   TextureGroup* group = TextureGroup_Get(groupIndex);
   if (group == nullptr || def == nullptr) return true;
   bool ok = true;
-  std::vector<int32_t> sprites;
+  GroupParse parse;
+  const SpriteListStore store(group, &parse.sprites);
   ForEachMember(def, [&](const char* key, const RValue* v) {
     if (!Is(key, "sprites")) {
       Message(std::string("unknown texture group style key ") + key);
@@ -332,19 +377,9 @@ bool TextureGroup_ParseDefinition(int32_t groupIndex, QkObjectBase* def) {
         ok = false;
         return;
       }
-      const int32_t made = TextureGroup_ParseSprite(group, sprite, spriteDef);
-      if (made >= 0) sprites.push_back(made);
+      TextureGroup_ParseSprite(group, sprite, spriteDef, &parse);
     });
   });
-  if (!sprites.empty()) {
-    auto* list = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * sprites.size(), __FILE__, __LINE__, false));
-    if (list != nullptr) {
-      std::copy(sprites.begin(), sprites.end(), list);
-      group->sprites = list;
-      group->spriteCount = int32_t(sprites.size());
-      group->ownsLists = 1;
-    }
-  }
   return ok;
 }
 
@@ -418,8 +453,13 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
   for (int32_t i = 0; i < count; ++i) {
     if (!AddSource(g, groupIndex, i, list != nullptr ? &list->items[i] : &args[1])) return;
   }
-  RValue parsed;
-  RValue_SetUndefined(&parsed);
+  // The parsed definition is freed however the call ends.
+  struct Parsed {
+    RValue v;
+    Parsed() { RValue_SetUndefined(&v); }
+    ~Parsed() { RValue_Free(&v); }
+  } parsedHolder;
+  RValue& parsed = parsedHolder.v;
   QkObjectBase* def = StructOf(&args[2]);
   if (def == nullptr) {
     if (!Json_Parse(&parsed, QkGetString(args, 2))) {
@@ -430,7 +470,6 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
   }
   g_lastMessage.clear();
   const bool ok = TextureGroup_ParseDefinition(groupIndex, def);
-  RValue_Free(&parsed);
   if (!ok) Code_Error("%s", g_lastMessage.c_str());
 }
 

@@ -23,4 +23,14 @@ BuiltinGroup TextureGroup_AddBuiltins();
 void TextureGroup_InitDefinitionKeys();
 bool TextureGroup_ParseDefinition(int32_t groupIndex, QkObjectBase* definition);
 int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, QkObjectBase* definition);
+// One definition's parse: the sprites made so far (in the group's list even
+// when a later value raises) and what its masks may still take. The masks of
+// a group together take at most kTextureGroupMaskBytes.
+constexpr int64_t kTextureGroupMaskBytes = 134217728;
+struct GroupParse {
+  std::vector<int32_t> sprites;
+  int64_t maskBytesLeft = kTextureGroupMaskBytes;
+};
+int32_t TextureGroup_ParseSprite(const TextureGroup* group, const char* name, QkObjectBase* definition,
+                                 GroupParse* parse);
 void Mask_SetBit(std::vector<uint8_t>* mask, uint32_t rowBytes, int32_t x, int32_t y);

@@ -9,6 +9,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/platform/utf8.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -35,9 +36,7 @@ int32_t FontArg(const RValue* args, int index, bool quiet) {
 
 // sep and w of the measuring _ext forms: doubles clamped to the int32 range.
 int32_t ClampedInt(const RValue* args, int index) {
-  const double v = QkGetReal(args, index);
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)));
+  return Real_ToInt32(QkGetReal(args, index));
 }
 
 BUILTIN(F_DrawSetFont) { Draw_SetFont(FontArg(args, 0, true)); }

@@ -11,6 +11,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_error.h"
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/ui/layer/uilayer_container.h"
@@ -153,8 +154,9 @@ void StoreLength(QkObjectBase* s, const char* key, const Value& v) {
   } else if (v.unit == Unit::Percent) {
     // A whole number as an integer, else as a real's text form ("12.50").
     StringBuilder text{};
-    if (v.value == float(int32_t(v.value))) {
-      StringBuilder_AppendInt(&text, int32_t(v.value));
+    const int32_t whole = Real_ToInt32(v.value);
+    if (double(v.value) == double(whole)) {
+      StringBuilder_AppendInt(&text, whole);
     } else {
       RValue real;
       RValue_SetReal(&real, double(v.value));

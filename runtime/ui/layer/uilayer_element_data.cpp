@@ -1,7 +1,9 @@
 // UI-layer elements as script structs: the "layerElements" entries of flexpanel
 // data, read into elements (import) and written back out (export).
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
@@ -99,10 +101,8 @@ bool ReadFlex(Entry& e, ElementFlexProperties* f) {
   return true;
 }
 
-bool ValidSprite(int32_t i) { return Sprite_Get(i) != nullptr; }
-bool ValidSequence(int32_t i) { return SequenceManager::GetSequence(i) != nullptr; }
-
-// A required asset reference; -1 with the getter's error when it is bad.
+// A required reference checked by a validity function (objects, fonts); -1
+// with the getter's error when it is bad.
 int32_t Asset(Entry& e, const char* key, int32_t tag, bool (*valid)(int32_t)) {
   const RValue* v = e.Required(key);
   if (!v) return -1;
@@ -114,6 +114,25 @@ int32_t Asset(Entry& e, const char* key, int32_t tag, bool (*valid)(int32_t)) {
   }
   return index;
 }
+
+// A required reference into an asset table of `count` slots (sprites,
+// sequences): the range getter, whose error names the table's size.
+int32_t TableAsset(Entry& e, const char* key, int32_t tag, int32_t count, void* (*slot)(int32_t)) {
+  const RValue* v = e.Required(key);
+  if (!v) return -1;
+  std::vector<void*> table(size_t(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) table[size_t(i)] = slot(i);
+  g_CodeErrorFlag = false;
+  const int32_t index = QkGetRef(v, 0, tag, count, table.empty() ? nullptr : table.data(), false, false);
+  if (g_CodeErrorFlag || index < 0 || index >= count || table[size_t(index)] == nullptr) {
+    e.failed = true;
+    return -1;
+  }
+  return index;
+}
+
+void* SpriteSlot(int32_t i) { return Sprite_Get(i); }
+void* SequenceSlot(int32_t i) { return SequenceManager::GetSequence(i); }
 
 QkObjectBase* CopyStruct(QkObjectBase* from) {
   QkObjectBase* to = Struct_New();
@@ -165,8 +184,8 @@ std::unique_ptr<UILayerElement> Graphic(Entry& e, ElementFlexProperties flex, bo
     k = std::string(p) + suffix;
     return k.c_str();
   };
-  d.assetIndex = sequence ? Asset(e, "sequenceIndex", kSequenceRef, ValidSequence)
-                          : Asset(e, "spriteIndex", kSpriteRef, ValidSprite);
+  d.assetIndex = sequence ? TableAsset(e, "sequenceIndex", kSequenceRef, SequenceManager::Capacity(), SequenceSlot)
+                          : TableAsset(e, "spriteIndex", kSpriteRef, Sprite_Count(), SpriteSlot);
   if (e.failed) return nullptr;
   d.offsetX = e.Real(key("OffsetX"), 0);
   d.offsetY = e.Real(key("OffsetY"), 0);

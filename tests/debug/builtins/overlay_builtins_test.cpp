@@ -124,6 +124,77 @@ TEST_F(OverlayBuiltins, RefCreateOnAReferenceWithTwoNumbersTakesTheSecondAsIndex
   EXPECT_EQ(Items(out), "10,20,30");
 }
 
+// Through a parent without an index reference, what is reached depends on the
+// parent's value alone: an array gives its element (the whole array for no
+// index), a struct its member, anything else nothing.
+TEST_F(OverlayBuiltins, ThroughAParentTheParentsValueDecides) {
+  Held array(Arr({Real(10), Real(20), Real(30)}));
+  Variable_SetOnObject(holder, Variable_GetOrAddId("row"), INT_MIN, &array.v);
+  QkObjectBase* inner = Struct_New();
+  inner->AddRealMember("speed", 4, 0);
+  RValue innerValue = Obj(inner);
+  Variable_SetOnObject(holder, Variable_GetOrAddId("player"), INT_MIN, &innerValue);
+  Held row = RefTo("row");
+  Held hp = RefTo("hp");
+  Held player = RefTo("player");
+  struct ReadCase {
+    const char* name;
+    Held ref;
+    const char* read;  // the value's text, or null: not reachable
+  };
+  const ReadCase cases[] = {
+      {"member of an array, with an index", Call("ref_create", {row.Copy(), Str("speed"), Real(1)}), "20"},
+      {"member of an array, no index", Call("ref_create", {row.Copy(), Str("speed")}), "10,20,30"},
+      {"the same value of a number", Call("ref_create", {hp.Copy()}), nullptr},
+      {"the same value of a struct", Call("ref_create", {player.Copy()}), nullptr},
+      {"the same value of an array", Call("ref_create", {row.Copy()}), "10,20,30"},
+      {"member of a struct", Call("ref_create", {player.Copy(), Str("speed")}), "4"},
+      {"member of a number", Call("ref_create", {hp.Copy(), Str("speed")}), nullptr},
+      {"a negative variable id", Call("ref_create", {Obj(holder), Real(-1)}), nullptr},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(RefOf(c.ref), nullptr);
+    Held out;
+    ASSERT_EQ(DbgRef_Read(RefOf(c.ref), &out.v), c.read != nullptr);
+    if (c.read == nullptr) continue;
+    EXPECT_EQ(RValue_Kind(&out.v) == VALUE_ARRAY ? Items(out) : std::to_string(int(RValue_ToReal(&out.v))), c.read);
+  }
+  // Writes go the same road.
+  Held nine(Real(9));
+  EXPECT_TRUE(DbgRef_Write(RefOf(cases[0].ref), &nine.v));
+  EXPECT_EQ(ReadReal(Call("ref_create", {Obj(holder), Str("row"), Real(1)})), 9);
+  EXPECT_FALSE(DbgRef_Write(RefOf(cases[2].ref), &nine.v));
+  EXPECT_EQ(holder->FindMember("hp")->real, 40);
+  // The whole array named by a reference without an index is replaced whole.
+  Held other(Arr({Real(1), Real(2)}));
+  EXPECT_TRUE(DbgRef_Write(RefOf(cases[4].ref), &other.v));
+  Held now;
+  ASSERT_TRUE(DbgRef_Read(RefOf(row), &now.v));
+  EXPECT_EQ(Items(now), "1,2");
+}
+
+// With a third argument the reference is made even when the target names no
+// object (it reads nothing until then); any reference there is the index's.
+TEST_F(OverlayBuiltins, RefCreateWithAThirdArgumentAlwaysMakesTheReference) {
+  Held nobody = Call("ref_create", {Real(-4), Str("hp"), Real(2)});
+  ASSERT_EQ(RValue_Kind(&nobody.v), VALUE_REF);
+  ASSERT_NE(RefOf(nobody), nullptr);
+  EXPECT_STREQ(RefOf(nobody)->name, "hp@2");
+  Held out;
+  EXPECT_FALSE(DbgRef_Read(RefOf(nobody), &out.v));
+  Held which = RefTo("which");
+  Held byIndexRef = Call("ref_create", {Real(-4), Str("items"), which.Copy()});
+  ASSERT_NE(RefOf(byIndexRef), nullptr);
+  EXPECT_STREQ(RefOf(byIndexRef)->name, "items@which");
+  // A reference of another tag in the third place is taken as an index
+  // reference, by its handle.
+  Held byOtherTag = Call("ref_create", {Obj(holder), Str("items"), Ref(0x01000001, Handle(which))});
+  ASSERT_NE(RefOf(byOtherTag), nullptr);
+  EXPECT_EQ(RefOf(byOtherTag)->indexRef, RefOf(which));
+  EXPECT_STREQ(RefOf(byOtherTag)->name, "items@which");
+}
+
 TEST_F(OverlayBuiltins, RefCreateErrors) {
   Held hp = RefTo("hp");
   const struct {

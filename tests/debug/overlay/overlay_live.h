@@ -94,7 +94,7 @@ class LiveOverlay : public ::testing::Test {
   void TearDown() override {
     OverlayFlags = OverlayCollapsedFlags = 0;
     OverlayScale = 1.0f;
-    if (previous_[0] != '\0') EXPECT_EQ(chdir(previous_), 0);
+    if (previous_[0] != '\0') { EXPECT_EQ(chdir(previous_), 0); }
   }
   TempDir dir_{"orv-overlay"};
   char previous_[4096] = {};

@@ -120,7 +120,7 @@ TEST_F(AchievementPopupTest, EachAlarmClosesItsOwnWindow) {
     Run_Frame();
     EXPECT_EQ(Read(c.name).num(), kwl::Value(c.closed).num());
     for (const Case& other : cases) {
-      if (&other != &c) EXPECT_EQ(Read(other.name).num(), kwl::Value(other.open).num()) << other.alarm;
+      if (&other != &c) { EXPECT_EQ(Read(other.name).num(), kwl::Value(other.open).num()) << other.alarm; }
     }
   }
 }

@@ -92,7 +92,7 @@ TEST_F(SceneTest, StoppingTheMusicEndsItsTrackAndNothingElse) {
     EXPECT_EQ(RValue_Kind(&returned), VALUE_UNDEFINED);
     EXPECT_EQ(Music(), -1);
     EXPECT_TRUE(Playing(other));
-    if (c.playing) EXPECT_FALSE(Playing(track));
+    if (c.playing) { EXPECT_FALSE(Playing(track)); }
     scr_stop_music();
     EXPECT_EQ(Music(), -1);
     EXPECT_TRUE(Playing(other));

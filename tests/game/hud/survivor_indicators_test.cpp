@@ -130,7 +130,7 @@ TEST_F(SceneTest, TheLanternArrowAimsAtItsLanternAndEndsWithADemonOrADeadPlayer)
     const kwl::Value id = Id(arrow);
     RunEvent(kwl_Object_obj_surv_lampindicator_Step_0, arrow);
     EXPECT_EQ(kwl::instance_exists(id), c.stays);
-    if (c.stays) EXPECT_NEAR(ArrowNum(a.image_angle.value()), c.angle, 1e-9);
+    if (c.stays) { EXPECT_NEAR(ArrowNum(a.image_angle.value()), c.angle, 1e-9); }
     ClearScene();
   }
 }
@@ -163,7 +163,7 @@ TEST_F(SceneTest, TheRingArrowWaitsForTheMapsShards) {
     RunEvent(kwl_Object_obj_surv_ringindicator_Step_0, arrow);
     const Arrow a(arrow);
     EXPECT_EQ(kwl::Value(a.visible.value()).truthy(), c.shown);
-    if (c.shown) EXPECT_NEAR(ArrowNum(a.image_angle.value()), 180, 1e-9);
+    if (c.shown) { EXPECT_NEAR(ArrowNum(a.image_angle.value()), 180, 1e-9); }
     ClearScene();
   }
 }

@@ -166,7 +166,7 @@ TEST_P(HostileStageSession, DamagedStageMessagesPassAndTheMatchGoesOn) {
   EXPECT_NE(m_log.find("fault: hostile stage messages"), std::string::npos) << m_log;
   EXPECT_GE(mostPieces, 4) << m_log;
   EXPECT_LE(mostPieces, 64);
-  if (GetParam() == 18) EXPECT_TRUE(lanternLit);
+  if (GetParam() == 18) { EXPECT_TRUE(lanternLit); }
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.backInLobby);
 }

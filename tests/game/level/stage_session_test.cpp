@@ -169,8 +169,9 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   EXPECT_GT(visited, 0);
   EXPECT_GT(probed, 0);
   EXPECT_EQ(probeSet, probed) << c.probeVariable << " of object " << c.probeObject;
-  if (made != kServerMade.end())
+  if (made != kServerMade.end()) {
     for (const int32_t object : made->second) EXPECT_GT(serverSeen[object], 0) << "object " << object << " never came";
+  }
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.backInLobby);
   std::istringstream console(m_session.ConsoleText());

@@ -363,7 +363,7 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   for (const Seen::Card& card : seen.cards) {
     SCOPED_TRACE(card.nick);
     if (card.type == 0) {
-      if (killer) EXPECT_EQ(card.icon, lv::sprite::spr_killer_portrait[c.killerKind]);
+      if (killer) { EXPECT_EQ(card.icon, lv::sprite::spr_killer_portrait[c.killerKind]); }
       EXPECT_GE(card.icon, lv::sprite::spr_killer_portrait[0]);
       EXPECT_LE(card.icon, lv::sprite::spr_killer_portrait[3]);
       EXPECT_EQ(card.blend, kWhite);

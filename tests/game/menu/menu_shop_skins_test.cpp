@@ -231,9 +231,9 @@ TEST_F(MenuShopSkinsTest, APressBuysWithEnoughCurrencyRefusesWithTooLittleAndEqu
     const std::string fileBefore = SavedPurchases();
     PressCell(c.row, c.column);
     EXPECT_EQ(Wallet().pelcoins.num().real(), c.coinsAfter);
-    if (!key.empty()) EXPECT_EQ(Bought(key), c.bought || c.ownedBefore);
-    if (!key.empty()) EXPECT_EQ(SavedPurchases().find("\"" + key + "\"") != std::string::npos, c.bought || c.ownedBefore);
-    if (!c.bought && !c.ownedBefore && c.coins < Num(tile, "price")) EXPECT_EQ(SavedPurchases(), fileBefore);
+    if (!key.empty()) { EXPECT_EQ(Bought(key), c.bought || c.ownedBefore); }
+    if (!key.empty()) { EXPECT_EQ(SavedPurchases().find("\"" + key + "\"") != std::string::npos, c.bought || c.ownedBefore); }
+    if (!c.bought && !c.ownedBefore && c.coins < Num(tile, "price")) { EXPECT_EQ(SavedPurchases(), fileBefore); }
     EXPECT_EQ(Equipped(index).name, c.equippedAfter);
     // The tile is the selected cell, whatever happened.
     EXPECT_EQ(Menu().bSelected.num().real(), c.row);

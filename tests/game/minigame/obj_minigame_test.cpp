@@ -187,7 +187,7 @@ TEST_F(MinigameHost, CallsOneBossAtFiveThousandPointsAndItsCleanUpHalvesTheDiffi
     Host().boss = c.boss;
     On(HostInstance(), kwl_Object_obj_minigame_Step_0);
     EXPECT_EQ(Count(mg::object::obj_durazezo_eggy), c.bosses) << c.name;
-    if (c.bosses == 1) EXPECT_TRUE(Host().boss.value().truthy()) << c.name;
+    if (c.bosses == 1) { EXPECT_TRUE(Host().boss.value().truthy()) << c.name; }
     Host().elapsed = 50;
     Destroy(mg::object::obj_durazezo_eggy);
     EXPECT_EQ(Num(Host().elapsed.value()), c.bosses == 1 ? 25 : 50) << c.name;

@@ -107,8 +107,9 @@ const Case kCases[] = {
     {"a server of another version", 8, [] { return Plain(Welcome(quelnet::kTransportVersion + 98)); }},
     {"a full server", 7,
      [] {
-       Scene s = Server({"--max-connections", "1"});
-       // Another player holds the only place.
+       // Another player holds the only place (and, not having identified, keeps
+       // it as long as the case lasts however slow the machine).
+       Scene s = Server({"--max-connections", "1", "--identify-full", "60"});
        s.occupant = std::make_unique<orvtest::RawPeer>();
        quelnet::Message asked;
        if (!s.occupant->Connect(s.server->port()) || !s.occupant->WaitFor(quelnet::msg::kIdentityRequest, &asked)) {
@@ -216,7 +217,9 @@ TEST_F(ErrorRoomTest, EveryFailureShowsItsMessageAndTheConfirmKeyLeadsBackToTheM
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Scene scene = c.make();
-    if (scene.server) ASSERT_TRUE(scene.server->running());
+    if (scene.server) {
+      ASSERT_TRUE(scene.server->running());
+    }
     ASSERT_NO_FATAL_FAILURE(FailIn(scene));
     ExpectTheMessageOf(c.code);
     // The message stays until the player acknowledges it.

@@ -190,7 +190,7 @@ TEST_F(LocalDeathTest, ADemonRisesWithItsCharactersAbilitiesReady) {
     EXPECT_EQ(DeathNum(p.revivalTimes), 2);
     EXPECT_EQ(DeathNum(p.hurttime), 120);
     EXPECT_EQ(DeathNum(p.reviveObj), -4);
-    if (hadMarker) EXPECT_FALSE(kwl::instance_exists(marker));
+    if (hadMarker) { EXPECT_FALSE(kwl::instance_exists(marker)); }
     EXPECT_TRUE(Value(DeathLocal(interior).show.value()).truthy());
     EXPECT_EQ(Count(kDemonIndicator), indicators + 1);
     EXPECT_EQ(game::global.cameraMode.num().real(), 0);

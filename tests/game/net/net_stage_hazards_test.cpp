@@ -176,7 +176,7 @@ TEST_F(HazardTest, ALitLanternLeadsALivingSurvivorAndStopsForTheKiller) {
       after = after || lit;
     }
     EXPECT_EQ(Count(kLampIndicator), c.indicators);
-    if (c.indicators > 0) EXPECT_EQ(Hazard(Instance_Resolve(kLampIndicator)).targetX.num().real(), 200);
+    if (c.indicators > 0) { EXPECT_EQ(Hazard(Instance_Resolve(kLampIndicator)).targetX.num().real(), 200); }
     for (int32_t object : {kWeed, kLantern, kLampIndicator, kSurvivor}) {
       kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(object));
     }

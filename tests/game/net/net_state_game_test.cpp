@@ -39,7 +39,7 @@ TEST_F(MatchDispatchTest, EveryIdHasAtMostOneCaseAndOnlyTheMatchIdsHaveOne) {
   }
   EXPECT_EQ(seen, kMatchIds);
   for (int id = 0; id < 256; ++id) {
-    if (kMatchIds.count(id) == 0) EXPECT_EQ(game::MatchCaseOf(Value(id)), -1) << id;
+    if (kMatchIds.count(id) == 0) { EXPECT_EQ(game::MatchCaseOf(Value(id)), -1) << id; }
   }
   // Ids compare as the script compares numbers; a string is no id.
   EXPECT_EQ(game::MatchCaseOf(Value(26.0000001)), game::MatchCaseOf(Value(26)));

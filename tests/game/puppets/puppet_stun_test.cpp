@@ -126,7 +126,7 @@ TEST_F(PuppetStunTest, TheAttackOfASurvivorPuppetIsResolvedAsTheLocalKillerAllow
     // Counted down by the local player's own step when it ran after the stun.
     EXPECT_GE(Num(local.shockedTimer), k.shocked - 1);
     EXPECT_LE(Num(local.shockedTimer), k.shocked);
-    if (k.xspd > 0) EXPECT_GT(Num(local.xspd), 0);  // pushed away from the puppet on its left
+    if (k.xspd > 0) { EXPECT_GT(Num(local.xspd), 0); }  // pushed away from the puppet on its left
     if (k.shocked > 0) {
       // 107: the attacker, its place and the stun's length; 136: ours, the attacker, the length.
       const std::vector<int>& place = Recorded().messages.front();

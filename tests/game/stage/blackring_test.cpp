@@ -222,7 +222,7 @@ TEST_F(BlackRingTest, AHitCostsFiveRingsOrTwentyHealth) {
     EXPECT_EQ(N(local.hp), c.hpAfter);
     EXPECT_EQ(BlackRingRecords().wasHurt.value().truthy(), c.flag == 0);
     EXPECT_EQ(Sent(136).size(), c.statSent ? 1u : 0u);
-    if (c.statSent) EXPECT_EQ(Sent(136)[0], (std::vector<int>{0, 136, 3, 20}));
+    if (c.statSent) { EXPECT_EQ(Sent(136)[0], (std::vector<int>{0, 136, 3, 20})); }
     EXPECT_EQ(N(Level().bloodFade), c.statSent ? 0.4 : 0);
     EXPECT_EQ(Calls("instakill"), c.killed ? 1 : 0);
     EXPECT_EQ(Sent(108).size(), c.flag == 0 ? 1u : 0u);  // the sound, for the others

@@ -62,7 +62,7 @@ TEST_F(StageTest, ADropFallsLandsClearOfTheFloorAndSplashesOnce) {
   while (!All(kDrop).empty() && steps < 100) {
     Step(1);
     ++steps;
-    if (!All(kDrop).empty()) EXPECT_EQ(DarktowerKaplaNum(d.y), landed);
+    if (!All(kDrop).empty()) { EXPECT_EQ(DarktowerKaplaNum(d.y), landed); }
   }
   EXPECT_TRUE(All(kDrop).empty());
   EXPECT_GE(steps, 4);  // the splash's frames, one a step

@@ -80,7 +80,7 @@ TEST_F(EggTrackTest, ATrackCatchesTheOpposingSideOnceAndSlowsByCharacter) {
     EXPECT_EQ(EggtrackNum(track.depth), EggtrackNum(local.depth) - 2);
     EXPECT_EQ(track.activated.value().truthy(), c.caught);
     ASSERT_EQ(Sent(80).size(), c.caught ? 1u : 0u);
-    if (c.caught) EXPECT_EQ(Sent(80)[0], (std::vector<int>{0, 80, 9, 0}));
+    if (c.caught) { EXPECT_EQ(Sent(80)[0], (std::vector<int>{0, 80, 9, 0})); }
     EXPECT_EQ(Sent(108).size(), c.caught ? 1u : 0u);
     const bool killer = c.who >= kExe;
     EXPECT_EQ(Calls("slow 3"), c.caught && !killer ? 1 : 0);

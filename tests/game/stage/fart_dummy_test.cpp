@@ -112,7 +112,7 @@ TEST_F(FartDummyTest, AnAttackShowsItsEffectAndAsksForItsPush) {
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 3u);
     EXPECT_EQ(sent[0][0], 0);
-    if (c.pushByte >= 0) EXPECT_EQ(sent[0][2], c.pushByte);
+    if (c.pushByte >= 0) { EXPECT_EQ(sent[0][2], c.pushByte); }
     EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     EXPECT_TRUE(HitSounding());
     EXPECT_EQ(FartDummyNum(Thing(m_dummy).timer), 20);

@@ -81,7 +81,7 @@ TEST_F(HauntCrystalTest, LookingUpOrDownAndPressingUpOrDownAtACrystalAsksForTheT
     Recorded().messages.clear();
     kwl_Object_obj_hd_crystal_Draw_0(crystal, crystal);
     ASSERT_EQ(Sent(kToggleRequest).size(), size_t(c.sent));
-    if (c.sent > 0) EXPECT_EQ(Sent(kToggleRequest)[0][0], 0) << "no flag";
+    if (c.sent > 0) { EXPECT_EQ(Sent(kToggleRequest)[0][0], 0) << "no flag"; }
     // Held on: the press was in the last step only.
     Step(1);
     Looker(p).isLookingUp = c.look == kUp;

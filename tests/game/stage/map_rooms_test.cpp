@@ -137,7 +137,7 @@ TEST_F(MapRooms, EveryMapStartsWithItsCreationCodeTableAndLevelPieces) {
     if (m.parallaxRows < 0) {
       // The previous table (or none) stays: the very same array.
       EXPECT_EQ(table.kindOf(), before.kindOf());
-      if (before.kindOf() == VALUE_ARRAY) EXPECT_EQ(table.arr, before.arr);
+      if (before.kindOf() == VALUE_ARRAY) { EXPECT_EQ(table.arr, before.arr); }
     } else {
       ASSERT_EQ(table.kindOf(), uint32_t(VALUE_ARRAY));
       ASSERT_EQ(int(kwl::array_length(table).real()), m.parallaxRows);
@@ -158,7 +158,7 @@ TEST_F(MapRooms, EveryMapStartsWithItsCreationCodeTableAndLevelPieces) {
     }
     const std::vector<CInstance*> pieces = gametest::InstancesOf(kTile);
     EXPECT_EQ(double(pieces.size()), expected);
-    if (m.splits.empty()) EXPECT_TRUE(pieces.empty());
+    if (m.splits.empty()) { EXPECT_TRUE(pieces.empty()); }
     // Every piece shows its own square of its image.
     for (CInstance* i : pieces) {
       const Piece p(i);
@@ -171,7 +171,7 @@ TEST_F(MapRooms, EveryMapStartsWithItsCreationCodeTableAndLevelPieces) {
     // The music: a new track, except on the two maps that start none of their own.
     if (m.music) {
       EXPECT_NE(g.music.value().num().real(), -1);
-      if (musicBefore.num().real() != -1) EXPECT_NE(g.music.value().num().real(), musicBefore.num().real());
+      if (musicBefore.num().real() != -1) { EXPECT_NE(g.music.value().num().real(), musicBefore.num().real()); }
     } else {
       EXPECT_EQ(g.music.value().num().real(), musicBefore.num().real());
     }
@@ -472,7 +472,7 @@ TEST_F(MapRooms, NoRowOfARoomOrOfTheObjectPassRunsTheStub) {
         ++instanceRows;
       }
     }
-    if (mine) EXPECT_FALSE(ScriptRow_IsStub(&row)) << name;
+    if (mine) { EXPECT_FALSE(ScriptRow_IsStub(&row)) << name; }
   }
   EXPECT_EQ(roomRows, 24);
   EXPECT_EQ(instanceRows, 202);
@@ -577,9 +577,9 @@ TEST_F(MapRooms, Act9sWallsStandOutsideTheRoomOnTheirSides) {
     const Wall w(i);
     const double nid = MapRoomsNum(w.nid);
     sides.insert(nid);
-    if (nid == 1) EXPECT_LE(MapRoomsNum(w.bbox_right), 0) << "the left wall";
-    if (nid == 2) EXPECT_GE(MapRoomsNum(w.bbox_left), width) << "the right wall";
-    if (nid == 0) EXPECT_LE(MapRoomsNum(w.bbox_bottom), 0) << "the wall from above";
+    if (nid == 1) { EXPECT_LE(MapRoomsNum(w.bbox_right), 0) << "the left wall"; }
+    if (nid == 2) { EXPECT_GE(MapRoomsNum(w.bbox_left), width) << "the right wall"; }
+    if (nid == 0) { EXPECT_LE(MapRoomsNum(w.bbox_bottom), 0) << "the wall from above"; }
     // Each reaches behind the room's far edge on its side, so that closed in
     // by the server it still leaves no gap behind it.
     if (nid == 1 || nid == 2) {

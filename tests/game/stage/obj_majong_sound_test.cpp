@@ -60,7 +60,7 @@ TEST_F(MirrorTest, ItEndsWithItsVoiceOrItsSourceEmitterAndFreesItsOwnEmitter) {
     BeginStep(copy);
     EXPECT_EQ(kwl::instance_exists(Value(double(id))), !c.ends);
     EXPECT_EQ(Exists(own), !c.ends);
-    if (c.ends && !c.freeSource) EXPECT_TRUE(Exists(source));
+    if (c.ends && !c.freeSource) { EXPECT_TRUE(Exists(source)); }
     kwl::Call(kwl::kFn<"audio_stop_all">);
     ClearScene();
   }

@@ -456,7 +456,7 @@ TEST_F(ObjectPass, TheSweepHazardCatchesTheWholeVerticalSweep) {
     g_hurts.clear();
     After();
     ASSERT_EQ(g_hurts.size(), c.hurts ? 1u : 0u);
-    if (c.hurts) EXPECT_EQ(g_hurts[0], (std::vector<double>{20, -4, -6, 194, 137, -1}));
+    if (c.hurts) { EXPECT_EQ(g_hurts[0], (std::vector<double>{20, -4, -6, 194, 137, -1})); }
     ClearScene();
   }
   // A fall of more than 20 pixels: the corners in reverse order still meet it.
@@ -603,7 +603,7 @@ TEST_F(ObjectPass, AMonitorBreaksOnTheMovesEachCharacterCanBreakItWith) {
     EXPECT_EQ(bool(monitor.isBroken), c.breaks);
     const auto sent = Sent(91);
     ASSERT_EQ(sent.size(), c.breaks ? 1u : 0u);
-    if (c.breaks) EXPECT_EQ(sent[0], (std::vector<int>{0, 91, 4, 0}));
+    if (c.breaks) { EXPECT_EQ(sent[0], (std::vector<int>{0, 91, 4, 0})); }
     ClearScene();
   }
 }

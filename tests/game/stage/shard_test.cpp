@@ -112,7 +112,7 @@ TEST_F(ShardTest, OnlyAPlayerWhoMayCollectAsksAndOnlyOnce) {
     Step(5);
     const auto asked = Sent(kPickup);
     ASSERT_EQ(asked.size(), c.requests);
-    if (c.requests > 0) EXPECT_EQ(asked[0], (std::vector<int>{0, kPickup, 300 & 0xFF, 300 >> 8}));
+    if (c.requests > 0) { EXPECT_EQ(asked[0], (std::vector<int>{0, kPickup, 300 & 0xFF, 300 >> 8})); }
     EXPECT_EQ(All(obj::obj_ravintmist_shard).size(), 1u) << "only the server removes it";
   }
 }

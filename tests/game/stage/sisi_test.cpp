@@ -237,7 +237,7 @@ TEST_F(SisiTest, TouchingTheFloorReportsShakesANearPlayerAndShattersOnce) {
     ASSERT_EQ(Sent(101).size(), 1u);
     EXPECT_EQ(Sent(101)[0], (std::vector<int>{0, 101, 6}));
     EXPECT_EQ(Calls("shake"), c.shakes);
-    if (c.shakes > 0) EXPECT_EQ(Recorded().calls.front(), c.shake);
+    if (c.shakes > 0) { EXPECT_EQ(Recorded().calls.front(), c.shake); }
     EXPECT_TRUE(Sisi(made).dying.value().truthy());
     EXPECT_EQ(All(kPart).size(), 4u);
     // Still on the floor: reported again every end step, shattered once.

@@ -111,7 +111,7 @@ TEST_F(SceneTest, TheOverlayShowsHealthSlowAndRingsOverEachHead) {
     EXPECT_EQ(drawn[0].frame, c.frame);
     EXPECT_EQ(drawn[0].x, 213);
     EXPECT_EQ(drawn[0].y, 120 - head);
-    if (c.marker) EXPECT_EQ(drawn[1].sprite, 426);
+    if (c.marker) { EXPECT_EQ(drawn[1].sprite, 426); }
     ASSERT_EQ(Numbers().size(), c.rings ? 1u : 0u);
     if (c.rings) {
       EXPECT_EQ(Numbers()[0].x, 211);
@@ -169,7 +169,7 @@ TEST_F(SceneTest, AnAnimationEndRepeatsIdleAndEmotesWhileTheirKeyIsHeld) {
     IO_StepInput();
     EXPECT_EQ(Num(s.image_index), c.frame < 0 ? count + c.frame : c.frame);
     EXPECT_EQ(Num(s.state), c.stateAfter);
-    if (c.state >= 9 && c.state <= 11) EXPECT_EQ(bool(s.emotion), c.stateAfter == c.state);
+    if (c.state >= 9 && c.state <= 11) { EXPECT_EQ(bool(s.emotion), c.stateAfter == c.state); }
     ClearScene();
   }
 }

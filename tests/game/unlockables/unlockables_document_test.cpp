@@ -57,7 +57,7 @@ TEST(UnlockablesBytes, PaddedToAPowerOfTwoAndCombinedWithTheSettingsKey) {
     for (size_t i = c.text; i < bytes.size(); ++i) {
       ASSERT_EQ(static_cast<unsigned char>(bytes[i]), game::settings::kFileKey) << c.text << " at " << i;
     }
-    if (c.text > 0) EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 'x' ^ game::settings::kFileKey);
+    if (c.text > 0) { EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 'x' ^ game::settings::kFileKey); }
     EXPECT_EQ(DecodeBytes(bytes), text);
   }
 }
@@ -117,7 +117,7 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
     Record r;
     std::string error;
     EXPECT_EQ(ParseDocument(c.text, &r, &error), c.reads) << c.what << ": " << error;
-    if (!c.reads) EXPECT_FALSE(error.empty()) << c.what;
+    if (!c.reads) { EXPECT_FALSE(error.empty()) << c.what; }
   }
   Record r;
   std::string error;

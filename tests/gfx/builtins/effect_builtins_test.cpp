@@ -2,6 +2,8 @@
 // parameters read and set singly or as a struct, the single-layer switch,
 // effects attached to layers of the running room (and kept alive by them),
 // and the argument errors.
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "builtins/live_game_fixture.h"
@@ -112,6 +114,20 @@ TEST_F(EffectBuiltins, CreateGivesTheDeclaredDefaultsInTheirKinds) {
   Held plain = Make(&m_plain);
   EXPECT_EQ(Shape(Call("fx_get_parameter_names", {plain.Copy()})), "real -1");
   EXPECT_EQ(Shape(Call("fx_get_parameters", {plain.Copy()})), "real -1");
+}
+
+// An integer parameter's defaults of any number (a description is read from a
+// file) are integers: NaN is 0, what lies beyond an int32 its least or greatest.
+TEST_F(EffectBuiltins, IntegerDefaultsOfAnyNumberAreIntegers) {
+  EffectDescription d;
+  d.name = "_filter_counts";
+  d.params = {Param("g_Counts", EFFECT_PARAM_INT, 4, {7.9, std::nan(""), 1e300, -1e300})};
+  Held fx = Make(&d);
+  const RValue* counts = EffectInstance_From(fx.get())->GetParameter("g_Counts");
+  ASSERT_NE(counts, nullptr);
+  ASSERT_EQ(RValue_Kind(counts), VALUE_ARRAY);
+  const int32_t expected[4] = {7, 0, INT32_MAX, INT32_MIN};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(counts->arr->items[i].i32, expected[i]) << i;
 }
 
 TEST_F(EffectBuiltins, SetParameterStoresValuesAsGiven) {

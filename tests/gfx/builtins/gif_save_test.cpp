@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "builtins/builtin_test_support.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/gfx/builtins/gif_builtins.h"
 #include "support/file_areas.h"
 #include "support/gif_reader.h"
@@ -48,6 +49,32 @@ TEST_F(GifSave, WritesADecodableFileIntoTheSaveArea) {
   EXPECT_EQ(Call("gif_save", {Real(gif), Str("caps/again.gif")})->real, -1);
   EXPECT_FALSE(std::filesystem::exists(root_ + "/save/caps/again.gif"));
   EXPECT_EQ(Call("gif_open", {Real(8), Real(4)})->real, 0);
+}
+
+// The buffer a GIF encodes into is held until the GIF is finished: a script
+// cannot delete it and have the GIF written into a buffer of its own.
+TEST_F(GifSave, TheBufferAGifWritesIntoIsHeldUntilItIsFinished) {
+  const int32_t capacity = Buffer_Capacity();
+  std::vector<bool> live(size_t(capacity) + 64);
+  for (int32_t i = 0; i < capacity; ++i) live[size_t(i)] = Buffer_Get(i) != nullptr;
+  const double gif = Call("gif_open", {Real(8), Real(4)})->real;
+  ASSERT_EQ(gif, 0);
+  int32_t held = -1;
+  for (int32_t i = 0; i < Buffer_Capacity() && held < 0; ++i) {
+    if (Buffer_Get(i) != nullptr && (size_t(i) >= live.size() || !live[size_t(i)])) held = i;
+  }
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(ErrorOf("buffer_delete", {Real(held)}), "Cannot delete buffer, it's in use by 1 others");
+  Held mine = Call("buffer_create", {Real(16), Real(1), Real(1)});
+  const int32_t own = int32_t(mine->i64 & 0xFFFFFFFF);
+  EXPECT_NE(own, held);
+  EXPECT_EQ(Call("gif_save_buffer", {Real(gif)})->real, held);
+  // Finished, the buffer is the script's to delete.
+  EXPECT_EQ(ErrorOf("buffer_delete", {Real(held)}), "");
+  EXPECT_EQ(Buffer_Get(held), nullptr);
+  ASSERT_NE(Buffer_Get(own), nullptr);
+  EXPECT_EQ(Buffer_Get(own)->usedSize, 0u);
+  Call("buffer_delete", {Real(own)});
 }
 
 TEST_F(GifSave, AFileThatCannotBeWrittenIsAFailure) {

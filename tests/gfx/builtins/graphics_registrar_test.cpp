@@ -14,9 +14,13 @@ namespace {
 class GraphicsRegistrar : public testsupport::FamilyRegistrar<Graphics_RegisterBuiltins> {};
 
 TEST_F(GraphicsRegistrar, TheFamilyRegistersItsGroupsInOrder) {
-  ASSERT_EQ(Function_Count(), 333);
+  ASSERT_EQ(Function_Count(), 332);
   EXPECT_EQ(NameAt(0), "display_get_width");
-  EXPECT_EQ(NameAt(332), "is_keyboard_used_debug_overlay");
+  EXPECT_EQ(NameAt(331), "is_keyboard_used_debug_overlay");
+  // sphere_is_visible is in no family's list: it comes after the family.
+  EXPECT_LT(Function_FindBuiltin("sphere_is_visible"), 0);
+  SphereVisibility_RegisterBuiltins();
+  EXPECT_EQ(NameAt(332), "sphere_is_visible");
   // The first row of each group, in the family's order.
   const char* const groups[] = {
       "display_get_width",  "window_set_visible", "screen_save",         "draw_set_color",
@@ -24,7 +28,7 @@ TEST_F(GraphicsRegistrar, TheFamilyRegistersItsGroupsInOrder) {
       "draw_arrow",         "draw_set_circle_precision", "draw_primitive_begin", "sprite_get_texture",
       "sprite_get_convex_hull", "font_get_texture", "font_enable_sdf",   "font_cache_glyph",
       "texture_get_width",  "texture_global_scale", "texturegroup_add",  "draw_set_font",
-      "string_width",       "draw_text",          "draw_self",           "sphere_is_visible",
+      "string_width",       "draw_text",          "draw_self",
       "shader_enable_corner_id",
       "surface_create",     "draw_surface",       "surface_save",        "skeleton_animation_set",
       "skeleton_animation_list", "draw_skeleton", "draw_enable_swf_aa",  "vector_sprite_cache_limit",
@@ -88,7 +92,7 @@ TEST_F(GraphicsRegistrar, SpellingPairsShareOneBodyFirstSpellingFirst) {
     EXPECT_EQ(ea->argc, eb->argc) << p.first;
     // Looking a body up finds the spelling registered first (the not-built body
     // is every stub's).
-    if (ea->function != &Builtin_NotBuilt) EXPECT_EQ(Function_FindIndexByFunction(ea->function), a) << p.first;
+    if (ea->function != &Builtin_NotBuilt) { EXPECT_EQ(Function_FindIndexByFunction(ea->function), a) << p.first; }
   }
   // skeleton_animation_get and its _ext form: one body, counts 0 and 1.
   const BuiltinFunction* get = Function_GetEntry(Function_FindBuiltin("skeleton_animation_get"));

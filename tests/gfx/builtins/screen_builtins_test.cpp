@@ -15,7 +15,10 @@
 #include "runtime/gfx/builtins/screen_builtins.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/png_decode.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 
@@ -126,6 +129,46 @@ TEST_F(ScreenBuiltinsTest, SavedScreensKeepTheBackBufferAndPartsAreClippedToTheW
   EXPECT_EQ(Read("edge.png").width, 8);
   Call("screen_save_part", {Str("none.png"), Real(gfxtest::kWidth + 5), Real(0), Real(10), Real(10)});
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/none.png"));
+}
+
+// A target in a format a PNG cannot hold is refused with the error, and the
+// pixels read for it are freed all the same.
+TEST_F(ScreenBuiltinsTest, AnUnsupportedTargetFormatIsAnErrorThatFreesThePixels) {
+  // The format read back is the one recorded below the top of the target stack.
+  const int32_t s = GR_Surface_Create(32, 16, -1, kSurfaceR32F);
+  const int32_t top = GR_Surface_Create(32, 16, -1, kSurfaceRGBA8);
+  ASSERT_GE(s, 0);
+  ASSERT_GE(top, 0);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, top, -1));
+  const struct {
+    const char* builtin;
+    bool part;
+    const char* error;
+  } cases[] = {
+      {"screen_save", false, "screen_save() trying to save screen from surface with unsupported format surface_r32float"},
+      {"screen_save_part", true,
+       "screen_save_part() trying to save screen from surface with unsupported format surface_r32float"},
+  };
+  for (const auto& c : cases) {
+    const auto save = [&] {
+      return c.part ? ErrorOf(c.builtin, {Str("f.png"), Real(0), Real(0), Real(32), Real(16)})
+                    : ErrorOf(c.builtin, {Str("f.png")});
+    };
+    EXPECT_EQ(save(), c.error);  // the first call may leave the error's own text behind
+    const int64_t blocks = MemoryManager::GetLiveHeapBlocks();
+    EXPECT_EQ(save(), c.error);
+    EXPECT_EQ(MemoryManager::GetLiveHeapBlocks(), blocks) << c.builtin;
+  }
+  const int64_t blocks = MemoryManager::GetLiveHeapBlocks();
+  EXPECT_EQ(script_test::ErrorOf([] { Command_ScreenShot("g.png"); }),
+            "Command_ScreenShot() trying to save screen from surface with unsupported format surface_r32float");
+  EXPECT_EQ(MemoryManager::GetLiveHeapBlocks(), blocks);
+  GR_Surface_ResetTarget();
+  GR_Surface_ResetTarget();
+  GR_Surface_Free(top, true);
+  GR_Surface_Free(s, true);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/f.png"));
 }
 
 }  // namespace

@@ -74,6 +74,20 @@ TEST_F(SurfaceBuiltinsTest, CreateRefusesBadSizesAndFormats) {
   EXPECT_EQ(Call("surface_format_is_supported", {Real(6)})->real, 1);
 }
 
+// A size past what the device can hold makes no surface (the id -1), whether it
+// is one past the maximum or a height a 64-bit number wrapped to 1927806976.
+TEST_F(SurfaceBuiltinsTest, CreateMakesNoSurfaceLargerThanTheDeviceHolds) {
+  const double past = double(Graphics::GetMaxTextureSize()) + 1;
+  for (const std::vector<double>& size : {std::vector<double>{64, past}, {past, 64}, {64, -2367160320.0}}) {
+    SCOPED_TRACE(size[1]);
+    const int32_t live = g_SurfaceLiveCount;
+    Held s = Call("surface_create", {Real(size[0]), Real(size[1])});
+    ASSERT_EQ(RValue_Kind(s.get()), VALUE_REF);
+    EXPECT_EQ(int32_t(s->i64 & 0xFFFFFFFF), -1);
+    EXPECT_EQ(g_SurfaceLiveCount, live);
+  }
+}
+
 TEST_F(SurfaceBuiltinsTest, QueriesFollowTheSurface) {
   const int32_t s = Make(24, 16, 12);
   EXPECT_EQ(Call("surface_exists", {Ref(kSurfaceRefTag, s)})->real, 1);

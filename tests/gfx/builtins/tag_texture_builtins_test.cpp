@@ -257,7 +257,10 @@ TEST_F(TextureBuiltins, GroupsByName) {
 // What texturegroup_get_textures hands out goes back into the texture builtins
 // as ids, however many textures exist: nothing is read at the id as an address.
 TEST_F(TextureBuiltins, TheTexturesOfAGroupGoBackInAsIds) {
-  // Records for the ids the groups name (pages of files not read yet).
+  // Records for the ids the groups name (pages of files not read yet), in a
+  // table without what earlier tests left in it (the live device's textures),
+  // as this test leaves it.
+  GR_Texture_ResetTable();
   for (int i = 0; i <= 9; ++i) ASSERT_EQ(GR_Texture_CreateFromTXTR(nullptr, 0, 0, false), i);
   Held textures = Call("texturegroup_get_textures", {Str("Level")});
   ASSERT_EQ(textures.v.arr->length, 2);

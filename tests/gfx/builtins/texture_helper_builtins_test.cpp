@@ -55,6 +55,18 @@ TEST_F(TextureHelperBuiltins, UvsOfAPageEntryOrTheWholeTexture) {
   TextureHandle_TrackEntries(&entry, 1);
   EXPECT_EQ(Items(Call("texture_get_uvs", {Ptr(&entry)})), "0.25,0.25,0.75,0.75,2,3,0.5,0.5");
   TextureHandle_ForgetEntries(&entry);
+  // The cropped part of the original size is a double: 100 of 300 is a third,
+  // not the float nearest a third.
+  const TPageEntry cropped{0, 0, 32, 16, 0, 0, 100, 200, 300, 600, int16_t(texture)};
+  TextureHandle_TrackEntries(&cropped, 1);
+  {
+    Held uvs = Call("texture_get_uvs", {Ptr(&cropped)});
+    ASSERT_EQ(RValue_Kind(uvs.get()), VALUE_ARRAY);
+    EXPECT_EQ(uvs->arr->items[6].real, 1.0 / 3.0);
+    EXPECT_EQ(uvs->arr->items[7].real, 1.0 / 3.0);
+    EXPECT_EQ(uvs->arr->items[2].real, double(32.0f * (1.0f / 64.0f)));
+  }
+  TextureHandle_ForgetEntries(&cropped);
   // A texture id, or a plain number, stands for the whole texture.
   EXPECT_EQ(Items(Call("texture_get_uvs", {Real(texture)})), "0,0,1,1,0,0,1,1");
   EXPECT_EQ(Items(Call("texture_get_uvs", {Real(123456789)})), "0,0,1,1,0,0,1,1");

@@ -4,7 +4,10 @@
 // and the refusals of every call given a wrong buffer, format or range.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,28 @@ TEST_F(VertexBufferBuiltinsTest, CheckedWritersFindTheirElement) {
   EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b), Real(1), Real(2)}), "VERTEX BUILDER: Illegal argument count");
   EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b + 999), Real(1), Real(2), Real(3)}),
             "VERTEX BUILDER: Illegal vertex buffer specified.");
+}
+
+// The alpha byte is alpha x 255, truncated and held to 0..255; NaN is 0.
+TEST_F(VertexBufferBuiltinsTest, AColoursAlphaOfAnyNumberIsAByte) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double alpha;
+    uint32_t byte;
+  } cases[] = {{0.5, 127}, {1, 255}, {2, 255}, {-1, 0}, {std::nan(""), 0}, {inf, 255}, {-inf, 0}, {1e300, 255}};
+  for (const char* writer : {"vertex_colour", "vertex_color"}) {
+    const int32_t b = Buffer();
+    Call("vertex_begin", {Real(b), Real(m_pc)});
+    for (const auto& c : cases) {
+      Call("vertex_position", {Real(b), Real(0), Real(0)});
+      Call(writer, {Real(b), Real(0x123456), Real(c.alpha)});
+    }
+    Call("vertex_end", {Real(b)});
+    const auto* words = reinterpret_cast<const uint32_t*>(VertexBuffer_Get(b)->data);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(words[i * 3 + 2], cases[i].byte << 24 | 0x123456u) << writer << " " << cases[i].alpha;
+    }
+  }
 }
 
 // Compiled code's forms write the bytes the builtins write; begin and end
@@ -397,7 +422,7 @@ TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
   Call("vertex_begin", {Real(c), Real(m_pc)});
   for (int i = 0; i < 21; ++i) {
     Call("vertex_position", {Real(c), Real(i), Real(0)});
-    if (i == 20) EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256);
+    if (i == 20) { EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256); }
     Call("vertex_colour", {Real(c), Real(kVertexRed), Real(1)});
   }
   EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 12 + 256 + 128);

@@ -156,6 +156,17 @@ TEST_F(HighScores, ADamagedFileLeavesTheTableAsItWas) {
   }
 }
 
+// Rows as far apart as whole numbers go: the span between them is worked in a
+// width that holds it, not wrapped (which the sanitizer stops at).
+TEST_F(HighScores, FarApartRowsAreDrawnWithoutOverflow) {
+  Add("far", 3);
+  for (double span : {1e300, 3e9, 2147483647.0}) {
+    Call(HighscoreBuiltin("draw_highscore"), {Real(0), Real(-span), Real(0), Real(span)});
+    Call(HighscoreBuiltin("draw_highscore"), {Real(0), Real(span), Real(0), Real(-span)});
+  }
+  EXPECT_EQ(Name(1), "far");
+}
+
 TEST(InteractionUnsupported, InfoBuiltinsOnlySayTheyAreNotSupported) {
   CaptureConsole console;
   IO_Clear();

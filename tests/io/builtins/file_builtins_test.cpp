@@ -10,6 +10,7 @@
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/allowed_paths.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/platform/async_queue.h"
 #include "runtime/platform/async_requests.h"
 #include "runtime/io/builtins/file_builtins.h"
@@ -279,6 +280,37 @@ TEST_F(FileBuiltinsTest, BinaryFilesReadWriteSeekAndRewrite) {
                 {F_FileBinSize, "File is not opened."},
                 {F_FileBinPosition, "File is not opened."}};
   for (const auto& m : misuse) EXPECT_EQ(ErrorOf([&] { Call(m.fn, {Real(w)}); }), m.error);
+}
+
+TEST_F(FileBuiltinsTest, AWriteFarPastTheEndIsRefusedAndTheFileStaysSmall) {
+  const double w = Call(F_FileBinOpen, {Str("far.bin"), Real(1)}).real();
+  Call(F_FileBinWriteByte, {Real(w), Real(1)});
+  for (double at : {2147483647.0, double(kLoadSaveFileMaxBytes)}) {
+    Call(F_FileBinSeek, {Real(w), Real(at)});
+    EXPECT_EQ(ErrorOf([&] { Call(F_FileBinWriteByte, {Real(w), Real(2)}); }),
+              "Error writing byte: the file would pass 256 MB.")
+        << at;
+    EXPECT_EQ(Call(F_FileBinSize, {Real(w)}).real(), 1);
+  }
+  EXPECT_EQ(Call(F_FileBinClose, {Real(w)}).real(), 1);
+  EXPECT_EQ(Get("save", "far.bin"), "\x01");
+  // The last byte below the bound can still be written, and bytes inside a file
+  // can be rewritten.
+  auto* file = new LoadSaveFile;  // not writable: nothing is saved at its close
+  LoadSave_FSeek(file, int64_t(kLoadSaveFileMaxBytes) - 1, 0);
+  EXPECT_EQ(LoadSave_FWrite("x", 1, 1, file), 1u);
+  EXPECT_EQ(file->data.size(), kLoadSaveFileMaxBytes);
+  EXPECT_EQ(LoadSave_FWrite("yz", 1, 2, file), 0u);
+  LoadSave_FSeek(file, 5, 0);
+  EXPECT_EQ(LoadSave_FWrite("yz", 1, 2, file), 2u);
+  LoadSave_FClose(file);
+  // Text writes report the same bound.
+  const double t = Call(F_FileTextOpenWrite, {Str("far.txt")}).real();
+  ASSERT_GE(t, 1);
+  g_TextFiles[int(t)].file->position = kLoadSaveFileMaxBytes;
+  EXPECT_EQ(ErrorOf([&] { Call(F_FileTextWriteString, {Real(t), Str("more")}); }),
+            "Error writing text: the file would pass 256 MB.");
+  Call(F_FileTextClose, {Real(t)});
 }
 
 TEST_F(FileBuiltinsTest, BinaryFilesStillOpenAreSavedAtShutdown) {

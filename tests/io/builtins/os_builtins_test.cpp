@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "io/io_test_support.h"
+#include "runtime/boot/init_functions.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/input/input_state.h"
@@ -220,9 +221,11 @@ TEST_F(OsBuiltinsTest, ReleaseModeSwitchesTheCheckedMode) {
   EXPECT_TRUE(DS_CheckedMode);
 }
 
+// The families are registered as the runner registers them, once for the
+// table: a family registered alone would be registered again by the next game's
+// pre-scan, which raises for every name it meets twice.
 TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
-  if (Function_FindBuiltin("file_bin_open") < 0) InitFileFunctions();
-  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  InitKwLFunctions();
   const int32_t first = Function_FindBuiltin("file_bin_open");
   const struct {
     const char* name;
@@ -241,7 +244,7 @@ TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
 // Game code written for other platforms finds their services: each answers its
 // fixed real whatever it is given, and after the platform's own services.
 TEST(FamilyRegistrationTest, OtherPlatformsServicesAnswerTheirFixedReal) {
-  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  InitKwLFunctions();
   const struct {
     const char* name;
     double answer;
@@ -249,7 +252,11 @@ TEST(FamilyRegistrationTest, OtherPlatformsServicesAnswerTheirFixedReal) {
               {"analytics_event_ext", 0},        {"winphone_tile_wide_content", 0}, {"extension_stubfunc_real", 0},
               {"psn_tick", -1},                  {"switch_get_operation_mode", -1}, {"xboxone_get_user_count", -1},
               {"xboxlive_chat_remove_user", -1}, {"uwp_check_privilege", -1},       {"matchmaking_join_invite", -1},
-              {"ps5_get_game_presets", -1},      {"ps4_gamepad_reset_colour", -1},  {"switch_mask_profanity", -1}};
+              {"ps5_get_game_presets", -1},      {"ps4_gamepad_reset_colour", -1},  {"switch_mask_profanity", -1},
+              // the browser target's own services
+              {"browser_rewarded_ad_load", 0},   {"browser_rewarded_ad_ready", 0},  {"browser_rewarded_ad_show", 0},
+              {"browser_files_sync", 0},         {"browser_share_link", 0},         {"browser_movie_record_start", 0},
+              {"browser_movie_record_stop", 0}};
   for (const auto& row : rows) {
     const int32_t index = Function_FindBuiltin(row.name);
     ASSERT_GE(index, 0) << row.name;

@@ -224,6 +224,27 @@ TEST_F(PhysicsBuiltins, JointsBetweenInstances) {
   EXPECT_GT(next, r);
 }
 
+TEST_F(PhysicsBuiltins, RevoluteLimitsAndArgumentsInTheirOrder) {
+  World(0.1);
+  const double f = BoxFixture(2, 1);
+  CInstance* a = BoxAt(0, 100, 100, f);
+  CInstance* b = BoxAt(1, 200, 100, f);
+  auto revolute = [&](RValue lower, RValue upper, RValue limitFlag) {
+    return std::vector<RValue>{Real(-1), Real(b->i_id), Real(150), Real(100), lower, upper, limitFlag,
+                               Real(0),  Real(0),       Bool(false), Bool(false)};
+  };
+  // Each limit is limit x 3.1415927 / 180 in single precision, multiplied
+  // first: for these two, one ulp off a folded factor.
+  const double r = Num(a, "physics_joint_revolute_create", revolute(Real(-89.9), Real(89.8), Bool(true)));
+  const PhysicsJoint* joint = PhysicsJoint_Find(int32_t(r));
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(static_cast<b2RevoluteJoint*>(joint->joint)->GetLowerLimit(), -0x1.91ad56p+0f);
+  EXPECT_EQ(static_cast<b2RevoluteJoint*>(joint->joint)->GetUpperLimit(), 0x1.913af4p+0f);
+  // Two bad arguments: the first in the call is the one reported.
+  EXPECT_EQ(Err(a, "physics_joint_revolute_create", revolute(Arr({}), Real(45), Arr({}))),
+            "physics_joint_revolute_create argument 5 incorrect type (array) expecting a Number (QkGF)");
+}
+
 TEST_F(PhysicsBuiltins, RaycastKeepsTheNearestOrEveryHit) {
   World(0.1);
   const double f = BoxFixture(10, 0);

@@ -8,11 +8,14 @@
 //
 //   peer --relay HOST:PORT --tag N --players N --frames N [--seed N]
 //        [--leave-at FRAME] [--disconnect-timeout MS] [--notify MS] [--spectator-port P]
-//        [--timeout-after-leave MS]
+//        [--timeout-after-leave MS] [--damaged-states N]
 //   peer --spectate HOST:PORT --port P --players N --frames N
 //
 // Other lines: "port P" (this machine's UDP port), "assigned L N J", "running",
-// "disconnected P", "done F". The engine's console goes to standard error.
+// "disconnected P", "done F", and "ended at frame F" (exit status 4) when the
+// session ended the game. The engine's console goes to standard error.
+// --damaged-states N: the next N game states handed to this machine do not
+// decompress, as if damaged on the way.
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -72,6 +75,20 @@ struct Options {
   int32_t spectatorPort = 0;
   int32_t port = 0;
   int32_t timeoutSeconds = 120;
+  int32_t damagedStates = 0;
+};
+
+// The engine's listener, but the states handed to this machine may arrive damaged.
+class DamagingListener : public Rollback::KwSessionListener {
+ public:
+  int32_t damaged = 0;
+  bool DecompressState(const uint8_t* bytes, uint32_t length, uint8_t** out, uint32_t* outLength) override {
+    if (damaged > 0) {
+      damaged--;
+      return false;
+    }
+    return KwSessionListener::DecompressState(bytes, length, out, outLength);
+  }
 };
 
 // The movers' Step: each moves by its player's arrow keys and draws from the
@@ -146,6 +163,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (name == "--spectator-port") o->spectatorPort = std::atoi(value);
     else if (name == "--port") o->port = std::atoi(value);
     else if (name == "--timeout") o->timeoutSeconds = std::atoi(value);
+    else if (name == "--damaged-states") o->damagedStates = std::atoi(value);
     else return false;
   }
   return !o->relay.empty() || !o->spectate.empty();
@@ -207,7 +225,8 @@ class Runner {
     settings.relayHost = o_.relay.substr(0, o_.relay.rfind(':'));
     settings.relayPort = port;
     settings.relayValue = uint64_t(o_.players);
-    g_Glue.session->StartPeerToPeer(Rollback::Rollback_Listener(), settings, "00112233-4455-6677-8899-aabbccddeeff");
+    listener_.damaged = o_.damagedStates;
+    g_Glue.session->StartPeerToPeer(&listener_, settings, "00112233-4455-6677-8899-aabbccddeeff");
     auto* backend = P2P();
     backend->SetIntOption(1, 0);  // checksum reports to the relay
     backend->SetDisconnectTimeout(o_.disconnectTimeout);
@@ -239,7 +258,13 @@ class Runner {
       }
       PressKeys(&keys_);
       const int64_t before = g_Glue.currentFrame;
+      const bool ending = g_Glue.ended;
       Rollback::Rollback_Tick(nullptr);
+      if (ending) {
+        // The tick reset the glue: the session is gone.
+        Say("ended at frame %ld\n", long(before));
+        return 4;
+      }
       Report(before);
       if (o_.leaveAt >= 0 && g_Glue.currentFrame >= o_.leaveAt) {
         Say("leaving at frame %ld\n", long(g_Glue.currentFrame));
@@ -255,6 +280,7 @@ class Runner {
 
  private:
   Rollback::Peer2PeerBackend* P2P() const {
+    if (g_Glue.session == nullptr) return nullptr;
     return dynamic_cast<Rollback::Peer2PeerBackend*>(g_Glue.session->ActiveBackend());
   }
 
@@ -323,6 +349,7 @@ class Runner {
   }
 
   Options o_;
+  DamagingListener listener_;
   uint32_t keys_;
   LoadedGame game_;
   bool assigned_ = false, running_ = false;

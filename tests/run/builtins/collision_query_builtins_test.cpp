@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/collision_fixture.h"
+#include "runtime/boot/init_functions.h"
 #include "runtime/builtins/builtin_families.h"
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_ext.h"
@@ -28,8 +29,9 @@ class CollisionQueryBuiltins : public CollisionFixture {
  protected:
   void SetUp() override {
     CollisionFixture::SetUp();
-    Game_RegisterBuiltins();
-    DS_RegisterBuiltins();  // the list forms fill data-structure lists
+    // Once for the table, as the runner registers them (the list forms fill
+    // data-structure lists): a family registered again raises for each name.
+    InitKwLFunctions();
     AddSprite(0, 10, 10);
     for (int32_t object : {0, 1, 2}) AddObject(object, OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_BOX_TRACKED,
                                                object == 1 ? 0 : -1)->m_spriteIndex = 0;

@@ -179,6 +179,9 @@ class GameControlBuiltins : public runtest::RunTrace {
     g_ExitStatus = 0;
     orvbuild::GameFileBuilder b = runtest::DefaultGame();
     b.add_game_end_code(runtest::R_A_USER0);
+    // Room slot 2 holds no room; 3 is outside the room order.
+    b.add_room(3, "room3", 320, 240);
+    b.header().room_order = std::vector<int>{0, 1};
     Start(b);
     Game_Prepare();  // takes the game-end code list, as start-up does
     Take();
@@ -238,14 +241,38 @@ TEST_F(GameControlBuiltins, RestartAndTheEndsOfTheRoomOrder) {
   EXPECT_EQ(g_NewRoom, 1);
   g_NewRoom = ROOM_PENDING_NONE;
   EXPECT_EQ(ErrorOf("room_goto_previous", {}), "Moving to previous room before the first room.");
-  // A room index that names no room: the abort is set before the error, so a
-  // script that catches the error still ends the game.
-  for (const double room : {2.0, 99.0, -5.0}) {
-    g_NewRoom = ROOM_PENDING_NONE;
-    EXPECT_EQ(ErrorOf("room_goto", {Real(room)}), "Unexisting room number: " + std::to_string(int32_t(room)));
-    EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT) << room;
-  }
+  // A room index inside the bound that holds no room: the abort is set before
+  // the error, so a script that catches the error still ends the game.
   g_NewRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(ErrorOf("room_goto", {Real(2)}), "Unexisting room number: 2");
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
+  g_NewRoom = ROOM_PENDING_NONE;
+}
+
+// A room argument is a room reference bounded by the number of room slots: past
+// the bound every room builtin raises the reference error and no room change is
+// asked for.
+TEST_F(GameControlBuiltins, RoomArgumentsOutsideTheBoundAreBadReferences) {
+  for (const char* builtin : {"room_goto", "room_next", "room_previous"}) {
+    for (const double room : {4.0, 99.0, -5.0}) {
+      g_NewRoom = ROOM_PENDING_NONE;
+      EXPECT_EQ(ErrorOf(builtin, {Real(room)}), std::string(builtin) + " argument 1 invalid reference to (room) - requested " +
+                                                    std::to_string(int32_t(room)) + " max is 4");
+      EXPECT_EQ(g_NewRoom, ROOM_PENDING_NONE) << builtin << " " << room;
+    }
+  }
+  // A room in the bound but outside the room order goes ahead.
+  CallWith(CInstance_Find(100001), nullptr, "room_goto", {Real(3)});
+  EXPECT_EQ(g_NewRoom, 3);
+  g_NewRoom = ROOM_PENDING_NONE;
+}
+
+// The scheduler's resolution is not ours to set: any call does nothing, with
+// or without its argument.
+TEST_F(GameControlBuiltins, SchedulerResolutionIsAcceptedAndIgnored) {
+  EXPECT_EQ(ErrorOf("scheduler_resolution_set", {}), "");
+  EXPECT_EQ(ErrorOf("scheduler_resolution_set", {Real(1)}), "");
+  EXPECT_EQ(CallWith(nullptr, nullptr, "scheduler_resolution_get", {}).v.real, -1);
 }
 
 }  // namespace

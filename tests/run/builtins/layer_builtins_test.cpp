@@ -1,8 +1,10 @@
 // Layer and tilemap builtins on the running room: layers found by name and
 // reference, their properties and order, elements moved between them, and
 // tilemap cells with their flag bits, ranges and masks.
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtins/live_game_fixture.h"
@@ -405,6 +407,28 @@ TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
   }
 }
 
+// A tile set whose tiles have no size holds no point: the pixel builtins find
+// every point outside and give their defaults without a message, and a NaN
+// position never reaches a cell.
+TEST_F(TilemapBuiltins, ATileSetOfSizelessTilesHoldsNoPoint) {
+  const std::pair<int32_t, int32_t> sizes[] = {{0, 8}, {16, 0}, {-16, 8}, {16, -8}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + " by " + std::to_string(h));
+    Background_Get(0)->tileWidth = w;
+    Background_Get(0)->tileHeight = h;
+    for (const char* builtin : {"tilemap_get_at_pixel", "tilemap_get_cell_x_at_pixel", "tilemap_get_cell_y_at_pixel"}) {
+      EXPECT_EQ(Num(Call(builtin, {Map(), Real(120), Real(60)})), -1) << builtin;
+      EXPECT_EQ(Num(Call(builtin, {Map(), Real(90), Real(40)})), -1) << builtin;
+    }
+    EXPECT_EQ(Call("tilemap_set_at_pixel", {Map(), Real(4), Real(120), Real(60)}).v.real, 0);
+  }
+  Background_Get(0)->tileWidth = 16;
+  Background_Get(0)->tileHeight = 8;
+  const double nan = std::nan("");
+  EXPECT_EQ(Num(Call("tilemap_get_cell_x_at_pixel", {Map(), Real(nan), Real(60)})), 0);
+  EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(nan), Real(nan)})), 0);
+}
+
 TEST_F(TilemapBuiltins, CreatingOnAMissingLayerIsAnError) {
   EXPECT_EQ(ErrorOf("layer_tilemap_create", {Str("nowhere"), Real(0), Real(0), Real(0), Real(4), Real(3)}),
             "layer_tilemap_create() - could not find specified layer in current room\n");
@@ -458,6 +482,14 @@ TEST_F(TilemapBuiltins, CollisionMaskSpriteMustMatchTheTileSetsSprite) {
   EXPECT_EQ(maskOf(), same);
   EXPECT_NE(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other + 5)}).find("invalid reference"),
             std::string::npos);
+  // Both read the tilemap as a 64-bit number: its low 32 bits name the map.
+  const double high = double(uint64_t(1) << 32) + map;
+  EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Real(high), Real(same)})), 0);
+  EXPECT_EQ(Low(Call("layer_tilemap_get_colmask", {Real(high)})), same);
+  for (const char* builtin : {"layer_tilemap_set_colmask", "layer_tilemap_get_colmask"}) {
+    EXPECT_EQ(ErrorOf(builtin, {Str("x"), Real(same)}),
+              std::string(builtin) + " argument 1 incorrect type (string) expecting a Number");
+  }
 }
 
 TEST_F(TilemapBuiltins, TileSetInformation) {

@@ -7,6 +7,8 @@
 
 #include "builtins/builtin_test_support.h"
 #include "run/layered_game.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
 
 using namespace builtin_test;
 
@@ -259,3 +261,32 @@ TEST_F(RoomInfo, ARoomThatDoesNotExistIsAnError) {
   g_CodeErrorSwallow = false;
   EXPECT_EQ(RValue_Kind(&none.v), uint32_t(VALUE_UNDEFINED));
 }
+
+namespace {
+
+// Element fields a script may set to anything come back as whole numbers that
+// saturate, not as undefined conversions.
+TEST_F(RoomInfo, FarElementFieldsSaturate) {
+  CLayer* props = g_RunRoom->GetLayerFromName("Props");
+  ASSERT_NE(props, nullptr);
+  CLayerSequenceElement* far = Layer_NewSequenceElement();
+  far->x = 1e30f;
+  far->y = -1e30f;
+  far->id = Layer_NextElementId();
+  g_RunRoom->LinkElementToLayer(props, far, true);
+  const std::vector<RValue> live{Bool(true), Bool(true), Bool(true), Bool(true), Bool(true), Bool(true)};
+  Held info = Info(live);
+  const RValue* elements = Member(Layer(info, "Props"), "elements");
+  ASSERT_NE(elements, nullptr);
+  bool seen = false;
+  for (int32_t i = 0; At(elements, i) != nullptr; ++i) {
+    const RValue* e = At(elements, i);
+    if (Member(e, "seq_id") == nullptr) continue;
+    seen = true;
+    EXPECT_EQ(Num(Member(e, "x")), double(INT64_MAX));
+    EXPECT_EQ(Num(Member(e, "y")), double(INT64_MIN));
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace

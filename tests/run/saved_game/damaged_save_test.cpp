@@ -230,7 +230,7 @@ TEST_F(DamagedSave, AnotherFormatIsRaised) {
   g_CodeErrorSwallow = false;
 }
 
-TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {
+TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
   CInstance* a = CInstance_Find(100001);
   CInstance* b = CInstance_Find(100002);
   const struct {
@@ -238,8 +238,6 @@ TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {
     std::function<void()> damage, repair;
     const char* reason;
   } cases[] = {
-      {"unknown object", [&] { a->i_objindex = 999; }, [&] { a->i_objindex = runtest::OBJ_A; },
-       "instance 100001 is of the unknown object 999"},
       {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
       {"a position not a number", [&] { a->i_x = std::nanf(""); }, [&, x = a->i_x] { a->i_x = x; },
        "instance 100001 has a position, scale or angle out of range"},
@@ -256,3 +254,28 @@ TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {
     EXPECT_EQ(GameDump(), before) << c.name;
   }
 }
+
+namespace {
+
+// A save made by a build of the game with more objects: the instance of an
+// object this build lacks comes back bound to none and the game runs on.
+TEST_F(DamagedSave, AnInstanceOfAnUnknownObjectLoadsUnbound) {
+  CInstance* a = CInstance_Find(100001);
+  a->i_objindex = 999;
+  const std::vector<uint8_t> bytes = Snapshot();
+  a->i_objindex = runtest::OBJ_A;
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
+  ASSERT_TRUE(GameLoad_QueueBuffer(index));
+  EXPECT_TRUE(GameLoad_RunQueued());
+  Buffer_Delete(index);
+  CInstance* loaded = CInstance_Find(100001);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->i_objindex, 999);
+  EXPECT_EQ(loaded->i_object, nullptr);
+  Run_Frame();
+  EXPECT_EQ(CInstance_Find(100001), loaded);
+}
+
+}  // namespace

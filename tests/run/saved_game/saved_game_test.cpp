@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "run/saved_game/saved_game_fixture.h"
 #include "runtime/data/buffer.h"
@@ -278,6 +280,33 @@ TEST_F(SaveAndLoad, AGlobalUnsetAtTheSaveIsUnsetAgainAfterTheLoad) {
   EXPECT_TRUE(RValue_IsUnset(g_GlobalObject->FindSlot(id)));
 }
 
+// Every global of the snapshot gets its slot back, whatever its id: one whose
+// name this run has not made yet, and a builtin's. The running global object
+// lacks both, so the count check raises; swallowed, the load goes on.
+TEST_F(SaveAndLoad, EveryGlobalOfTheSnapshotGetsItsSlotWhateverItsId) {
+  const struct {
+    const char* what;
+    int32_t id;
+    double value;
+  } globals[] = {
+      {"a name this run has not made", kVariableIdScriptBase + Variable_GetNameCount() + 10, 7},
+      {"a builtin's id", kBuiltinVariableIdLast, 8},
+  };
+  for (const auto& g : globals) RValue_SetReal(g_GlobalObject->FindOrAllocSlot(g.id), g.value);
+  ASSERT_TRUE(GameSave_ToFile("ids.sav"));
+  for (const auto& g : globals) ASSERT_TRUE(g_GlobalObject->RemoveSlot(g.id));
+  g_CodeErrorSwallow = true;
+  Call("game_load", {Str("ids.sav")});
+  EXPECT_TRUE(GameLoad_RunQueued());
+  g_CodeErrorSwallow = false;
+  for (const auto& g : globals) {
+    const RValue* slot = g_GlobalObject->FindSlot(g.id);
+    ASSERT_NE(slot, nullptr) << g.what;
+    EXPECT_EQ(RValue_ToReal(slot), g.value) << g.what;
+    EXPECT_EQ(slot->flags, uint32_t(MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE)) << g.what;
+  }
+}
+
 TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {
   // A struct in a global stays what it is in the running game; one in an
   // instance comes back undefined (the snapshot holds only its kind).
@@ -306,6 +335,9 @@ TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   RValue_Assign(&props->scriptBegin, &object.v);  // an object (a method value) has no number
   RValue five = Real(5);
   RValue_Assign(&backdrop->scriptBegin, &five);
+  // A slot's number is its 32-bit integer as an argument reads it: the low bits.
+  RValue past = Real(double(int64_t(1) << 32) + 12);
+  RValue_Assign(&backdrop->scriptEnd, &past);
   CInstance* walker = CInstance_Find(100002);
   walker->PathTimeline()->pathPosition = 1.5f;  // a record from outside may hold anything
   walker->i_pathtimeline->pathPositionPrevious = -0.5f;
@@ -313,6 +345,14 @@ TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   ASSERT_EQ(plain->m_variables, nullptr);
   CLayer* empty = g_RunRoom->CreateLayer(7, "EmptyMap", LAYER_TYPE_ROOM);
   g_RunRoom->AddElementToLayer(empty, Layer_NewTilemapElement(), true);
+  // A map of no rows keeps its width; one of no columns its height.
+  CLayer* flat = g_RunRoom->CreateLayer(8, "FlatMaps", LAYER_TYPE_ROOM);
+  for (const auto& [w, h] : {std::pair{5, 0}, std::pair{0, 3}}) {
+    CLayerTilemapElement* m = Layer_NewTilemapElement();
+    m->width = w;
+    m->height = h;
+    g_RunRoom->AddElementToLayer(flat, m, true);
+  }
 
   ASSERT_TRUE(GameSave_ToFile("records.sav"));
   FreshRun();
@@ -336,6 +376,17 @@ TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   const auto* cells = static_cast<const CLayerTilemapElement*>(map->elementHead);
   EXPECT_EQ(cells->width * cells->height, 0);
   EXPECT_EQ(cells->tileMask, 0x7FFFFFFFu);
+  EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Backdrop")->scriptEnd), 12);
+  CLayer* flatMaps = g_RunRoom->GetLayerFromName("FlatMaps");
+  ASSERT_NE(flatMaps, nullptr);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (const CLayerElementBase* e = flatMaps->elementHead; e != nullptr; e = e->next) {
+    const auto* m = static_cast<const CLayerTilemapElement*>(e);
+    sizes.emplace_back(m->width, m->height);
+    EXPECT_EQ(m->cells, nullptr);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {5, 0}}));
 }
 
 class PhysicsRoom : public SavedGameRun {

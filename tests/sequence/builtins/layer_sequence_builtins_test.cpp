@@ -139,7 +139,7 @@ TEST_F(LayerSequenceBuiltins, SettersStoreOverrideAndWarnForMissingElements) {
     ElementOf(id)->overrideFlags = 0;
     Call(s.setter, {Real(id), Real(s.value)});
     EXPECT_EQ(ElementOf(id)->overrideFlags, s.flag) << s.setter;
-    if (s.getter != nullptr) EXPECT_EQ(Num(Call(s.getter, {Real(id)})), s.value) << s.getter;
+    if (s.getter != nullptr) { EXPECT_EQ(Num(Call(s.getter, {Real(id)})), s.value) << s.getter; }
     CaptureConsole console;
     EXPECT_EQ(Num(Call(s.setter, {Real(id + 100), Real(1)})), -1);
     EXPECT_NE(console.text.find(std::string(s.setter) + "() - invalid sequence element specified"), std::string::npos)

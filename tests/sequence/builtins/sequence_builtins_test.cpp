@@ -241,9 +241,9 @@ TEST_F(SequenceBuiltins, TracksKeyframesAndKeysAreMadeByTypeNumber) {
         << t.type;
     EXPECT_EQ(ErrorOf("sequence_keyframedata_new", {Real(t.type)}), t.key ? "" : "Unsupported keyframe type")
         << t.type;
-    if (t.track) EXPECT_EQ(Num(GetMember(Call("sequence_track_new", {Real(t.type)}).v, "type")), t.type);
-    if (t.keyframe) EXPECT_EQ(Num(GetMember(Call("sequence_keyframe_new", {Real(t.type)}).v, "frame")), 0);
-    if (t.key) EXPECT_EQ(Num(GetMember(Call("sequence_keyframedata_new", {Real(t.type)}).v, "channel")), -1);
+    if (t.track) { EXPECT_EQ(Num(GetMember(Call("sequence_track_new", {Real(t.type)}).v, "type")), t.type); }
+    if (t.keyframe) { EXPECT_EQ(Num(GetMember(Call("sequence_keyframe_new", {Real(t.type)}).v, "frame")), 0); }
+    if (t.key) { EXPECT_EQ(Num(GetMember(Call("sequence_keyframedata_new", {Real(t.type)}).v, "channel")), -1); }
   }
   // Channels and points made by script are structs of their own classes.
   EXPECT_TRUE(IsStruct(Call("animcurve_channel_new")));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,41 @@ TEST_F(SkeletonBuiltins, AnimationsFramesAndPositions) {
   EXPECT_EQ(Do("skeleton_animation_get").Text(), "");
 }
 
+// Self receives the keys its pose crosses while a builtin poses it; an event
+// whose script raises leaves the earlier target set.
+TEST_F(SkeletonBuiltins, ARaisingKeyEventLeavesTheEarlierTarget) {
+  Do("skeleton_animation_get_frame", {Real(0)});  // posed at frame 0
+  Skeleton_SetEventHandler([](CInstance*, const SkeletonKeyEvent&) { throw std::runtime_error("raised"); });
+  self->SetImageIndexRaw(20);  // crosses "step" at frame 10
+  EXPECT_THROW(Do("skeleton_animation_get_frame", {Real(0)}), std::runtime_error);
+  Skeleton_SetEventHandler(nullptr);
+  EXPECT_EQ(Skeleton_GetEventTarget(), nullptr);
+}
+
+// Positions and lengths a script or a skeleton file makes NaN, infinite or huge
+// become whole frames through the saturating conversion.
+TEST_F(SkeletonBuiltins, NonFinitePositionsGiveFrameZero) {
+  for (const double position : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Do("skeleton_animation_set_position", {Real(0), Real(position)});
+    EXPECT_EQ(Do("skeleton_animation_get_frame", {Real(0)}).Number(), 0) << position;
+  }
+}
+
+TEST_F(SkeletonBuiltins, AHugeAnimationCountsSaturatedFrames) {
+  CSprite endless;
+  endless.kind = SPRITE_KIND_SKELETON;
+  endless.skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(endless.skeleton->LoadFromText(
+      kAtlas, R"({"bones": [{"name": "root"}], "events": {"step": {}},
+                  "animations": {"long": {"events": [{"time": 1e30, "name": "step"}]}}})", ""))
+      << console.text;
+  Sprite_Put(2, &endless, "spr_endless", false);
+  self->SetSpriteIndex(2);
+  EXPECT_EQ(Do("skeleton_animation_get_frames", {Str("long")}).Number(), 2147483647);
+  EXPECT_EQ(Do("skeleton_animation_get_position", {Real(0)}).Number(), 0);
+  self->SetSpriteIndex(1);
+}
+
 TEST_F(SkeletonBuiltins, BoundsAreInRoomSpace) {
   EXPECT_EQ(Do("skeleton_get_num_bounds").Number(), 1);
   // The box on the arm (5 right of the root) turned over by Y-down, at (100, 50).
@@ -190,9 +227,9 @@ TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
             std::string::npos);
 }
 
-// The list holds the slots under the point and nothing else: what it held
-// before goes.
-TEST_F(SkeletonBuiltins, FindSlotFillsTheListAfresh) {
+// The slots under the point are added to the list: what it held stays. The
+// instance context is checked before the list is looked up.
+TEST_F(SkeletonBuiltins, FindSlotAddsToTheList) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
   {
@@ -206,12 +243,18 @@ TEST_F(SkeletonBuiltins, FindSlotFillsTheListAfresh) {
   RValue_Free(&old);
   // Self at (100, 50): the face spans 98..102 across and 48..52 down.
   EXPECT_EQ(Length(Do("skeleton_find_slot", {Real(101), Real(49), Real(list)})), 0);
-  ASSERT_EQ(l->Size(), 1);
-  EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "body");
+  ASSERT_EQ(l->Size(), 2);
+  EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "stale");
+  EXPECT_STREQ(QkGetString(l->GetItem(1), 0), "body");
   Do("skeleton_find_slot", {Real(300), Real(300), Real(list)});
-  EXPECT_EQ(l->Size(), 0);
+  EXPECT_EQ(l->Size(), 2);
   EXPECT_NE(ErrorOf([&] { Do("skeleton_find_slot", {Real(0), Real(0), Real(list + 50)}); })
                 .find("Data structure with index does not exist."),
+            std::string::npos);
+  EXPECT_NE(ErrorOf([&] {
+              Result r;
+              Call(&r, "skeleton_find_slot", {Real(0), Real(0), Real(list + 50)}, nullptr);
+            }).find("skeleton_find_slot() must be called in an instance context"),
             std::string::npos);
 }
 
@@ -230,11 +273,13 @@ TEST_F(SkeletonBuiltins, FindSlotWrapsTheImageIndexIntoTheTrack) {
   // Unturned, the box on the arm covers (106, 49); turned 90 degrees it lies left of x = 105.
   for (const float index : {0.0f, 80.0f, -40.0f}) {
     self->SetImageIndexRaw(index);
+    l->Clear();
     Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
     ASSERT_EQ(l->Size(), 1) << index;
     EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "hit") << index;
   }
   self->SetImageIndexRaw(40);
+  l->Clear();
   Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
   EXPECT_EQ(l->Size(), 0);
 }

@@ -286,3 +286,33 @@ TEST_F(SpriteFileBuiltins, SavedFramesReadBackPixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// A strip is as wide as its frames side by side, past 65535 pixels and past the
+// PNG library's own default limit of a million as well.
+TEST_F(SpriteFileBuiltins, WideStripsAreWritten) {
+  for (const int32_t frames : {2, 26}) {
+    SCOPED_TRACE(frames);
+    const int32_t index = Sprite_New(nullptr);
+    CSprite* s = Sprite_Get(index);
+    s->width = 40000;
+    s->height = 1;
+    s->frameCount = frames;
+    for (int32_t i = 0; i < frames; ++i) s->frameBitmaps.emplace_back(40000, 1, 0x0000FF);
+    CaptureConsole console;
+    Call("sprite_save_strip", {Ref(kRefTagSprite, index), Str("wide.png")});
+    EXPECT_EQ(console.text, "");
+    const std::string png = Get("save", "wide.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(BigEndian32(png, 16), uint32_t(frames) * 40000);  // the header's width
+    EXPECT_EQ(BigEndian32(png, 20), 1u);
+  }
+}
+
+}  // namespace

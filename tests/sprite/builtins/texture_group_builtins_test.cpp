@@ -199,4 +199,69 @@ TEST_F(TextureGroupAdd, ErrorsAndDefinitionMessages) {
   EXPECT_EQ(std::string(files->sourcePaths[1]), root_ + "/bundle/other.png");
 }
 
+// Given masks are copied only for bbox_kind 0 and -1; another negative kind
+// with masks gets one clear mask, whatever the frame count.
+TEST_F(TextureGroupAdd, OnlyKindsZeroAndMinusOneCopyTheGivenMasks) {
+  CaptureConsole console;
+  ASSERT_EQ(Add("Odd", BufferRef(), R"({"sprites": {"spr_odd": {"width": 8, "height": 1, "bbox_kind": -2,
+              "frames": [{}, {}, {}], "collision_masks": [[255], [255]]}}})"),
+            "");
+  const CSprite* odd = Named("spr_odd");
+  ASSERT_NE(odd, nullptr);
+  ASSERT_EQ(odd->ownedMasks.size(), 1u);
+  EXPECT_EQ(odd->ownedMasks[0], std::vector<uint8_t>{0});
+  EXPECT_FALSE(odd->separateMasks);
+  EXPECT_EQ(console.text, "");
+}
+
+// The masks of one group together are bounded, not only each one: a script's
+// frame count cannot multiply them past it. What does not fit is not built.
+TEST_F(TextureGroupAdd, AGroupsMasksTogetherAreBounded) {
+  // 4096 x 4096 boxes: 2 MiB a mask.
+  auto frames = [](int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += i == 0 ? "{}" : ", {}";
+    return out + "]";
+  };
+  const std::string sprite = R"({"width": 4096, "height": 4096, "bbox_kind": 0, "collision_masks": [[0], [0]],
+                                 "frames": )";
+  CaptureConsole console;
+  const std::string many = R"({"sprites": {"spr_many": )" + sprite + frames(300) + "}}}";
+  ASSERT_EQ(Add("Many", BufferRef(), many.c_str()), "");
+  ASSERT_NE(Named("spr_many"), nullptr);
+  EXPECT_TRUE(Named("spr_many")->ownedMasks.empty());
+  EXPECT_EQ(Named("spr_many")->collisionKind, SPRITE_COLLISION_RECT);
+  EXPECT_NE(console.text.find("error collision masks of sprite \"spr_many\" need 629145600 bytes, more than the "
+                              "134217728 left to the texture group's masks\n"),
+            std::string::npos)
+      << console.text.substr(0, 400);
+  // Two sprites of 80 MiB each: the first is built, the second no longer fits.
+  console.text.clear();
+  const std::string two = R"({"sprites": {"spr_one": )" + sprite + frames(40) + R"(}, "spr_two": )" + sprite +
+                          frames(40) + "}}}";
+  ASSERT_EQ(Add("Two", BufferRef(), two.c_str()), "");
+  const CSprite* one = Named("spr_one");
+  const CSprite* other = Named("spr_two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(one->ownedMasks.size() + other->ownedMasks.size(), 40u);
+  EXPECT_NE(console.text.find("left to the texture group's masks\n"), std::string::npos) << console.text.substr(0, 400);
+}
+
+// A value that fails to convert raises after earlier sprites were made: they
+// are the group's all the same, and deleting the group deletes them.
+TEST_F(TextureGroupAdd, SpritesMadeBeforeARaisedErrorGoWithTheGroup) {
+  const std::string error = Add("Broken", BufferRef(), R"({"sprites": {"spr_late": {"width": 8, "height": 1,
+      "frames": [{}], "bbox_kind": 0, "collision_mask": ["not a number"]}}})");
+  EXPECT_NE(error.find("unable to convert string"), std::string::npos) << error;
+  const int32_t made = Sprite_Find("spr_late");
+  ASSERT_GE(made, 0);
+  const TextureGroup* g = TextureGroup_Get(TextureGroup_FindByName("Broken"));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->spriteCount, 1);
+  EXPECT_EQ(g->sprites[0], made);
+  EXPECT_TRUE(Call("texturegroup_delete", {Str("Broken")}).v.real != 0);
+  EXPECT_EQ(Sprite_Get(made), nullptr);
+}
+
 }  // namespace

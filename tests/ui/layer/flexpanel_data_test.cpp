@@ -3,6 +3,8 @@
 // "layerElements" entries of panels.
 #include "builtins/builtin_test_support.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/ui/layer/flexpanel_data.h"
 #include "runtime/ui/layer/uilayer_container.h"
@@ -108,7 +110,9 @@ TEST_F(FlexPanelData, PercentagesExportAsWholeNumbersOrAsARealsText) {
     const char* exported;
   };
   const Case cases[] = {{"50%", "\"width\":\"50%\""}, {"12.5%", "\"width\":\"12.50%\""},
-                        {"33.3%", "\"width\":\"33.30%\""}, {"-4%", "\"width\":\"-4%\""}};
+                        {"33.3%", "\"width\":\"33.30%\""}, {"-4%", "\"width\":\"-4%\""},
+                        // Whole, but past what an int32 holds.
+                        {"3e9%", "\"width\":\"3000000000%\""}, {"-3e9%", "\"width\":\"-3000000000%\""}};
   for (const Case& c : cases) {
     Held n = FromJson((std::string(R"({"width": ")") + c.width + "\"}").c_str());
     const std::string json = Json(n);
@@ -140,6 +144,23 @@ TEST_F(FlexPanelData, BadDataIsAScriptError) {
     SCOPED_TRACE(c.json);
     const std::string error = ErrorOf("flexpanel_create_node", {Str(c.json)});
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST_F(FlexPanelData, BadSpriteAndSequenceReferencesNameTheTableSize) {
+  const struct {
+    const char* json;
+    const char* type;
+    int32_t slots;
+  } cases[] = {
+      {R"({"layerElements": [{"type": "Sprite", "spriteIndex": 9999}]})", "sprite", Sprite_Count()},
+      {R"({"layerElements": [{"type": "Sequence", "sequenceIndex": 9999}]})", "sequence",
+       SequenceManager::Capacity()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf("flexpanel_create_node", {Str(c.json)}),
+              std::string("flexpanel_create_node argument 1 invalid reference to (") + c.type +
+                  ") - requested 9999 max is " + std::to_string(c.slots));
   }
 }
 

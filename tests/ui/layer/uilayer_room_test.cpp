@@ -296,6 +296,19 @@ TEST_F(UILayerRoom, GameEndDeletesRoomLayersAndLayers) {
   EXPECT_EQ(UILayer_Registry().size(), 3u);
 }
 
+// A game unloaded leaves no UI-layer chunk kept: the chunk lived in its file,
+// and the next game's restart would read it again.
+TEST_F(UILayerRoom, AnUnloadedGameLeavesNoChunkToReadAgain) {
+  Start();
+  const uint8_t* chunk = nullptr;
+  const uint8_t* block = nullptr;
+  uint32_t length = 0;
+  size_t blockSize = 0;
+  ASSERT_TRUE(UILR_KeptChunk(&chunk, &length, &block, &blockSize));
+  m_game.Unload();
+  EXPECT_FALSE(UILR_KeptChunk(&chunk, &length, &block, &blockSize));
+}
+
 TEST_F(UILayerRoom, ElementDataImportsWithDefaultsRoundTripsAndJoinsTheLayer) {
   Start();
   flex::Node* node = FlexPanel_CreateNode(nullptr);

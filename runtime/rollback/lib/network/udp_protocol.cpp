@@ -13,10 +13,9 @@
 namespace Rollback {
 
 UdpProtocol::UdpProtocol() {
-  _send_latency = GetEnvInt("ggpo_network_delay");
+  _send_latency = SimulatedLatency(GetEnvInt("ggpo_network_delay"));
   _oop_percent = GetEnvInt("ggpo_oop_percent");
-  // Negative settings would make the send jitter negative and a divisor zero.
-  if (_send_latency < 0) _send_latency = 0;
+  // A negative chance would be a chance of none.
   if (_oop_percent < 0) _oop_percent = 0;
   ClearState();
 }

@@ -26,6 +26,7 @@
 #include "runtime/rollback/lib/network/udp.h"
 #include "runtime/rollback/lib/network/udp_msg.h"
 #include "runtime/rollback/lib/poll_sinks.h"
+#include "runtime/rollback/lib/support.h"
 #include "runtime/rollback/lib/sync.h"
 #include "runtime/rollback/lib/time_sync.h"
 
@@ -93,7 +94,7 @@ class UdpProtocol : public IPollSink {
   void OnNewGeneration(int32_t generation);
   void SetDisconnectTimeout(uint32_t ms) { _disconnect_timeout = ms; }
   void SetDisconnectNotifyStart(uint32_t ms) { _disconnect_notify_start = ms; }
-  void SetSendLatency(int32_t ms) { _send_latency = ms < 0 ? 0 : ms; }
+  void SetSendLatency(int32_t ms) { _send_latency = SimulatedLatency(ms); }
   void ClearState();
   bool OnLoopPoll() override;
 

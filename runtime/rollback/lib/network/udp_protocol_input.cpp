@@ -26,12 +26,11 @@ void UdpProtocol::SendPendingOutput() {
   in.ack_frame = _last_received_input.frame;
   if (!_pending_output.empty()) {
     const GameInput& first = _pending_output.front();
+    const GameInput& last = _last_acked_input;
+    const GameInput& first_pending = first;
+    ROLLBACK_ASSERT(last.frame == -1 || last.generation != first_pending.generation || (last.frame + 1) == first_pending.frame);
     GameInput reference = _last_acked_input;
-    if (reference.generation != first.generation) {
-      reference.Erase();
-    } else {
-      ROLLBACK_ASSERT(reference.frame == -1 || (reference.frame + 1) == first.frame);
-    }
+    if (reference.generation != first.generation) reference.Erase();
     BitWriter writer{in.bits, int64_t(sizeof in.bits) * 8, 0};
     for (const GameInput& input : _pending_output) {
       if (input.generation != first.generation) break;

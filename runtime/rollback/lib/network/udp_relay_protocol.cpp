@@ -103,7 +103,7 @@ void UdpRelayProtocol::SendReliable(std::unique_ptr<UdpRelayMsg> msg) {
   UdpRelayMsg_Log("relay-send", *msg);
   const uint32_t id = _next_message_id++;
   msg->hdr.message_id = id;
-  ROLLBACK_ASSERT(_msg_by_id.find(msg->hdr.message_id) == _msg_by_id.end());
+  AssertNewId(&msg->hdr);
   uint32_t due = Now();
   if (_latency > 0) due += LatencyDelay();
   _msg_by_id[id] = Waiting{due, std::move(msg)};
@@ -113,6 +113,11 @@ void UdpRelayProtocol::SendReliable(std::unique_ptr<UdpRelayMsg> msg) {
     _msg_by_id.erase(_msg_by_id.begin());
   }
   ResendPending();
+}
+
+// Ids are not reused before they wrap: one still waiting is a fault of this side.
+void UdpRelayProtocol::AssertNewId(const UdpRelayMsg::Header* msg) const {
+  ROLLBACK_ASSERT(_msg_by_id.find(msg->message_id) == _msg_by_id.end());
 }
 
 void UdpRelayProtocol::SendBytes(const UdpRelayMsg& msg) {

@@ -22,6 +22,7 @@
 #include "runtime/rollback/lib/network/udp.h"
 #include "runtime/rollback/lib/network/udp_relay_msg.h"
 #include "runtime/rollback/lib/poll_sinks.h"
+#include "runtime/rollback/lib/support.h"
 
 namespace Rollback {
 
@@ -109,7 +110,7 @@ class UdpRelayProtocol : public IPollSink {
 
   JoinState State() const { return _state; }
   float AveragePing() const { return _avg_ping; }
-  void SetSimulatedLatency(int32_t ms) { _latency = ms < 0 ? 0 : ms; }
+  void SetSimulatedLatency(int32_t ms) { _latency = SimulatedLatency(ms); }
   size_t WaitingCount() const { return _msg_by_id.size(); }
 
  private:
@@ -133,6 +134,7 @@ class UdpRelayProtocol : public IPollSink {
   void SendUnreliable(std::unique_ptr<UdpRelayMsg> msg);
   void SendAck(uint32_t messageId);
   void SendBytes(const UdpRelayMsg& msg);
+  void AssertNewId(const UdpRelayMsg::Header* msg) const;
   void ResendPending();
   void Handle(const UdpRelayMsg& msg);
   void HandleUnreliable(const UdpRelayMsg& msg);

@@ -1,0 +1,249 @@
+// What the relay's core sends an address it cannot trust: a check proves its
+// address only for a while, an address that acknowledges nothing is sent a
+// few kilobytes and no peer datagram and then let go, a client that stops
+// acknowledging is resent to ever more slowly and let go, a relay full of
+// idle addresses gives a newcomer the slot of the one idle longest, and an
+// address that could get no slot is not answered at all.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "relay_core_fixture.h"
+
+namespace relay {
+namespace {
+
+UdpRelayMsg Chat(const char* text) {
+  UdpRelayMsg chat(UdpRelayMsg::ChatMsg);
+  chat.u.chat.dest = -1;
+  strncpy(chat.u.chat.content, text, sizeof chat.u.chat.content - 1);
+  return chat;
+}
+
+// The check an address got at one time, acknowledged at another.
+TEST_F(RelayCoreTest, ACheckProvesItsAddressOnlyInItsWindowAndTheNext) {
+  RelayOptions options;
+  options.check_ms = 5000;
+  Make(options);
+  struct Case {
+    uint32_t askedAt, answeredAt;
+    bool proven;
+  } cases[] = {{100, 4900, true}, {100, 9999, true}, {100, 10000, false}, {4999, 5001, true}, {4999, 15000, false}};
+  int port = 0;
+  for (const Case& c : cases) {
+    const Address from = Client(++port);
+    now = c.askedAt;
+    const size_t before = sent.size();
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+    ASSERT_EQ(sent.size(), before + 1);
+    UdpRelayMsg check;
+    Rollback::UdpRelayMsg_Read(sent.back().bytes.data(), int32_t(sent.back().bytes.size()), &check);
+    now = c.answeredAt;
+    const size_t clients = core->ClientCount();
+    UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+    ack.u.msg_ack.acked_id = check.hdr.message_id;
+    SendFrom(from, ack, 0);
+    EXPECT_EQ(core->ClientCount(), clients + (c.proven ? 1 : 0)) << c.askedAt << " " << c.answeredAt;
+  }
+  // One address's check changes from one window to the next.
+  auto checkAt = [&](uint32_t at) {
+    now = at;
+    SendFrom(Client(50), UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+    UdpRelayMsg check;
+    Rollback::UdpRelayMsg_Read(sent.back().bytes.data(), int32_t(sent.back().bytes.size()), &check);
+    return check.hdr.message_id;
+  };
+  EXPECT_EQ(checkAt(100), checkAt(4000));
+  EXPECT_NE(checkAt(100), checkAt(5100));
+}
+
+// Someone who learned an address's check proves the address for its new
+// owner, seats it and has an accomplice in the room send a thousand records:
+// the address, which acknowledges nothing, gets a few kilobytes, no peer
+// datagram, and is let go.
+TEST_F(RelayCoreTest, AnAddressThatAcknowledgesNothingIsSentLittleAndLetGo) {
+  RelayOptions options;
+  options.idle_ms = 60000;
+  options.join_ms = 4000;
+  Make(options);
+  Join(1, 5, 2);
+  const Address victim = Client(9);
+  ProveFrom(victim);  // the replayed check
+  UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+  request.u.request_info.relay_tag = 5;
+  request.u.request_info.join_value = 2;
+  SendFrom(victim, request, 0);
+  ASSERT_EQ(To(9, UdpRelayMsg::ResponseInfo).size(), 1u) << log;
+  const size_t before = BytesTo(victim);
+  std::vector<uint8_t> peer(60, 0xEE);
+  const uint32_t tag = 5;
+  memcpy(peer.data(), &tag, 4);
+  peer[4] = 1;
+  for (uint32_t id = 1; id <= 1000; id++) Send(1, Chat("flood"), id);
+  for (int ms = 0; ms < 10000; ms += 10) {
+    now += 10;
+    if (ms % 500 == 0) Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+    if (ms % 10 == 0) core->OnDatagram(Client(1), peer.data(), int32_t(peer.size()), now);
+    core->Tick(now);
+  }
+  EXPECT_LT(BytesTo(victim) - before, 16384u);
+  EXPECT_TRUE(PeerDatagramsTo(9).empty());
+  EXPECT_NE(log.find("dropped (it acknowledges nothing, " + victim.Text() + ")"), std::string::npos) << log;
+}
+
+// A client that acknowledged its answer and then reads without acknowledging:
+// what is in flight stays under the cap, each record is resent after 100,
+// 200, 400 ... ms up to 2000, and the client goes once it has acknowledged
+// nothing for the idle time, though it keeps pinging.
+TEST_F(RelayCoreTest, AClientThatStopsAcknowledgingIsResentLessAndLessThenLetGo) {
+  RelayOptions options;
+  options.idle_ms = 8000;
+  options.max_in_flight = 16384;
+  Make(options);
+  Join(1, 5, 2);
+  Join(2, 5, 2);
+  const size_t start = sent.size();
+  for (uint32_t id = 1; id <= 1000; id++) {
+    const size_t before = sent.size();
+    Send(1, Chat("flood"), id);
+    AcknowledgeSince(before, 1);  // the sender acknowledges its own copies
+  }
+  for (int ms = 0; ms < 20000; ms += 10) {
+    now += 10;
+    if (ms % 500 == 0) {
+      Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+      Send(2, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+    }
+    core->Tick(now);
+  }
+  std::map<uint32_t, std::vector<uint32_t>> sendTimes;  // record id -> when it left
+  size_t bytes = 0;
+  for (size_t i = start; i < sent.size(); i++) {
+    if (!(sent[i].to == Client(2))) continue;
+    UdpRelayMsg msg;
+    Rollback::UdpRelayMsg_Read(sent[i].bytes.data(), int32_t(sent[i].bytes.size()), &msg);
+    if (!msg.IsKind(UdpRelayMsg::ChatMsg)) continue;
+    bytes += sent[i].bytes.size();
+    sendTimes[msg.hdr.message_id].push_back(sent[i].at);
+  }
+  ASSERT_FALSE(sendTimes.empty());
+  EXPECT_LE(sendTimes.size() * 156, 16384u + 156);  // the records in flight
+  std::vector<uint32_t> gaps;
+  const std::vector<uint32_t>& first = sendTimes.begin()->second;
+  for (size_t i = 1; i < first.size(); i++) gaps.push_back(first[i] - first[i - 1]);
+  EXPECT_EQ(gaps, (std::vector<uint32_t>{100, 200, 400, 800, 1600, 2000, 2000}));
+  EXPECT_LT(bytes, 160000u);
+  // The reader goes; the sender, which acknowledges, stays until then.
+  const size_t reader = log.find("dropped (it acknowledges nothing, " + Client(2).Text() + ")");
+  EXPECT_NE(reader, std::string::npos) << log;
+  EXPECT_LT(reader, log.find(Client(1).Text() + ")")) << log;
+}
+
+// Every slot taken by one address per host, each alone in a room it started:
+// a newcomer from another host gets the slot of the one idle longest, not
+// that of players who forward peer datagrams, and a host already holding a
+// slot gets no second one that way.
+TEST_F(RelayCoreTest, AFullRelayOfOneAddressPerHostGivesANewcomerTheSlotIdleLongest) {
+  RelayOptions options;
+  options.max_clients = 256;
+  options.idle_ms = options.join_ms = options.room_ms = 600000;
+  options.idle_seat_ms = 3000;
+  Make(options);
+  auto host = [](uint32_t n) { return Address{0x0A000000u + n, 40000}; };
+  auto seat = [&](const Address& from, uint32_t tag, uint64_t size) {
+    ProveFrom(from);
+    UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+    request.u.request_info.relay_tag = tag;
+    request.u.request_info.join_value = size;
+    SendFrom(from, request, 0);
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::StartGameRequest), 1);
+  };
+  auto acknowledgeAll = [&](const Address& to) {
+    std::vector<uint32_t> ids;
+    for (const Sent& s : sent) {
+      UdpRelayMsg msg;
+      Rollback::UdpRelayMsg_Read(s.bytes.data(), int32_t(s.bytes.size()), &msg);
+      if (s.to == to && !msg.IsKind(UdpRelayMsg::MsgAck) && !msg.IsKind(UdpRelayMsg::Pong)) ids.push_back(msg.hdr.message_id);
+    }
+    for (uint32_t id : ids) {
+      UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+      ack.u.msg_ack.acked_id = id;
+      SendFrom(to, ack, 0);
+    }
+  };
+  // The first two play together; 254 squatters follow, one a millisecond.
+  seat(host(0), 1, 2);
+  seat(host(1), 1, 2);
+  acknowledgeAll(host(0));
+  acknowledgeAll(host(1));
+  for (uint32_t n = 2; n < 256; n++) {
+    now++;
+    seat(host(n), 100 + n, 1);
+  }
+  ASSERT_EQ(core->ClientCount(), 256u);
+  std::vector<uint8_t> peer(40, 0);
+  for (int ms = 0; ms < 4000; ms += 100) {
+    now += 100;
+    for (uint32_t n = 0; n < 2; n++) {
+      const uint32_t tag = 1;
+      memcpy(peer.data(), &tag, 4);
+      peer[4] = uint8_t(1 - n);
+      core->OnDatagram(host(n), peer.data(), int32_t(peer.size()), now);
+    }
+    core->Tick(now);
+  }
+  Join(1, 5, 2);
+  ASSERT_EQ(To(1, UdpRelayMsg::ResponseInfo).size(), 1u) << log;
+  EXPECT_NE(log.find("dropped (the relay is full and it forwarded nothing for a while, " + host(2).Text() + ")"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(core->ClientCount(), 256u);
+  for (uint32_t n : {0u, 1u}) EXPECT_EQ(log.find(host(n).Text() + ")"), std::string::npos) << log;
+  // A squatter's host asks for a second slot: nobody goes for it.
+  ProveFrom(Address{0x0A000000u + 3, 40001});
+  EXPECT_EQ(core->ClientCount(), 256u);
+  EXPECT_EQ(log.find(host(4).Text() + ")"), std::string::npos) << log;
+}
+
+// A stranger's ping and request are answered (a pong, an address check) only
+// while its host could get a slot: the ports of hosts that hold their share of
+// a full relay, or all the slots one host may have, ask again and again, and a
+// relay that answers each of them falls behind on a busy machine.
+TEST_F(RelayCoreTest, AnAddressThatCouldGetNoSlotIsNotAnswered) {
+  struct Case {
+    const char* what;
+    std::vector<int> held;  // slots held by hosts 0, 1, ...
+    int asking;             // the host a new port asks from
+    bool answered;
+  } cases[] = {
+      {"full, the host holds as much as any other", {2, 2, 2, 2}, 0, false},
+      {"full, a host holding nothing", {2, 2, 2, 2}, 7, true},
+      {"full, a host holding less than another", {3, 3, 2}, 2, true},
+      {"room left, the host holds all it may", {4}, 0, false},
+      {"room left, the host may have more", {3}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelayOptions options;
+    options.max_clients = 8;
+    options.max_per_host = 4;
+    Make(options);
+    auto address = [](int host, int port) { return Address{0x0A000000u + uint32_t(host), uint16_t(40000 + port)}; };
+    for (size_t host = 0; host < c.held.size(); host++) {
+      for (int port = 0; port < c.held[host]; port++) ProveFrom(address(int(host), port));
+    }
+    size_t held = 0;
+    for (int n : c.held) held += size_t(n);
+    ASSERT_EQ(core->ClientCount(), held);
+    const Address from = address(c.asking, 99);
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+    EXPECT_EQ(BytesTo(from) > 0, c.answered);
+  }
+}
+
+}  // namespace
+}  // namespace relay
