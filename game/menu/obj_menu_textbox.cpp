@@ -21,6 +21,8 @@ constexpr int kKeyControl = 17;
 constexpr int kKeyV = 86;
 constexpr double kGrey = 8421504;
 // A full-screen white picture (480 x 270): the caret is it squeezed to 1 x 9.
+constexpr int32_t kWhiteSprite = 890;
+constexpr double kWhiteWidth = 480, kWhiteHeight = 270, kCaretBlink = 500, kCaretHeight = 9;
 
 Value KeyboardString() {
   KwlValue scratch;
@@ -72,10 +74,17 @@ void kwl_Object_obj_menu_textbox_Draw_0(CInstance* self, CInstance* other) {
   if (ClickedThisStep()) CallMethod(menu.buttonSelected.value(), box.bid, -1, 0, true);
   Call(kFn<"draw_self">);
   const Value text = box.text.value();
+  Num typed = 0;
   if (!Equal(text, Value(""))) {
-    DrawText(box.x + 2, box.y + 5, text, Value(kWhite));
+    typed = DrawText(box.x + 2, box.y + 5, text, Value(kWhite)).num();
   } else {
     DrawText(box.x + 2, box.y + 5, box.placeholder.value(), Value(kGrey));
+  }
+  // The box that has the keyboard shows where typing goes: a caret after its
+  // text, blinking, so that a player sees the letter keys type rather than press.
+  if (active && mod(floor(builtin.current_time / kCaretBlink), 2) == 0) {
+    Call(kFn<"draw_sprite_ext">, SpriteRef(kWhiteSprite), 0, box.x + 3 + typed, box.y + 4, 1 / kWhiteWidth,
+         kCaretHeight / kWhiteHeight, 0, kWhite, 1);
   }
 }
 

@@ -111,9 +111,9 @@ namespace {
 
 // The row's first text box gives the keyboard its text: with a second box
 // added to the same page and row, selecting the row types on from the text of
-// the one the object's instances come to first, not the last. A box draws itself and its text, nothing more, with the keyboard or not.
-TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsTextAndDrawsNoMore) {
-  constexpr int kJoinPage = 1, kWhiteSprite = 890;
+// the one the object's instances come to first, not the last.
+TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
+  constexpr int kJoinPage = 1;
   {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
@@ -144,10 +144,47 @@ TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsTextAndDrawsNoMore) {
     const kwl::Value typed = kwl::Value::Of(*kwl::Place::Builtins().Peek(kwl::kVar<"keyboard_string">, &scratch));
     EXPECT_EQ(std::string(QkGetString(&typed, 0)), expected);
   }
-  DrawRecorder recorder;
-  for (int k = 0; k < 60; ++k) Step();
-  EXPECT_TRUE(DrawRecorder::Of(kWhiteSprite).empty());
   Instance_Destroy(added);
+}
+
+// The box that has the keyboard shows it: a caret right after its text,
+// blinking; a box whose row is not selected shows none.
+TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
+  constexpr int kJoinPage = 1, kCaret = 890;
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
+  }
+  Step();
+  CInstance* box = WidgetAt(kObjTextbox, kJoinPage, 0);
+  ASSERT_NE(box, nullptr);
+  const std::string text = Text(box, "text");
+  ASSERT_FALSE(text.empty());
+  // The caret stands 1 px past the text's width (6 px a letter here).
+  const double textWidth = [&] {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    return game::menu::DrawText(-200, -200, kwl::Value(text.c_str())).num().real();
+  }();
+  const auto carets = [&](int ms) {
+    std::vector<DrawnSprite> seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      DrawRecorder recorder;
+      Step();
+      for (const DrawnSprite& d : DrawRecorder::Of(kCaret)) seen.push_back(d);
+    }
+    return seen;
+  };
+  const std::vector<DrawnSprite> shown = carets(1200);
+  ASSERT_FALSE(shown.empty()) << "no caret while the box has the keyboard";
+  for (const DrawnSprite& d : shown) {
+    EXPECT_EQ(d.x, Num(box, "x") + 3 + textWidth);
+    EXPECT_EQ(d.y, Num(box, "y") + 4);
+  }
+  // Down selects the region row: the box keeps its text and shows no caret.
+  Tap(40);
+  Step();
+  EXPECT_TRUE(carets(1200).empty());
 }
 
 }  // namespace
