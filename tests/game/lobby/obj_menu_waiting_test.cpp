@@ -79,6 +79,13 @@ TEST_F(WaitingScreen, TheRoundsPlayersBecomeItsRecords) {
   const game::waiting::Record amy(kwl::Place::Of(RecordOf(4)));
   EXPECT_EQ(amy.icon.num().real(), 7);
   EXPECT_EQ(amy.scale.num().real(), 0);
+  // Each kind of record is made by its own constructor.
+  kwl::Frame frame("test", nullptr, nullptr);
+  const auto madeBy = [](const Value& record) {
+    return TextOf(kwl::Call(kwl::kFn<"instanceof">, record));
+  };
+  EXPECT_EQ(madeBy(RecordOf(3)), "___struct___38@net_state_pending@net_state_pending");
+  EXPECT_EQ(madeBy(RecordOf(4)), "___struct___39@net_state_pending@net_state_pending");
   Deliver(Chat(4, "hi"));
   Deliver(Chat(8, "nobody"));
   EXPECT_EQ(ChatLines(), std::vector<std::string>{"amy: hi~"});
