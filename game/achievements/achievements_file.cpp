@@ -13,6 +13,7 @@
 #include "game/globals/save_files.h"
 #include "runtime/script/arguments.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -35,10 +36,11 @@ class Reader {
     m_pos += size_t(bytes);
     return true;
   }
+  // A flag byte as the buffer's bool reads it: anything but 0 is set.
   bool Flag(bool* flag) {
     uint64_t v = 0;
-    if (!Le(1, &v) || v > 1) return false;
-    *flag = v == 1;
+    if (!Le(1, &v)) return false;
+    *flag = v != 0;
     return true;
   }
   bool Text(std::string* text) {
@@ -134,7 +136,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     *c = uint32_t(v);
   }
   for (bool& flag : r.characters) {
-    if (!in.Flag(&flag)) return Refuse(error, "a character flag is cut short or not 0 or 1");
+    if (!in.Flag(&flag)) return Refuse(error, "a character flag is cut short");
   }
   uint64_t count = 0;
   if (!in.Le(1, &count)) return Refuse(error, "cut short before the new achievements");
@@ -144,7 +146,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     r.changed.push_back(uint8_t(v));
   }
   for (bool& flag : r.achievements) {
-    if (!in.Flag(&flag)) return Refuse(error, "an achievement flag is cut short or not 0 or 1");
+    if (!in.Flag(&flag)) return Refuse(error, "an achievement flag is cut short");
   }
   if (!in.Le(1, &count)) return Refuse(error, "cut short before the maps");
   for (uint64_t i = 0; i < count; ++i) {
@@ -152,7 +154,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     if (!in.Text(&name)) return Refuse(error, "a map name is cut short");
     r.maps.push_back(std::move(name));
   }
-  if (in.Left() != 0) return Refuse(error, "trailing bytes after the record");
+  // Whatever follows the last map name is not read.
   *out = std::move(r);
   return true;
 }
@@ -219,21 +221,21 @@ Record FoldAndRecord(const Achievements& self) {
     changed = NewArray();
     self.changed = changed;
   }
-  const int32_t n = int32_t(array_length(flags).real());
+  const int32_t n = Real_ToInt32(array_length(flags).real());
   for (int32_t i = 0; i < n; ++i) {
     const Value now = array_get(flags, i);
     if (array_get(previous, i).truthy() != now.truthy()) Call(kFn<"array_push">, changed, double(i));
     array_set(previous, i, now);
   }
   for (int i = 0; i < kAchievementCount; ++i) r.achievements[i] = i < n && array_get(flags, i).truthy();
-  const int32_t changedLength = int32_t(array_length(changed).real());
+  const int32_t changedLength = Real_ToInt32(array_length(changed).real());
   for (int32_t i = 0; i < changedLength; ++i) {
     const double index = WholeOf(array_get(changed, i));
     if (index >= 0 && index < kAchievementCount) r.changed.push_back(uint8_t(index));
   }
   const Value maps = self.maps.value();
   if (maps.kindOf() == VALUE_ARRAY) {
-    const int32_t mapsLength = int32_t(array_length(maps).real());
+    const int32_t mapsLength = Real_ToInt32(array_length(maps).real());
     for (int32_t i = 0; i < mapsLength; ++i) {
       const Value name = array_get(maps, i);
       if (name.kindOf() == VALUE_STRING) r.maps.push_back(QkGetString(&name, 0));

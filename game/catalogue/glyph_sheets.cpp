@@ -68,7 +68,18 @@ orvbuild::Image GlyphSheetFrame(const std::string& set, int frame, int width, in
   if (text.empty()) return img;
   const orvbuild::GlyphFace& face = Face(FontOf(set));
   constexpr uint32_t kWhite = 0xFFFFFFFFu, kShadow = 0x000000C0u;
-  if (set == "letters" || set == "digits") {
+  if (set == "letters") {
+    // A bitmap cell one pixel larger on every side than the glyph, which stands
+    // at the sprite's origin (1, 1), where the game's pen is: a dark outline all
+    // round keeps a name readable over any ground, even where names overlap.
+    constexpr uint32_t kOutline = 0x101018E8u;
+    for (int dy = 0; dy <= 2; ++dy)
+      for (int dx = 0; dx <= 2; ++dx)
+        if (dx != 1 || dy != 1) face.Draw(img, text, dx, dy, kOutline);
+    face.Draw(img, text, 1, 1, kWhite);
+    return img;
+  }
+  if (set == "digits") {
     // A bitmap cell: the glyph at the cell's top-left, as the game advances its
     // pen by whole cells; the shadow keeps it readable on light ground.
     face.Draw(img, text, 1, 1, kShadow);

@@ -63,6 +63,15 @@ void Grey(orvbuild::Image& img) {
     }
 }
 
+// A red cross over the head, corner to corner of its rows [0, rows).
+void Cross(orvbuild::Image& img, int rows) {
+  const int side = std::min(img.width, rows) - 4, x0 = (img.width - side) / 2, y0 = (rows - side) / 2;
+  for (int k = 0; k < side; ++k) {
+    img.fill(x0 + k, y0 + k, x0 + k + 2, y0 + k + 1, kRedRing);
+    img.fill(x0 + side - 2 - k, y0 + k, x0 + side - k, y0 + k + 1, kRedRing);
+  }
+}
+
 }  // namespace
 
 bool IsSurvivorIconLook(const std::string& look) { return look.rfind("survivor_icon ", 0) == 0; }
@@ -88,8 +97,13 @@ orvbuild::Image SurvivorIconFrame(const std::string& look, int frame, int width,
     return img;
   }
   const int step = frame % 7;
-  // None left after a revival: no second chance, so the head dims.
-  if (step == 6) Grey(img);
+  // None left after a revival: no second chance, so the head dims and a red
+  // cross over it says the survivor is out for good (in the HUD's bar and on
+  // the results card of a survivor who died).
+  if (step == 6) {
+    Grey(img);
+    Cross(img, bar);
+  }
   Bar(img, bar, std::max(0, kSteps - step), kind == "red_ring" ? kRedRing : kFrame);
   return img;
 }

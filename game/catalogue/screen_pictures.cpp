@@ -77,8 +77,16 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
     const std::string hint = "type the address, Enter joins, Escape goes back";
     small.Draw(img, hint, 240 - small.Width(hint) / 2, 102, kHint);
   }
+  // The main page's build label (the game's "v mod" and its build number)
+  // stands right of the word that says what it is.
+  if (main) small.Draw(img, "version", 4, height - 10, kHint);
+  // The links at the main page's lower right answer a click, not the keys.
+  if (main) small.Draw(img, "links: click", 380, 224, kHint);
+  // The options pages: the fixed keys every page answers (the arrows and the
+  // press key may be bound anew; these two are not).
+  if (frame == 2) small.Draw(img, "Enter presses, Escape: back to the main menu", 4, height - 10, kHint);
   // The shops' balance: the counter stands right of the word.
-  if (frame == 6 || frame == 7) small.Draw(img, "Pelcoins", 334, 12, kHint);
+  if (frame >= 6) small.Draw(img, "Pelcoins", 334, 12, kHint);
   // A window onto the layer that scrolls behind the bars. The credits' has a light
   // edge; the list's has none, as the menu's backdrop behind it is this frame's
   // own body: with the list hidden (pets, taunts) the window is not seen.
@@ -156,8 +164,8 @@ orvbuild::Image ResultsCard(int frame, int width, int height) {
     const char* name;
   };
   static const std::vector<Column> kLayouts[3] = {
-      {{47, "alive"}, {92, "danger"}, {132, "rings"}, {168, "heal"}, {197, "hurt"}, {226, "stuns"}},
-      {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}, {203, "alive"}},
+      {{47, "lasted"}, {92, "danger"}, {132, "rings"}, {168, "heal"}, {197, "hurt"}, {226, "stuns"}},
+      {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}, {203, "lasted"}},
       {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}},
   };
   orvbuild::Image img(width, height);

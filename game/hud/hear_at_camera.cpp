@@ -29,4 +29,8 @@ Value MakeStageEmitter() {
   return emitter;
 }
 
+void FreeEmitterIfLive(const Value& emitter) {
+  if (Call(kFn<"audio_emitter_exists">, emitter).truthy()) Call(kFn<"audio_emitter_free">, emitter);
+}
+
 }  // namespace game::sound

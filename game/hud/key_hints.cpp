@@ -29,7 +29,10 @@ std::string KeyHintText(const std::string& pattern) {
   const struct {
     const char* field;
     Value code;
-  } keys[] = {{"{a}", global.KeyA.value()}, {"{left}", global.KeyLeft.value()}, {"{right}", global.KeyRight.value()}};
+  } keys[] = {{"{a}", global.KeyA.value()},
+              {"{b}", global.KeyB.value()},
+              {"{left}", global.KeyLeft.value()},
+              {"{right}", global.KeyRight.value()}};
   std::string text;
   for (size_t i = 0; i < pattern.size();) {
     bool named = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/player/player.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -59,7 +60,7 @@ void FadeMusic(double gain, double ms) {
 
 template <size_t N>
 Value Choose(const char* const (&lines)[N]) {
-  const int32_t k = int32_t(Call(kFn<"irandom_range">, 0, int(N) - 1).num().real());
+  const int32_t k = Real_ToInt32(Call(kFn<"irandom_range">, 0, int(N) - 1).num().real());
   return Value(lines[k < 0 || k >= int32_t(N) ? 0 : k]);
 }
 
@@ -73,7 +74,7 @@ void Rare(const Warning& self) {
 
 void Shaking(const Warning& self) {
   const Value text = self.text.value();
-  const int32_t length = int32_t(self.textLen.num().real());
+  const int32_t length = Real_ToInt32(self.textLen.num().real());
   for (int32_t i = 1; i <= length; ++i) {
     const Num r1 = Call(kFn<"random_range">, -2, 2).num();
     const Num r2 = Call(kFn<"random_range">, -10, 10).num();

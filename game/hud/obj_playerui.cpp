@@ -47,20 +47,6 @@ struct Depth : View {
   Field<"depth"> depth{*this};
 };
 
-struct Ui : View {
-  using View::View;
-  Field<"escaped"> escaped{*this};
-};
-
-constexpr int32_t obj_playerui = 199;
-const Script scr_text_spr("kwl_Script_scr_text_spr");
-
-// "you escaped" centred on the 480 x 270 GUI layer, in its upper third.
-void SayEscaped() {
-  const Num w = scr_text_spr(-200, -200, game::hud::kEscapedText).num();
-  scr_text_spr(240 - w / 2, 90, game::hud::kEscapedText);
-}
-
 // The standard icon at readiness r: x = r * k, alpha r, white only when ready.
 void Icon(int32_t sprite, Num frame, Num r, double k, double y, bool extraReady = true) {
   const int32_t tint = r == 1 && extraReady ? kWhite : kRed;
@@ -159,27 +145,15 @@ void Survivor(const Character& c, int character) {
 
 }  // namespace
 
-void game::hud::PlayerUi_NoteEscaped() {
-  With(ObjectRef(obj_playerui), [](CInstance* i) {
-    Ui(i).escaped = true;
-    return true;
-  });
-}
-
 void kwl_Object_obj_playerui_Create_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   Depth(self).depth = -1001;
-  Ui(self).escaped = false;
 }
 
 void kwl_Object_obj_playerui_Draw_64(CInstance* self, CInstance* other) {
   using game::global;
   Frame frame(__func__, self, other);
   if (!global.showHud) return;
-  if (Ui(self).escaped) {
-    SayEscaped();
-    return;
-  }
   const Value player = global.player.value();
   if (!instance_exists(player)) return;
   const Character c(Place::Of(player));

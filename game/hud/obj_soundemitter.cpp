@@ -46,7 +46,8 @@ void kwl_Object_obj_soundemitter_Step_2(CInstance* selfInstance, CInstance* othe
   Call(kFn<"audio_emitter_gain">, self.emitter.value(), g);
 }
 
-void kwl_Object_obj_soundemitter_Destroy_0(CInstance* selfInstance, CInstance* other) {
+// Clean Up (the end of the instance, the room's end included): the emitter goes.
+void kwl_Object_obj_soundemitter_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::sound;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, SoundEmitter(selfInstance).emitter.value());

@@ -1,6 +1,7 @@
 // scr_counter_draw and its kin: the HUD's large numbers, one frame of the
 // counter font per digit in cells 11 pixels wide (one frame; a number with
 // leading zeros; a number from its left or to its right edge).
+#include <algorithm>
 #include <string>
 
 #include "game/kwl/kwl.h"
@@ -11,6 +12,10 @@ namespace {
 
 constexpr int32_t kCounterFont = 184;
 constexpr double kCell = 11;
+// The most leading zeros drawn: a digit count from a script is bounded before it
+// drives the loop (no counter the game draws has more than a few digits, and
+// more cells than this would lie far outside the 480-pixel view).
+constexpr double kMostZeros = 64;
 
 Value Arg(int argc, RValue** args, int k) { return argc > k ? Value::Of(*args[k]) : Value(); }
 
@@ -43,7 +48,7 @@ RValue* kwl_Script_scr_counter_draw_m(CInstance* self, CInstance* other, RValue*
   const std::string text = TextOf(Arg(argc, args, 0));
   const Num x = Arg(argc, args, 1).num();
   const Value y = Arg(argc, args, 2);
-  const double lead = Arg(argc, args, 3).num().real() - double(text.size());
+  const double lead = std::min(Arg(argc, args, 3).num().real() - double(text.size()), kMostZeros);
   double offset = 0;
   for (int i = 0; i < lead; ++i) {
     Call(kFn<"draw_sprite">, SpriteRef(kCounterFont), 0, x + kCell * i, y);

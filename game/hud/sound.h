@@ -49,6 +49,9 @@ bool HearAt(const kwl::Value& emitter, kwl::Num x, kwl::Num y, double silentAt, 
 // A stage object's emitter: full volume within 250 px of the listener, fading
 // linearly to silence at 500 px.
 kwl::Value MakeStageEmitter();
+// Frees an emitter unless it is gone already (an instance that ran its Destroy
+// event, which freed it, then runs Clean Up).
+void FreeEmitterIfLive(const kwl::Value& emitter);
 
 }  // namespace game::sound
 
@@ -60,4 +63,4 @@ RValue* kwl_GlobalScript_scr_music(CInstance* self, CInstance* other, RValue* re
 void kwl_Object_obj_soundemitter_PreCreate_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_soundemitter_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_soundemitter_Step_2(CInstance* self, CInstance* other);
-void kwl_Object_obj_soundemitter_Destroy_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_soundemitter_CleanUp_0(CInstance* self, CInstance* other);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/killers/killer.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -47,7 +48,7 @@ void ChaosPreDraw(CInstance* selfInstance) {
   const Value sprites = Call(kFn<"ds_map_find_value">, Tables().player_exesanims.value(), kChaosTable);
   // The entry of a state the table lacks is no sprite: the sprite stays.
   if (Call(kFn<"is_array">, sprites).truthy() && entry >= 0 && entry < array_length(sprites)) {
-    self.sprite_index = array_get(sprites, int32_t(entry.real()));
+    self.sprite_index = array_get(sprites, Real_ToInt32(entry.real()));
   }
   if (state == 0 || state == 9 || state == 10 || state == 11) {
     self.image_speed = 1;

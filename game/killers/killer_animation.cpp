@@ -4,6 +4,7 @@
 // animation end loops the idle animation's last frames and repeats an emote
 // while its key is held.
 #include "game/killers/killer.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -86,7 +87,7 @@ void PreDraw(CInstance* selfInstance, Kind kind) {
   const Num state = self.state;
   const Num entry = state + (invisible ? 20 : 0);
   if (Call(kFn<"is_array">, sprites).truthy() && entry >= 0 && entry < array_length(sprites)) {
-    self.sprite_index = array_get(sprites, int32_t(entry.real()));
+    self.sprite_index = array_get(sprites, Real_ToInt32(entry.real()));
   }
   if (state == 0) {
     self.image_speed = 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/killers/killer.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -63,7 +64,7 @@ void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other) {
   const Num pet = chosen.num();
   if (!std::isfinite(pet.real()) || pet == -1) return;
   const Value table = pets.pets.value();
-  const int32_t index = int32_t(clamp(pet, 0, 7).real());
+  const int32_t index = Real_ToInt32(clamp(pet, 0, 7).real());
   if (table.kindOf() != VALUE_ARRAY || array_length(table) <= index) return;
   const Pet made(Place::Of(instance_create_depth(x, y, 0, array_get(table, index))));
   made.secret = pet - 7;

@@ -22,6 +22,14 @@ class Value : public KwlValue {
   Value(Num number) : KwlValue(number.real()) {}  // NOLINT
   Value(bool flag) { SetBool(this, flag); }  // NOLINT
   Value(const char* text) : KwlValue(text) {}  // NOLINT
+  // A 32-bit integer, as an integer constant of the script is (typeof "int32").
+  static Value Integer(int32_t number) {
+    Value v;
+    v.i64 = 0;
+    v.i32 = number;
+    v.kind = VALUE_INT32;
+    return v;
+  }
   // A counted copy of a value the runtime holds.
   static Value Of(const RValue& value) {
     Value v;

@@ -3,6 +3,7 @@
 // confirmed picks) and the start of the match with the killer's announce.
 #include "game/level/level.h"
 #include "game/palettes/palettes.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -67,7 +68,7 @@ void SurvivorAnswer(const NetClient& self, const Value& buffer) {
   if (!InRange(c, 1, 6)) return;
   if (!accepted.truthy()) {
     Play(sound::snd_refused);
-    self.avCharacters[int32_t(c.num().real())] = false;
+    self.avCharacters[Real_ToInt32(c.num().real())] = false;
     return;
   }
   global.character = c;
@@ -119,7 +120,7 @@ void PlayerChoice(const NetClient& self, const Value& buffer) {
       record.character = c;
     }
   }
-  if (!killer) self.avCharacters[int32_t(c.num().real())] = false;
+  if (!killer) self.avCharacters[Real_ToInt32(c.num().real())] = false;
   WithIconsOf(p, [&](const LobbyIcon& icon) {
     icon.isSelected = true;
     icon.offset = 3;
@@ -154,7 +155,7 @@ void MatchStarts(const NetClient& self) {
       if (Call(kFn<"is_struct">, entry).truthy()) killer = PlayerRecord(Place::Of(entry)).exeCharacter.value();
     }
   }
-  if (InRange(killer, 0, 3)) Play(sound::snd_announce[int32_t(killer.num().real())]);
+  if (InRange(killer, 0, 3)) Play(sound::snd_announce[Real_ToInt32(killer.num().real())]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // spawn points at random and makes there the player, the camera, the level
 // controller, the survivor's indicators and the pet.
 #include "game/level/level.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -42,7 +43,11 @@ Num ChosenPet() {
   if (!instance_exists(ObjectRef(game::object::obj_unlockables))) return -1;
   const Value owner = Call(kFn<"instance_find">, ObjectRef(game::object::obj_unlockables), 0);
   if (!Call(kFn<"variable_instance_exists">, owner, "pet").truthy()) return -1;
-  return Owned().pet.num();
+  // A file without a pet (or with one that is no number) leaves the variable
+  // so: the Create event's -1, no pet.
+  const Value pet = Owned().pet.value();
+  if (!Call(kFn<"is_numeric">, pet).truthy()) return -1;
+  return pet.num();
 }
 
 void MakePet(Num sx, Num sy) {
@@ -55,7 +60,7 @@ void MakePet(Num sx, Num sy) {
     return;
   }
   const Value pets = Call(kFn<"variable_global_get">, "pets");
-  const Value object = array_get(pets, int32_t(clamp(pet, 0, kSecretPet).real()));
+  const Value object = array_get(pets, Real_ToInt32(clamp(pet, 0, kSecretPet).real()));
   const Value made = instance_create_depth(sx, sy, 0, object);
   Pet(Place::Of(made)).secret = pet - kSecretPet;
 }

@@ -4,6 +4,7 @@
 // choice of map and killer without a vote. The file's global code binds the
 // roster and chat scripts that live beside it.
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -134,12 +135,12 @@ void EnteredLobby(const NetClient& self) {
   });
 }
 
-// A selector that sends `packet` with the chosen player. The vote-kick
-// selector's own Create event gives it 127; it is set here for every kind, so
-// that a selector never goes without one.
+// A selector that sends `packet` with the chosen player: the vote to kick keeps
+// the integer 127 its Create event gives it, the others get their id as a
+// 64-bit integer.
 void OpenSelector(int packet) {
   const Selector selector(Place::Of(instance_create_depth(0, 0, 0, ObjectRef(object::obj_lobby_votekick))));
-  selector.packet = Call(kFn<"int64">, packet);
+  if (packet != kVoteKickPacket) selector.packet = Call(kFn<"int64">, packet);
   Typed().keyboard_string = "";
 }
 
@@ -152,7 +153,7 @@ void Prefetch(CInstance* backdrop, const Value& map) {
   const BackdropRow r(Place::Of(row));
   const Value tiles = r.tiles.value();
   if (Call(kFn<"is_array">, tiles).truthy()) {
-    const int32_t count = int32_t(array_length(tiles).real());
+    const int32_t count = Real_ToInt32(array_length(tiles).real());
     for (int32_t i = 0; i < count; ++i) Call(kFn<"sprite_prefetch">, array_get(tiles, i));
   }
   Call(kFn<"sprite_prefetch">, r.bg.value());

@@ -5,6 +5,7 @@
 
 #include "game/hud/key_hints.h"
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -17,7 +18,6 @@ constexpr int32_t spr_black = 130, spr_background = 856, spr_countdown = 857, sp
                   spr_banner_selector = 859, spr_chatbox = 860, spr_vote_background = 861, spr_timer = 862,
                   spr_thumbnails = 863, spr_vote_digits = 864, spr_charselect_frame = 869, spr_name_plates = 870;
 constexpr int kPortraits = 10, kKillerPortraits = 6;
-constexpr const char* kTaken = "taken";
 
 inline const Script scr_text_spr("kwl_Script_scr_text_spr");
 inline const Script scr_stop_music("kwl_Script_scr_stop_music");
@@ -68,7 +68,8 @@ constexpr double kHintRight = 474, kHintTop = 11, kSelectHintTop = 258;
 
 void DrawGathering(const Lobby& self) {
   Sprite(spr_background, 0, 0, 0);
-  hud::DrawKeyHint("{a} ready, t chat", kHintRight, kHintTop, hud::HintAlign::kRight);
+  // The lobby is left with the back key (Escape does nothing here).
+  hud::DrawKeyHint("{a} ready, t chat, {b} leaves", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
   if (self.isCounting && !self.voteKick) {
     SpriteExt(spr_countdown, Value(self.countdown - 1), 240, 13, self.countScale, kWhite, 1);
@@ -79,7 +80,7 @@ void DrawGathering(const Lobby& self) {
   const Value chat = self.chat.value();
   Value log = "";
   if (Call(kFn<"is_array">, chat).truthy()) {
-    const int32_t lines = int32_t(array_length(chat).real());
+    const int32_t lines = Real_ToInt32(array_length(chat).real());
     for (int32_t i = 0; i < lines; ++i) log = Call(kFn<"string_concat">, log, array_get(chat, i), "\n");
   }
   scr_text_spr(3, 142, log);
@@ -142,8 +143,6 @@ void DrawCharacterSelect(const Lobby& self) {
   if (shown) Call(kFn<"draw_sprite">, portrait, self.charIndex.value(), 132, 230);
   Sprite(spr_charselect_frame, killer ? 1 : 0, 0, 0);
   hud::DrawKeyHint("{left} {right} choose, {a} picks", kHintRight, kSelectHintTop, hud::HintAlign::kRight);
-  // A survivor another player took shows no portrait: the window says why.
-  if (!shown) scr_text_spr(132 - std::floor(hud::SmallTextWidth(kTaken) / 2), 227, kTaken, kRed);
   Sprite(spr_name_plates, Value(sel), 1, 227);
   ShrinkDigits(self);
   if (global.character == -1 || (global.character == 0 && global.exeCharacter == -1)) {

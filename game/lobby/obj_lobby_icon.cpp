@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -136,7 +137,7 @@ void CharacterSelect(const Self& self) {
   }
   if (asked.pick) {
     const Value message = cpacket_tcp(killer ? 118 : 117, Value());
-    const int32_t choice = int32_t(self.selected.num().real());
+    const int32_t choice = Real_ToInt32(self.selected.num().real());
     const bool free = choice >= 1 && choice <= 6 && obj_netclient.avCharacters[choice].value().truthy();
     if (killer || free) {
       Call(kFn<"buffer_write">, message, buf::kU8, self.selected);
@@ -146,7 +147,7 @@ void CharacterSelect(const Self& self) {
     }
   }
   // The cursor stays within the range even if something set it outside.
-  const int32_t shown = std::clamp(int32_t(self.selected.num().real()), 1, top);
+  const int32_t shown = std::clamp(Real_ToInt32(self.selected.num().real()), 1, top);
   if (killer) {
     self.sprite_index = SpriteRef(kKillerPortraits[shown - 1]);
   } else {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -85,7 +86,7 @@ bool EntryOf(const Prolet& self, Value* entry) {
   const Value data = self.mapData.value();
   const Num map = self.map;
   if (!Call(kFn<"is_array">, data).truthy() || map < 0 || map >= array_length(data)) return false;
-  *entry = array_get(data, int32_t(map.real()));
+  *entry = array_get(data, Real_ToInt32(map.real()));
   return Call(kFn<"is_struct">, *entry).truthy();
 }
 
@@ -105,11 +106,11 @@ static RValue* ProletSetZone(CInstance* self, CInstance* other, RValue* result, 
   const Num m = map.num();
   // An id beyond the table (a newer server's map) keeps the backdrop shown.
   if (!Call(kFn<"is_numeric">, map).truthy() || m < 0 || m >= array_length(data)) return result;
-  const Entry entry(Place::Of(array_get(data, int32_t(m.real()))));
+  const Entry entry(Place::Of(array_get(data, Real_ToInt32(m.real()))));
   prolet.index = Call(kFn<"irandom_range">, 0, array_length(entry.tiles.value()) - 1);
   prolet.scroll = 0;
   prolet.map = map;
-  prolet.side = array_get(entry.side.value(), int32_t(prolet.index.num().real()));
+  prolet.side = array_get(entry.side.value(), Real_ToInt32(prolet.index.num().real()));
   return result;
 }
 
@@ -135,7 +136,7 @@ void kwl_Object_obj_lobby_prolet_Draw_0(CInstance* selfInstance, CInstance* othe
   const Entry entry(Place::Of(found));
   if (self.blackwhite) Call(kFn<"shader_set">, ShaderRef(kShaderBlackWhite));
   const Value tiles = entry.tiles.value();
-  const Value picture = array_get(tiles, int32_t(self.index.num().real()));
+  const Value picture = array_get(tiles, Real_ToInt32(self.index.num().real()));
   const Num length = self.side ? Call(kFn<"sprite_get_height">, picture).num()
                                : Call(kFn<"sprite_get_width">, picture).num();
   self.scroll += 0.8;
@@ -148,7 +149,7 @@ void kwl_Object_obj_lobby_prolet_Draw_0(CInstance* selfInstance, CInstance* othe
     self.scroll = 0;
     self.index += 1;
     if (self.index >= array_length(tiles)) self.index = 0;
-    self.side = array_get(entry.side.value(), int32_t(self.index.num().real()));
+    self.side = array_get(entry.side.value(), Real_ToInt32(self.index.num().real()));
   }
   const Value bg = entry.bg.value();
   const double w = Call(kFn<"sprite_get_width">, bg).num().real();

@@ -56,7 +56,7 @@ void kwl_Object_obj_lobby_votekick_Create_0(CInstance* selfInstance, CInstance* 
   using namespace game::lobby;
   Frame frame(__func__, selfInstance, other);
   const Selector self(selfInstance);
-  self.packet = kick::kVoteKick;
+  self.packet = Value::Integer(kick::kVoteKick);
   self.ind = 0;
   With(ObjectRef(game::object::obj_lobby), [&](CInstance* instance) {
     lobby_add_message("\\()~", "choose the player");

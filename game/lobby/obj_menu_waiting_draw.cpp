@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/lobby/waiting.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -35,7 +36,7 @@ void ChatPanel(const Waiting& self) {
   const Value chat = self.chat.value();
   Value log = "";
   if (Call(kFn<"is_array">, chat).truthy()) {
-    const int32_t lines = int32_t(array_length(chat).real());
+    const int32_t lines = Real_ToInt32(array_length(chat).real());
     for (int32_t i = 0; i < lines; ++i) log = Call(kFn<"string_concat">, log, array_get(chat, i), "\n");
   }
   scr_text_spr(3, 182, log);

@@ -44,7 +44,7 @@ void kwl_Object_obj_menu_waitkick_Create_0(CInstance* selfInstance, CInstance* o
   using namespace game::waiting;
   Frame frame(__func__, selfInstance, other);
   const Selector self(selfInstance);
-  self.packet = game::lobby::kick::kVoteKick;
+  self.packet = Value::Integer(game::lobby::kick::kVoteKick);
   self.ind = 0;
   With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
     game::lobby::lobby_add_message("\\()~", "choose the player");

@@ -2,6 +2,7 @@
 // are masked with one asterisk per character, and line breaks and tabs are
 // removed, so that one message stays one line of the log.
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -36,7 +37,7 @@ RValue* kwl_Script_scr_chat_filter(CInstance* self, CInstance* other, RValue* re
   Value text = given.kindOf() == VALUE_STRING ? given : Call(kFn<"string">, given);
   const Value words = Filter().chatFilter.value();
   if (Call(kFn<"is_array">, words).truthy()) {
-    const int32_t count = int32_t(array_length(words).real());
+    const int32_t count = Real_ToInt32(array_length(words).real());
     for (int32_t i = 0; i < count; ++i) {
       const Value word = array_get(words, i);
       if (word.kindOf() != VALUE_STRING || Call(kFn<"string_length">, word) <= 0) continue;

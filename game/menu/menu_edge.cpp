@@ -4,6 +4,7 @@
 // tells the step whether the key was taken (false: the column wraps).
 #include "game/menu/menu.h"
 #include "game/settings/settings.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -144,7 +145,7 @@ bool Listed(const Controller& menu, const Value& row, const Value& column, bool 
     // The skin pages: row 0 turns them (41, 42, 43 in a ring), the tab row
     // leads on. Which of the two takes the key differs by page.
     const int tabRow = page == 43 ? 2 : 3;
-    const int at = int(page.real()) - 41;
+    const int at = Real_ToInt32(page.real()) - 41;
     if (row == tabRow) {
       right ? GoTab(menu, {46, 2}) : GoTab(menu, {31, 3});
       return page != 42;

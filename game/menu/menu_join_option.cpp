@@ -3,6 +3,7 @@
 // can be started without touching the keyboard. Once per run: a failed join
 // comes back to the menu, which then stays.
 #include "game/menu/menu.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -29,7 +30,7 @@ void JoinFromCommandLine() {
   if (s_joinTried) return;
   s_joinTried = true;
   std::vector<std::string> tokens;
-  const int count = int(Call(kFn<"parameter_count">).num().real());
+  const int count = Real_ToInt32(Call(kFn<"parameter_count">).num().real());
   for (int k = 0; k < count; ++k) {
     const Value token = Call(kFn<"parameter_string">, k);
     tokens.push_back(RValue_Kind(&token) == VALUE_STRING && token.str != nullptr && token.str->text != nullptr

@@ -3,6 +3,7 @@
 #include "game/globals/globals.h"
 #include "game/menu/menu.h"
 #include "game/settings/settings.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -357,7 +358,7 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
   } else if (page == 30) {
     ExtrasRootPage(menu, row);
   } else if (menu.submenu.num() >= 31 && menu.submenu.num() <= 46) {
-    ExtrasShopPage(menu, row, column, int(menu.submenu.num().real()));
+    ExtrasShopPage(menu, row, column, Real_ToInt32(menu.submenu.num().real()));
   }
 }
 

@@ -26,17 +26,16 @@ Value FindByTid(int32_t object, const Value& tid) {
 void ButtonSelected(const Controller& menu, Value row, Value column, const Value& direction, bool bump) {
   if (menu.bind) return;
   menu.bSelected = row;
-  // The text box of the row gets the keyboard, continuing from its text (there
-  // is no on-screen keyboard to show on this platform). What was typed before
-  // (the key that opened the page, keys pressed on the logo) is dropped. A box
-  // has a page and a row but no column.
+  // The first text box of the row gets the keyboard, continuing from its text
+  // (there is no on-screen keyboard to show on this platform). What was typed
+  // before (the key that opened the page, keys pressed on the logo) is dropped.
+  // A box has a page and a row but no column.
   With(ObjectRef(kObjTextbox), [&](CInstance* i) {
     const Widget box(i);
-    if (Same(box.bid.value(), row) && Same(box.submenu.value(), menu.submenu.value())) {
-      Value text = box.text.value();
-      Place::Builtins().Set(kVar<"keyboard_string">, &text);
-    }
-    return true;
+    if (!Same(box.bid.value(), row) || !Same(box.submenu.value(), menu.submenu.value())) return true;
+    Value text = box.text.value();
+    Place::Builtins().Set(kVar<"keyboard_string">, &text);
+    return false;
   });
   // The join pages' rows have their own widths: five servers, two buttons.
   if (menu.submenu == 1 || menu.submenu == 47) {

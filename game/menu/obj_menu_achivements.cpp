@@ -5,6 +5,7 @@
 #include "game/achievements/achievements.h"
 #include "game/globals/globals.h"
 #include "game/menu/menu.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 using namespace game::menu;
@@ -93,7 +94,7 @@ void kwl_Object_obj_menu_achivements_Draw_0(CInstance* self, CInstance* other) {
   }
   const Value changed = record.changed.value();
   if (changed.kindOf() != VALUE_ARRAY) return;
-  const int32_t count = int32_t(array_length(changed).real());
+  const int32_t count = Real_ToInt32(array_length(changed).real());
   for (int32_t k = 0; k < count; ++k) {
     Call(kFn<"draw_sprite">, SpriteRef(kSpriteNew), 0, left, list.scroll + kTop + array_get(changed, k).num() * kRowHeight);
   }

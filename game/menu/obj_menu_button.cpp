@@ -6,36 +6,6 @@
 using namespace kwl;
 using namespace game::menu;
 
-namespace {
-
-constexpr int kBlendNormal = 0, kBlendAdd = 1;
-// The selection's tint (red 145) leaves the black caption on a dark red face;
-// this light red added over the face's white makes it a bright red that the
-// caption reads on. The caption's black adds nothing and stays black.
-constexpr double kSelectedLift = 110 + 60 * 256 + 60 * 65536;
-
-struct Drawn : View {
-  using View::View;
-  Field<"sprite_index"> sprite_index{*this};
-  Field<"image_index"> image_index{*this};
-  Field<"image_xscale"> image_xscale{*this};
-  Field<"image_yscale"> image_yscale{*this};
-  Field<"image_angle"> image_angle{*this};
-  Field<"image_alpha"> image_alpha{*this};
-};
-
-void LiftSelection(CInstance* self) {
-  const Widget w(self);
-  if (!(w.image_blend == kSelectedTint)) return;
-  const Drawn d(self);
-  Call(kFn<"gpu_set_blendmode">, kBlendAdd);
-  Call(kFn<"draw_sprite_ext">, d.sprite_index.value(), d.image_index.value(), w.x.value(), w.y.value(),
-       d.image_xscale.value(), d.image_yscale.value(), d.image_angle.value(), kSelectedLift, d.image_alpha.value());
-  Call(kFn<"gpu_set_blendmode">, kBlendNormal);
-}
-
-}  // namespace
-
 void kwl_Object_obj_menu_button_PreCreate_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Widget w(self);
@@ -62,7 +32,6 @@ void kwl_Object_obj_menu_button_Draw_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Widget w(self);
   Call(kFn<"draw_self">);
-  LiftSelection(self);
   if (ClickedThisStep()) CallMethod(TheMenu().buttonPressed.value(), w.bid, w.bcolumn);
 }
 

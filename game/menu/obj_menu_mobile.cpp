@@ -86,12 +86,17 @@ void LoadLayout(const Mobile& w, int control) {
 
 // A tap: the widget becomes the selected control, the slider shows its
 // opacity, and a second tap within the window steps its size.
-void Tap(CInstance* self, const Value& control, double wrapAbove, bool inclusive) {
+// `loaded` is the control whose layout the widget took this frame, -1 when its
+// object does not list its `bid`.
+void Tap(CInstance* self, const Value& control, int loaded, double wrapAbove, bool inclusive) {
   const Mobile w(self);
   TheMenu().mobSelectedButton = control;
-  // The stored opacity, not the widget's single-precision copy of it: the
-  // slider hands its value back to the layout every frame.
-  const Value opacity = TouchLayout(Place::Target(game::settings::kObjConfig)).Of(int(control.num().real())).opacity.value();
+  // The widget's opacity: the one it loaded, read at the stored precision (the
+  // slider hands its value back to the layout every frame, and image_alpha is
+  // single-precision), or image_alpha itself (the 0.5 of its Create event) when
+  // it loaded none.
+  const Value opacity = loaded >= 0 ? TouchLayout(Place::Target(game::settings::kObjConfig)).Of(loaded).opacity.value()
+                                    : w.image_alpha.value();
   Slider(Place::Target(kObjSlider)).value = opacity;
   w.tapCount += 1;
   if (w.tapCount >= 2) {
@@ -142,14 +147,16 @@ bool Released() { return Call(kFn<"mouse_check_button_released">, -1).truthy(); 
 void ButtonDraw(CInstance* self, int first, int last) {
   if (!PageShown()) return;
   const Mobile w(self);
+  int loaded = -1;
   for (int k = first; k <= last; ++k) {
     if (w.bid == k) {
       LoadLayout(w, k);
+      loaded = k;
       break;
     }
   }
   const Value control = w.bid.value();
-  if (Released() && OnMe(self)) Tap(self, control, 2, true);
+  if (Released() && OnMe(self)) Tap(self, control, loaded, 2, true);
   TapWindow(w);
   Hold(self);
   Drag(self, control);
@@ -217,7 +224,7 @@ void kwl_Object_obj_menu_mobiledpad_Draw_0(CInstance* self, CInstance* other) {
   const Mobile w(self);
   LoadLayout(w, 0);
   Hold(self);
-  if (Released() && OnMe(self)) Tap(self, Value(0), 1.5, false);
+  if (Released() && OnMe(self)) Tap(self, Value(0), 0, 1.5, false);
   TapWindow(w);
   Drag(self, Value(0));
 }

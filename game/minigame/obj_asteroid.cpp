@@ -29,9 +29,12 @@ bool TouchesLivingPlayer(const Rock& self) {
 // The pieces of a smashed asteroid: 4 to 6, the bound drawn anew at every test.
 void Burst(const Rock& self) {
   for (int i = 0; i < Call(kFn<"irandom_range">, 4, 6).num().real(); ++i) {
+    // The offsets in the script's order, x then y: drawn inside one call's
+    // arguments they would come in whatever order the compiler picks.
+    const Num dx = Call(kFn<"random_range">, -4, 4).num();
+    const Num dy = Call(kFn<"random_range">, -4, 4).num();
     const Value piece =
-        Call(kFn<"instance_create_layer">, self.x + Call(kFn<"random_range">, -4, 4).num(),
-             self.y + Call(kFn<"random_range">, -4, 4).num(), "Minigame", ObjectRef(object::obj_asteroid_part));
+        Call(kFn<"instance_create_layer">, self.x + dx, self.y + dy, "Minigame", ObjectRef(object::obj_asteroid_part));
     const Rock p{Place::Of(piece)};
     p.hspeed = obj_durazezo.xspd * 1.2 + Call(kFn<"random_range">, -2, 2).num();
     p.vspeed = Call(kFn<"random_range">, -4, -2).num();

@@ -38,10 +38,19 @@ struct WaitingScreen : View {
 Value HiscorePath() { return Call(kFn<"string">, "{0}/hiscore", SaveArea().game_save_id.value()); }
 
 // The best score as an unsigned 32-bit little-endian number, alone in its file.
+// The buffer goes whatever the writing raises (the caller may drop the error).
 void SaveHiscore(const Host& self, const Value& path) {
   const Value b = Call(kFn<"buffer_create">, 4, 0 /* buffer_fixed */, 1);
+  struct Deleted {
+    const Value& buffer;
+    bool done = false;
+    ~Deleted() {
+      if (!done && Call(kFn<"buffer_exists">, buffer).truthy()) Call(kFn<"buffer_delete">, buffer);
+    }
+  } deleted{b};
   Call(kFn<"buffer_write">, b, 5 /* u32 */, self.hiscore.value());
   Call(kFn<"buffer_save">, b, path);
+  deleted.done = true;
   Call(kFn<"buffer_delete">, b);
 }
 

@@ -6,6 +6,7 @@
 #include "game/killers/exeller.h"
 #include "game/net/net_match.h"
 #include "runtime/value/instance.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -74,7 +75,7 @@ MatchResult Placed(const NetClient& self, const Value& buffer) {
   if (KeepsSlots(player)) {
     const Killer local(Place::Of(player));
     if (local.clones[0].value() != -1) clone.pindex = 1;
-    local.clones[int32_t(clone.pindex.num().real())] = nid;
+    local.clones[Real_ToInt32(clone.pindex.num().real())] = nid;
     local.cloneCount += 1;
     Sound(kSoundPlaced);
   }
@@ -98,7 +99,7 @@ MatchResult Used(const Value& buffer) {
     const Killer local(Place::Of(player));
     local.x = clone.x;
     local.y = clone.y;
-    local.clones[int32_t(clone.pindex.num().real())] = -1;
+    local.clones[Real_ToInt32(clone.pindex.num().real())] = -1;
     local.cloneTimer = kUsedCooldown;
     local.cloneCount -= 1;
     // A kill within the next second counts as one after a swap.

@@ -8,6 +8,7 @@
 #include "game/hud/camera.h"
 #include "game/net/net_match.h"
 #include "runtime/value/instance.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -59,7 +60,7 @@ void StartChaseMusic(const NetClient& self) {
     const Value id = self.lvlId.value();
     const bool known = Call(kFn<"is_array">, levels).truthy() && Call(kFn<"is_numeric">, id).truthy() &&
                        id >= 0 && id < array_length(levels).real();
-    const Value level = known ? array_get(levels, int32_t(id.num().real())) : Value();
+    const Value level = known ? array_get(levels, Real_ToInt32(id.num().real())) : Value();
     if (!Call(kFn<"is_struct">, level).truthy()) {
       Log("client: the exit opens on a map the registry does not hold: no chase music");
       return;

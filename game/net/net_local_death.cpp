@@ -4,6 +4,7 @@
 // palette and fresh abilities, or stays dead.
 #include "game/net/net_match.h"
 #include "game/palettes/palettes.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -67,7 +68,7 @@ struct DemonWindow : View {
 // A demon starts with its character's abilities ready (tails's flight cooling
 // down as at the start of a match).
 void ResetAbilities(const Rising& p) {
-  switch (int(global.character.num().real())) {
+  switch (Real_ToInt32(global.character.num().real())) {
     case 1: p.attackTimer = 0; p.flyTimer = -420; break;
     case 2: p.attackTimer = 0; p.glideTimer = 0; break;
     case 3: p.djumpRecharge = 0; p.trackerRecharge = 0; p.shieldRechrage = 0; break;

@@ -132,7 +132,6 @@ MatchResult OnEscapeConfirmed(const NetClient&, const Value&, const Value&) {
   });
   if (!(global.cameraMode == 2) && !(global.cameraMode == 3)) global.cameraMode = 3;
   GrantLastSecondEscape(Escapee(Place::Of(player)));
-  game::hud::PlayerUi_NoteEscaped();
   With(player, [&](CInstance*) {
     Call(kFn<"instance_destroy">);
     return true;

@@ -5,6 +5,7 @@
 #include "game/net/net_match.h"
 #include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -17,7 +18,7 @@ constexpr int32_t kSpriteMenaceRing = 131;
 // A list of `count` components read as bytes, each byte / 255. A list that
 // runs past the receive buffer's end keeps zeros from there (one log line).
 Value ReadComponents(const Value& buffer, const Value& count) {
-  const int32_t n = count >= 0 ? int32_t(count.num().real()) : 0;
+  const int32_t n = count >= 0 ? Real_ToInt32(count.num().real()) : 0;
   Value list = Call(kFn<"array_create">, n, 0);
   for (int32_t k = 0; k < n; ++k) {
     const Value byte = buffer_read_s(buffer, buf::kU8);

@@ -4,6 +4,7 @@
 // counts reach.
 #include "game/globals/globals.h"
 #include "game/net/net_match_end.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -72,7 +73,7 @@ MatchResult OnPlayerCredit(const NetClient& self, const Value& buffer, const Val
   if (!instance_exists(ObjectRef(obj_achivements))) return MatchResult::kFinished;
   const Credits c;
   Granting g;
-  switch (int(kind.num().real())) {
+  switch (Real_ToInt32(kind.num().real())) {
     case 0:  // a kill by the local killer
       c.pelcoins += 2;
       c.exeKills += 1;

@@ -3,6 +3,7 @@
 // request for a projectile of obj_tails (message 81; the projectile comes back
 // from the server).
 #include "game/net/net.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -33,7 +34,7 @@ const Script scr_effect_quick("kwl_Script_scr_effect_quick");
 
 int IndexOf(const Value& sprite) {
   const Value table = effects.net_effs.value();
-  const int32_t n = int32_t(array_length(table).real());
+  const int32_t n = Real_ToInt32(array_length(table).real());
   for (int32_t k = 0; k < n; ++k) {
     if (Equal(array_get(table, k), sprite)) return k;
   }

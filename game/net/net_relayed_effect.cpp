@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/net/net_match.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -43,7 +44,7 @@ MatchResult OnQuickEffect(const NetClient&, const Value& buffer, const Value&) {
     speed = 0;
   }
   const Value made =
-      scr_effect_quick(x, y, array_get(table, int32_t(index.num().real())), speed, fade, hspeed, vspeed);
+      scr_effect_quick(x, y, array_get(table, Real_ToInt32(index.num().real())), speed, fade, hspeed, vspeed);
   // Only an effect that was made takes the facing.
   if (instance_exists(made)) Effect(Place::Of(made)).image_xscale = xscale;
   return MatchResult::kFinished;

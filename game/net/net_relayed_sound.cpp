@@ -3,6 +3,7 @@
 // sending player's puppet, and plainly here when it was meant for the local
 // player.
 #include "game/net/net_match.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -33,7 +34,7 @@ MatchResult OnNetSound(const NetClient& self, const Value& buffer, const Value&)
   // An index past the table (a sound the sender's table lacks, or a message cut
   // short) names no sound.
   if (!(index >= 0) || !(index < length)) return MatchResult::kFinished;
-  const Value sound = array_get(table, int32_t(index.num().real()));
+  const Value sound = array_get(table, Real_ToInt32(index.num().real()));
   if (at.truthy() && self.nid.CompareWith(player) == 0) audio_play_sound(sound, 0, false);
   // A player without a puppet here (the local player, or one who has left)
   // is heard nowhere else.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/net/net.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -50,7 +51,7 @@ void LocalPet(Value* pet, Value* records) {
 // The source colours of pet `pet` (global petPallettes), empty when missing.
 Value PetSource(int32_t pet) {
   const Value table = PaletteGlobals().petPallettes.value();
-  if (!Call(kFn<"is_array">, table).truthy() || pet < 0 || pet >= int32_t(array_length(table).real())) return Value();
+  if (!Call(kFn<"is_array">, table).truthy() || pet < 0 || pet >= Real_ToInt32(array_length(table).real())) return Value();
   return array_get(table, pet);
 }
 
@@ -78,10 +79,10 @@ int PaletteByte(const Value& component) {
 }
 
 void WritePaletteList(const Value& buffer, const Value& list) {
-  const int32_t length = Call(kFn<"is_array">, list).truthy() ? int32_t(array_length(list).real()) : 0;
+  const int32_t length = Call(kFn<"is_array">, list).truthy() ? Real_ToInt32(array_length(list).real()) : 0;
   // The count travels as a u8, and the message must fit its 256-byte buffer:
   // a longer list is cut there, so that the count always matches the bytes.
-  const int32_t room = buf::kMessageSize - 1 - int32_t(Call(kFn<"buffer_tell">, buffer).num().real());
+  const int32_t room = buf::kMessageSize - 1 - Real_ToInt32(Call(kFn<"buffer_tell">, buffer).num().real());
   const int32_t count = std::max(0, std::min({length, 255, room}));
   if (count < length) {
     Call(kFn<"show_debug_message">,
@@ -112,7 +113,7 @@ RValue* kwl_Script_net_send_palette(CInstance* self, CInstance* other, RValue* r
   Value pet, records;
   LocalPet(&pet, &records);
   if (pet == -1) return result;
-  const int32_t number = Call(kFn<"is_numeric">, pet).truthy() ? int32_t(pet.num().real()) : -1;
+  const int32_t number = Call(kFn<"is_numeric">, pet).truthy() ? Real_ToInt32(pet.num().real()) : -1;
   const Value petLists[] = {PetSource(number), PetReplacement(number, records)};
   for (int half = 0; half < 2; ++half) {
     const Value b = cpacket_tcp(kPetPalette, true);

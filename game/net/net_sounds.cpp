@@ -2,6 +2,7 @@
 // in the fixed table net_snds (built here at game start, the same on every
 // client), in reliable message 108 with the player at whose position it plays.
 #include "game/net/net.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -43,7 +44,7 @@ struct Killer : View {
 // The first index of the sound in the table, or -1.
 int IndexOf(const Value& sound) {
   const Value table = sounds.net_snds.value();
-  const int32_t n = int32_t(array_length(table).real());
+  const int32_t n = Real_ToInt32(array_length(table).real());
   for (int32_t k = 0; k < n; ++k) {
     if (Equal(array_get(table, k), sound)) return k;
   }

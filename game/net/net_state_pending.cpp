@@ -9,6 +9,11 @@
 
 using namespace kwl;
 
+RValue* kwl_Script____struct___38_40_net_state_pending_40_net_state_pending(CInstance* self, CInstance* other,
+                                                                             RValue* result, int argc, RValue** args);
+RValue* kwl_Script____struct___39_40_net_state_pending_40_net_state_pending(CInstance* self, CInstance* other,
+                                                                             RValue* result, int argc, RValue** args);
+
 namespace game {
 
 namespace {
@@ -61,10 +66,25 @@ const Script scr_play_music("kwl_Script_scr_play_music");
 
 Value Read(const Value& buffer, int type) { return buffer_read_s(buffer, type); }
 
-// A record of the waiting screen: nid, scale, icon, nickname, exe, char.
-Value WaitingEntry(const Value& nid, const Value& icon, const Value& nickname, const Value& exe, const Value& chr) {
-  return Call(kFn<"@@NewObject@@">, "nid", nid, "scale", 0, "icon", icon, "nickname", nickname, "exe", exe, "char",
-              chr);
+// The script's two record literals, each a constructor of its own.
+const Script kInMatchRecord("kwl_Script____struct___38@net_state_pending@net_state_pending");
+const Script kWaitingRecord("kwl_Script____struct___39@net_state_pending@net_state_pending");
+
+// A constructor's argument i, or undefined when fewer were passed.
+Value Argument(int argc, RValue** args, int i) { return i < argc ? Value::Of(*args[i]) : Value(); }
+
+// The members of a record of the waiting screen, in the literal's order.
+void FillRecord(CInstance* self, const Script& constructor, const Value& nid, const Value& icon,
+                const Value& nickname, const Value& exe, const Value& chr) {
+  BeginConstructor(self, constructor);
+  const Place r = Place::Self(self);
+  auto set = [&](const Var& member, Value v) { r.Set(member, &v); };
+  set(kVar<"nid">, nid);
+  set(kVar<"scale">, 0);
+  set(kVar<"icon">, icon);
+  set(kVar<"nickname">, nickname);
+  set(kVar<"exe">, exe);
+  set(kVar<"char">, chr);
 }
 
 bool Admission(const NetClient& self, const Value& buffer) {
@@ -111,19 +131,22 @@ void WaitingRoster(const Value& buffer) {
   const Value inMatch = Read(buffer, buf::kBool);
   const Value nid = Read(buffer, buf::kU16);
   const Value nickname = Read(buffer, buf::kString);
-  Value entry;
+  // Each screen gets a record of its own, made by the literal's constructor in its turn.
+  const auto give = [&](CompiledScriptFn constructor, auto... members) {
+    With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+      const Value record = Call(kFn<"@@NewKwLObject@@">, MethodOf(constructor, nullptr), members...);
+      Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, record);
+      return true;
+    });
+  };
   if (inMatch.truthy()) {
     const Value killer = Read(buffer, buf::kBool);
     const Value character = Read(buffer, buf::kS8);
-    entry = WaitingEntry(nid, kInMatchIcon, nickname, killer, character);
+    give(kwl_Script____struct___38_40_net_state_pending_40_net_state_pending, nid, nickname, killer, character);
   } else {
     const Value icon = Read(buffer, buf::kS8);
-    entry = WaitingEntry(nid, icon, nickname, -1, -1);
+    give(kwl_Script____struct___39_40_net_state_pending_40_net_state_pending, nid, icon, nickname, -1, -1);
   }
-  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
-    Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, entry);
-    return true;
-  });
   if (!audio_is_playing(SoundRef(snd_join))) audio_play_sound(SoundRef(snd_join), 0, false);
 }
 
@@ -197,5 +220,25 @@ RValue* kwl_Script_net_state_pending(CInstance* selfInstance, CInstance* other, 
 RValue* kwl_GlobalScript_net_state_pending(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   Frame frame(__func__, self, other);
   game::BindScripts(self, {{kVar<"net_state_pending">, kwl_Script_net_state_pending}});
+  return result;
+}
+
+// The in-match record literal: {nid, scale: 0, icon: the in-match marker, nickname, exe, char}.
+RValue* kwl_Script____struct___38_40_net_state_pending_40_net_state_pending(CInstance* self, CInstance* other,
+                                                                             RValue* result, int argc, RValue** args) {
+  using namespace game;
+  Frame frame(__func__, self, other);
+  FillRecord(self, kInMatchRecord, Argument(argc, args, 0), kInMatchIcon, Argument(argc, args, 1),
+             Argument(argc, args, 2), Argument(argc, args, 3));
+  return result;
+}
+
+// The waiting record literal: {nid, scale: 0, icon, nickname, exe, char}.
+RValue* kwl_Script____struct___39_40_net_state_pending_40_net_state_pending(CInstance* self, CInstance* other,
+                                                                             RValue* result, int argc, RValue** args) {
+  using namespace game;
+  Frame frame(__func__, self, other);
+  FillRecord(self, kWaitingRecord, Argument(argc, args, 0), Argument(argc, args, 1), Argument(argc, args, 2),
+             Argument(argc, args, 3), Argument(argc, args, 4));
   return result;
 }

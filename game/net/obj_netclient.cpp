@@ -2,6 +2,7 @@
 // Room Start, the silence check of its Step and its Post-Draw; the End Step
 // (polling and the periodic sends) is in obj_netclient_end_step.cpp.
 #include "game/net/net.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -70,7 +71,7 @@ void CreatePuppet(const NetClient& client, const Value& record) {
     const Value y = Call(kFn<"variable_instance_get">, puppetId, "y");
     if (r.pet < 7) {
       const Num index = max(r.pet.num(), Num(0));
-      const Value pet = instance_create_depth(x.num(), y.num(), 0, array_get(tables.pets.value(), int32_t(index.real())));
+      const Value pet = instance_create_depth(x.num(), y.num(), 0, array_get(tables.pets.value(), Real_ToInt32(index.real())));
       Puppet(Place::Of(pet)).target = puppetId;
     } else {
       const Value pet = instance_create_depth(x.num(), y.num(), 0, array_get(tables.pets.value(), 7));
@@ -87,7 +88,7 @@ void CreatePuppets(const NetClient& client, bool tails) {
   const Value players = client.players.value();
   Value key = Call(kFn<"ds_map_find_first">, players);
   const Num size = Call(kFn<"ds_map_size">, players).num();
-  for (int32_t k = 0; k < int32_t(size.real()); ++k) {
+  for (int32_t k = 0; k < Real_ToInt32(size.real()); ++k) {
     if (!Equal(key, client.nid.value())) {
       const Value record = Call(kFn<"ds_map_find_value">, players, key);
       const bool isTails = PlayerRecord(Place::Of(record)).character == 1;
@@ -196,7 +197,7 @@ void kwl_Object_obj_netclient_Other_4(CInstance* selfInstance, CInstance* other)
   }
   if (lobby || builtin.room == room::room_menu) Call(kFn<"ds_map_clear">, self.pings.value());
   if (self.lvlId != -1) {
-    const Value entry = array_get(tables.levels.value(), int32_t(self.lvlId.num().real()));
+    const Value entry = array_get(tables.levels.value(), Real_ToInt32(self.lvlId.num().real()));
     const LevelEntry level(Place::Of(entry));
     if (builtin.room.CompareWith(level.rid.value()) == 0) {
       Call(kFn<"draw_texture_flush">);

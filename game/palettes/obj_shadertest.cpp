@@ -4,6 +4,7 @@
 // the next character, D toggles a survivor's demon form, A steps through the
 // entries and back to none.
 #include "game/palettes/palettes.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -104,7 +105,7 @@ void kwl_Object_obj_shadertest_Draw_0(CInstance* selfInstance, CInstance* other)
     Call(kFn<"draw_self">);
     return;
   }
-  const int32_t at = int32_t(self.ind.num().real());
+  const int32_t at = Real_ToInt32(self.ind.num().real());
   const Entry from(Place::Of(array_get(PaletteList(t), at)));
   const Entry to(Place::Of(array_get(PaletteList(t), at)));
   scr_palette_swap(from.from.value(), to.to.value());

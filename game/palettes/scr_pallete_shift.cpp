@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "game/palettes/palettes.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -141,7 +142,7 @@ RValue* kwl_Script_scr_pallete_shift(CInstance* self, CInstance* other, RValue* 
   const Value palette = argc > 0 ? Value::Of(*args[0]) : Value();
   const Num dh = Arg(argc, args, 1), ds = Arg(argc, args, 2), dv = Arg(argc, args, 3);
   Value out = Call(kFn<"array_create">, 0);
-  const int32_t length = palette.kindOf() == VALUE_ARRAY ? int32_t(array_length(palette).real()) : 0;
+  const int32_t length = palette.kindOf() == VALUE_ARRAY ? Real_ToInt32(array_length(palette).real()) : 0;
   for (int32_t i = 0; i < length; i += 4) {
     const Value r = array_get(palette, i), g = array_get(palette, i + 1), b = array_get(palette, i + 2);
     const Value a = array_get(palette, i + 3);

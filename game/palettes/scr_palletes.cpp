@@ -6,6 +6,7 @@
 
 #include "game/palettes/palettes.h"
 #include "runtime/script/arguments.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -140,7 +141,7 @@ const Script palette_list_push("kwl_Script_palette_list_push");
 Value Array(const Value& colours) {
   Value palette = NewArray();
   if (colours.kindOf() != VALUE_ARRAY) return palette;
-  const int32_t n = int32_t(array_length(colours).real());
+  const int32_t n = Real_ToInt32(array_length(colours).real());
   int32_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
     const Value item = array_get(colours, i);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "game/pets/pets.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 using namespace game::pets;
@@ -51,7 +52,7 @@ void kwl_Object_obj_pet_secret_Draw_76(CInstance* selfInstance, CInstance* other
   // index.
   const Num variant = self.secret.num();
   const bool known = variant >= 0 && variant < kVariants && floor(variant) == variant;
-  self.sprite_index = array_get(self.pets.value(), known ? int32_t(variant.real()) : 0);
+  self.sprite_index = array_get(self.pets.value(), known ? Real_ToInt32(variant.real()) : 0);
   PreDrawFace(self);
   PreDrawAlpha(self);
   PreDrawFollow(self, kSecret);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/puppets/puppet.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -71,7 +72,7 @@ bool Pick(const Drawn& self, const Value& table, const Num& key, const Num& inde
   const Value sprites = Call(kFn<"ds_map_find_value">, table, key);
   if (!Call(kFn<"is_array">, sprites).truthy()) return false;
   if (index < 0 || index >= array_length(sprites)) return false;
-  self.sprite_index = array_get(sprites, int32_t(index.real()));
+  self.sprite_index = array_get(sprites, Real_ToInt32(index.real()));
   return true;
 }
 

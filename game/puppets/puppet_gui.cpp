@@ -19,10 +19,6 @@ constexpr double kDarkGrey = 4210752;
 constexpr double kRed = 255;
 constexpr double kGreen = 32768;
 constexpr double kViolet = 11355033;
-// A name stands on a dark plate of its own: names of players standing together
-// overlap, and the plate keeps the one in front readable.
-constexpr int32_t kSpriteBlack = 130;
-constexpr double kBlackWidth = 480, kBlackHeight = 270, kPlateAlpha = 0.6;
 
 const Script scr_text_spr("kwl_Script_scr_text_spr");
 const Script scr_number_spr("kwl_Script_scr_number_spr");
@@ -92,8 +88,6 @@ void kwl_Object_obj_player_puppet_Draw_64(CInstance* self, CInstance* other) {
       name = dark ? kDarkGrey : p.hasRedRing ? kViolet : kGreen;
     }
     const Num left = floor(gx) - p.nicknameWidth / 2, top = floor(gy) - 43;
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteBlack), 0, left - 2, top - 1, (p.nicknameWidth + 3) / kBlackWidth,
-         10 / kBlackHeight, 0, kWhite, kPlateAlpha);
     scr_text_spr(left, top, p.nickname.value(), name, 1);
   }
   if (!p.isDemonized && p.hp > 0) {

@@ -1,12 +1,12 @@
 // obj_config: the settings object's events and its three methods (load, save,
 // applyRes). One persistent instance holds the settings for the whole run.
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
 #include "game/globals/globals.h"
+#include "game/globals/save_files.h"
 #include "game/settings/settings.h"
+#include "runtime/script/exception.h"
 #include "runtime/value/instance.h"
 
 using namespace kwl;
@@ -37,33 +37,6 @@ void SetOnWidget(const Value& widget, const Var& name, Value value) {
   Place::Of(widget).Set(name, &value);
 }
 
-// The window mode on the options page: the button whose Left and Right step it
-// (row 1 of page 2) shows the mode's caption, its frames following its first
-// in mode order.
-void ShowScreenMode(const Config& config) {
-  constexpr int32_t kObjButton = 157;
-  constexpr int kOptionsPage = 2, kModeRow = 1, kModes = 4;
-  const Num mode = config.screenMode;
-  int shown = -1;
-  for (int m = 0; m < kModes; ++m)
-    if (mode == m) shown = m;
-  if (shown < 0) return;
-  With(ObjectRef(kObjButton), [&](CInstance* i) {
-    const Place button = Place::Self(i);
-    if (i->i_objindex != kObjButton || !(button.Number(kVar<"submenu">) == kOptionsPage) ||
-        !(button.Number(kVar<"bid">) == kModeRow))
-      return true;
-    // The frame it was placed on is the first mode's.
-    if (!Call(kFn<"variable_instance_exists">, Value(double(i->i_id)), "modeFrame").truthy()) {
-      Value placed(button.Number(kVar<"image_index">).real());
-      button.Set(kVar<"modeFrame">, &placed);
-    }
-    Value frame(button.Number(kVar<"modeFrame">).real() + shown);
-    button.Set(kVar<"image_index">, &frame);
-    return false;
-  });
-}
-
 }  // namespace
 
 // load(path): reads a settings file; raises when it cannot (the start-up
@@ -88,32 +61,23 @@ RValue* kwl_Script_anon_40_5160_40_kwl_Object_obj_config_Create_0(CInstance* sel
   return result;
 }
 
-// applyRes(): the window of the screen mode (three window sizes, full screen),
-// its name shown on the options page.
+// applyRes(): the window of the screen mode: three window sizes, each one,
+// two and three times the design's, or full screen; any other mode changes
+// nothing.
 RValue* kwl_Script_anon_40_8208_40_kwl_Object_obj_config_Create_0(CInstance* self, CInstance* other, RValue* result,
                                                                    int, RValue**) {
   Frame frame(__func__, self, other);
   const Config config(Place::Target(game::settings::kObjConfig));
-  ShowScreenMode(config);
-  for (int mode = 0; mode < 3; ++mode) {
-    if (config.screenMode == mode) {
+  const Value mode = config.screenMode.value();
+  for (int m = 0; m < 3; ++m) {
+    if (mode == m) {
       Call(kFn<"window_set_fullscreen">, false);
-      // A window larger than the screen would hide part of the game: one that
-      // does not fit is made as large as fits, in the same shape.
-      double width = 480 * (mode + 1), height = 270 * (mode + 1);
-      const double screenWidth = Call(kFn<"display_get_width">).num().real();
-      const double screenHeight = Call(kFn<"display_get_height">).num().real();
-      if (screenWidth > 0 && screenHeight > 0 && (width > screenWidth || height > screenHeight)) {
-        const double scale = std::min(screenWidth / width, screenHeight / height);
-        width = std::floor(width * scale);
-        height = std::floor(height * scale);
-      }
-      Call(kFn<"window_set_size">, width, height);
+      Call(kFn<"window_set_size">, 480 * (m + 1), 270 * (m + 1));
       Call(kFn<"window_center">);
       return result;
     }
   }
-  if (config.screenMode == 3) Call(kFn<"window_set_fullscreen">, true);
+  if (mode == 3) Call(kFn<"window_set_fullscreen">, true);
   return result;
 }
 
@@ -165,11 +129,19 @@ void kwl_Object_obj_config_Alarm_0(CInstance* self, CInstance* other) {
   for (const auto& [tid, key] : panels) {
     SetOnWidget(CallMethod(findTextpanel, tid), kVar<"text">, scr_controls_keycode_to_key(key));
   }
-  ShowScreenMode(config);
 }
 
-// Game End: the settings are saved as the game closes.
+// Game End: the settings are saved as the game closes; an error raised while
+// the record is brought up to date is shown, and the game still closes.
 void kwl_Object_obj_config_Other_3(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  game::settings::SaveSettings(Config(self));
+  try {
+    game::settings::SaveSettings(Config(self));
+  } catch (QkKwLException& e) {
+    const Value error = Value::Of(*Code_GetCaughtValue(e));
+    RValue_Free(&e.value);
+    const Value longMessage = Call(kFn<"variable_struct_get">, error, "longMessage");
+    const Value text = Call(kFn<"string">, "Failed to save file (1.bson) (report to dev):\n{0}", longMessage);
+    game::ReportToPlayer(QkGetString(&text, 0));
+  }
 }

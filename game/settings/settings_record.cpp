@@ -5,6 +5,7 @@
 
 #include "game/globals/globals.h"
 #include "game/settings/settings.h"
+#include "runtime/value/string_parse.h"
 
 using namespace kwl;
 
@@ -153,22 +154,50 @@ Value New(CompiledScriptFn constructor) {
   return Call(kFn<"@@NewKwLObject@@">, MethodOf(constructor, nullptr));
 }
 
-bool IsNumber(const RValue& v) {
-  const uint32_t k = RValue_Kind(&v);
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
+bool Has(const Value& object, const Var& name) {
+  return object.kindOf() == VALUE_OBJECT && Call(kFn<"variable_struct_exists">, object, name.name()).truthy();
 }
 
 // A member of a struct held in a value, or undefined when it has none.
 Value Member(const Value& object, const Var& name) {
-  if (!Call(kFn<"variable_struct_exists">, object, name.name()).truthy()) return Value();
+  if (!Has(object, name)) return Value();
   KwlValue scratch;
   return Value::Of(*Place::Of(object).Peek(name, &scratch));
 }
 
-bool IsPlacement(const Value& v) {
-  if (v.kindOf() != VALUE_OBJECT) return false;
+// Whether the game can read a value where it reads a number (a key code, a
+// window mode, a placement): the runtime's own conversion takes it (numbers,
+// bools, number texts); anything else would stop the game the first time it
+// is read, so a file holding it is refused.
+bool ReadsAsNumber(const Value& v) {
+  switch (v.kindOf()) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+      return true;
+    case VALUE_STRING: {
+      double ignored = 0;
+      return v.str != nullptr && v.str->text != nullptr && String_ParseReal(v.str->text, &ignored);
+    }
+    default:
+      return false;
+  }
+}
+
+// The same where it reads a truth (the ping and frame-rate read-outs): every
+// kind but an array or a text that is no truth.
+bool ReadsAsTruth(const Value& v) {
+  if (v.kindOf() == VALUE_ARRAY || v.kindOf() == VALUE_UNSET) return false;
+  if (v.kindOf() != VALUE_STRING) return true;
+  bool ignored = false;
+  return v.str != nullptr && v.str->text != nullptr && String_ParseBool(v.str->text, &ignored);
+}
+
+// A placement whose four members can all be read.
+bool PlacementReads(const Value& v) {
   for (const Var* field : kPlacementFields) {
-    if (!IsNumber(Member(v, *field))) return false;
+    if (!Has(v, *field) || !ReadsAsNumber(Member(v, *field))) return false;
   }
   return true;
 }
@@ -185,30 +214,39 @@ bool CheckRecord(const Value& record, std::string* error) {
     *error = "the file holds no settings record";
     return false;
   }
-  struct Check {
+  // Values pass on as they stand; a member is refused only when it is missing
+  // (reading it raises) or would stop the game where it is read.
+  const struct {
     const Var& member;
-    uint32_t kind;  // VALUE_REAL stands for any number
+    bool (*reads)(const Value&);
+  } checks[] = {
+      {kVar<"screenMode">, ReadsAsNumber}, {kVar<"nickname">, nullptr}, {kVar<"ip">, nullptr},
+      {kVar<"showFps">, ReadsAsTruth},     {kVar<"showPing">, ReadsAsTruth},
   };
-  const Check checks[] = {
-      {kVar<"screenMode">, VALUE_REAL}, {kVar<"nickname">, VALUE_STRING}, {kVar<"ip">, VALUE_STRING},
-      {kVar<"showFps">, VALUE_BOOL},    {kVar<"showPing">, VALUE_BOOL},
-  };
-  for (const Check& c : checks) {
-    const Value v = Member(record, c.member);
-    const bool ok = c.kind == VALUE_REAL ? IsNumber(v) : v.kindOf() == c.kind;
-    if (!ok) {
-      *error = std::string("the setting \"") + c.member.name() + "\" is missing or of the wrong kind";
+  for (const auto& c : checks) {
+    if (!Has(record, c.member)) {
+      *error = std::string("the setting \"") + c.member.name() + "\" is missing";
+      return false;
+    }
+    if (c.reads != nullptr && !c.reads(Member(record, c.member))) {
+      *error = std::string("the setting \"") + c.member.name() + "\" cannot be read";
       return false;
     }
   }
   for (int k = 0; k < kIdleBinding; ++k) {
-    if (!IsNumber(Member(record, kBindings[k].member))) {
+    if (!Has(record, kBindings[k].member) || !ReadsAsNumber(Member(record, kBindings[k].member))) {
       *error = std::string("the key binding \"") + kBindings[k].member.name() + "\" is missing or not a key code";
       return false;
     }
   }
+  // Files of older versions lack the idle binding; one that has it must hold
+  // something a key code can be read from.
+  if (Has(record, kVar<"idle">) && !ReadsAsNumber(Member(record, kVar<"idle">))) {
+    *error = "the key binding \"idle\" is not a key code";
+    return false;
+  }
   for (int p = 0; p < kWPlacement; ++p) {
-    if (!IsPlacement(Member(record, kPlacements[p].member))) {
+    if (!PlacementReads(Member(record, kPlacements[p].member))) {
       *error = std::string("the control placement \"") + kPlacements[p].member.name() + "\" is missing or damaged";
       return false;
     }
@@ -218,16 +256,17 @@ bool CheckRecord(const Value& record, std::string* error) {
 
 bool RecordToVariables(const Config& config, const Value& record, std::string* error) {
   if (!CheckRecord(record, error)) return false;
-  // Files of older versions lack the idle binding and button W: their defaults
-  // go into the record.
+  // Files of older versions lack the idle binding and button W (or hold an
+  // incomplete one): their defaults go into the record.
   const RecordFields r(Place::Of(record));
-  if (!IsNumber(Member(record, kVar<"idle">))) r.idle = 87;
-  if (!IsPlacement(Member(record, kVar<"wTouch">))) {
+  if (!Has(record, kVar<"idle">)) r.idle = 87;
+  if (!PlacementReads(Member(record, kVar<"wTouch">))) {
     r.wTouch = New(kwl_Script____struct___37_40_anon_40_2660_40_kwl_Object_obj_config_Create_0);
   }
 
   config.buffer = record;
   config.screenMode = r.screenMode;
+  // The cut to 15 characters makes a nickname of another kind its text.
   config.nickname = Cut15(r.nickname.value());
   config.ip = r.ip;
   config.showFps = r.showFps;
@@ -263,6 +302,12 @@ void VariablesToRecord(const Config& config) {
     set(b.member, Value::Of(*globals.Peek(b.global, &scratch)));
   }
   for (int p = 0; p < 9; ++p) {
+    // A record that is no struct any more raises here, as reading its member
+    // does: nothing of it is written.
+    if (record.kindOf() != VALUE_OBJECT) {
+      KwlValue scratch;
+      r.Peek(kPlacements[p].member, &scratch);
+    }
     Value placement = Member(record, kPlacements[p].member);
     // A record left without a placement (a hand-edited file) gets one again.
     if (placement.kindOf() != VALUE_OBJECT) {

@@ -11,6 +11,8 @@
 #include "game/shop/shop.h"
 #include "game/unlockables/unlockables.h"
 
+#include "runtime/platform/real_to_int.h"
+
 using namespace kwl;
 using namespace game::menu;
 
@@ -148,6 +150,15 @@ void kwl_Object_obj_menu_pet_Create_0(CInstance* self, CInstance* other) {
   if (pet.index != -1) {
     pet.from = Colours(pet).from.value();
     pet.to = Colours(pet).to.value();
+    // A saved list without a whole first colour (a damaged file the loader
+    // lets through) gives the pet its own colours, as at the first run.
+    const Value to = pet.to.value();
+    if (!Call(kFn<"is_array">, to).truthy() || array_length(to) < 3) {
+      const Value own = Call(kFn<"variable_global_get">, "petPallettes");
+      if (Call(kFn<"is_array">, own).truthy() && pet.index < array_length(own)) {
+        pet.to = array_get(own, Real_ToInt32(pet.index.num().real()));
+      }
+    }
   }
   LabelHue(pet);
   QkObjectBase* object = reinterpret_cast<QkObjectBase*>(self);

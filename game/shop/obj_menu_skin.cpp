@@ -10,6 +10,7 @@
 #include "game/menu/menu.h"
 #include "game/shop/shop.h"
 #include "game/unlockables/unlockables.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 using namespace game::menu;
@@ -109,7 +110,7 @@ Value Shift(const Value& list, Num hue, Num value) { return scr_pallete_shift(li
 
 // The look's name: element palette + 1 of the tile's names.
 Value LookName(const Skin& self) {
-  return array_get(self.skinName.value(), int32_t((self.palette.num() + 1).real()));
+  return array_get(self.skinName.value(), Real_ToInt32((self.palette.num() + 1).real()));
 }
 
 // The character's equipped look in the unlockables.
@@ -230,7 +231,7 @@ void kwl_Object_obj_menu_skin_Create_0(CInstance* self, CInstance* other) {
     skin.to = same;
   } else if (palette == 0 || palette == 1) {
     const Value list = Call(kFn<"ds_map_find_value">, tables.palettes.value(), skin.tableIndex.value());
-    const game::unlockables::PaletteEntry stored(Place::Of(array_get(list, int32_t(palette.real()))));
+    const game::unlockables::PaletteEntry stored(Place::Of(array_get(list, Real_ToInt32(palette.real()))));
     skin.from = stored.from.value();
     skin.to = stored.to.value();
   } else if (palette == kCustom) {

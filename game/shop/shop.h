@@ -13,11 +13,6 @@ namespace game::shop {
 constexpr int32_t kSoundRefused = 174;
 constexpr int32_t kSoundBought = 63;
 constexpr double kEquippedTint = 32768;
-// "need more" in red: 57 pixels of the sprite font, inside the 2-pixel edge of
-// the 64-pixel tile (centred, it keeps clear of both edges).
-constexpr const char* kRefusedLabel = "\\need more~";
-// How long a refusal shows, in milliseconds.
-constexpr double kRefusalShown = 2000;
 
 // A shop item: a menu button with the item it offers and its price.
 struct Item : game::menu::Widget {
@@ -38,8 +33,7 @@ bool CanPay(const kwl::Value& price);
 // The currency's file, then the purchases' file, as a purchase saves them.
 void SaveWalletThenOwner();
 void PlaySound(int32_t sound);
-// A purchase the balance cannot pay: the refusal sound, and for a while the
-// item's label says so instead of its price (nothing else changes).
+// A purchase the balance cannot pay: the refusal sound; nothing changes.
 void Refuse(const Item& item);
 // The item becomes the selected button, with its press bump.
 void Bump(const Item& item);

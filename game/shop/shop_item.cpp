@@ -9,25 +9,6 @@ namespace game::shop {
 
 namespace {
 
-struct Clock : View {
-  Clock() : View(Place::Builtins()) {}
-  Field<"current_time"> current_time{*this};
-};
-
-// When the item's last refusal happened (current_time); unset until one does.
-struct Refusal : View {
-  explicit Refusal(const Item& item) : View(item.place()) {}
-  Field<"refusedAt"> refusedAt{*this};
-};
-
-// Whether the item's last press was refused a moment ago.
-bool RefusalShows(const Item& item) {
-  const auto* self = reinterpret_cast<CInstance*>(item.place().object());
-  if (self == nullptr || !Call(kFn<"variable_instance_exists">, double(self->i_id), "refusedAt").truthy()) return false;
-  const Num since = Clock().current_time.num() - Refusal(item).refusedAt.num();
-  return since >= 0 && since < kRefusalShown;
-}
-
 }  // namespace
 
 game::unlockables::Unlockables Owner() {
@@ -60,10 +41,7 @@ void SaveWalletThenOwner() {
 
 void PlaySound(int32_t sound) { audio_play_sound(SoundRef(sound), 0, false); }
 
-void Refuse(const Item& item) {
-  PlaySound(kSoundRefused);
-  Refusal(item).refusedAt = Clock().current_time.value();
-}
+void Refuse(const Item&) { PlaySound(kSoundRefused); }
 
 void Bump(const Item& item) {
   CallMethod(game::menu::TheMenu().buttonSelected.value(), item.bid.value(), item.bcolumn.value(), 0, true);
@@ -81,10 +59,7 @@ void Tint(const Item& item, bool equipped) {
 
 Value PriceLabel(const Value& price) { return Call(kFn<"string">, "\\price `{0}~", price); }
 
-void DrawLabel(const Item& item, const Value& shownLabel) {
-  // Only an item still for sale says it was refused.
-  const bool forSale = Equal(shownLabel, PriceLabel(item.price.value()));
-  const Value label = forSale && RefusalShows(item) ? Value(kRefusedLabel) : shownLabel;
+void DrawLabel(const Item& item, const Value& label) {
   const Num w = game::menu::DrawText(-200, -200, label).num();
   const Num height = Place::Self(Frame::Self()).Number(kVar<"sprite_height">);
   game::menu::DrawText(item.x + 32 - w / 2, item.y + height - 12, label);

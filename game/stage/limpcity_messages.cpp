@@ -48,9 +48,9 @@ struct EyeCamera : View {
 };
 }  // namespace
 
-// The first terminal and the first camera eye with the numbers given; the
-// local player's camera looks through a camera eye granted to it and comes
-// back when the server releases it.
+// Every terminal and every camera eye with the numbers given; the local
+// player's camera looks through a camera eye granted to it and comes back when
+// the server releases it.
 MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value& flag) {
   if (flag.truthy() || !instance_exists(ObjectRef(object::obj_limpcity_eyeA))) return MatchResult::kFinished;
   const Value terminal = buffer_read_s(buffer, buf::kU8);
@@ -66,7 +66,7 @@ MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value&
     a.used = used;
     a.useID = user;
     a.charge = charge;
-    return false;
+    return true;
   });
   With(ObjectRef(object::obj_limpcity_eyeB), [&](CInstance* i) {
     const Eye b(i);
@@ -74,12 +74,10 @@ MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value&
     b.used = used;
     if (used.truthy() && local) {
       if (global.cameraMode == 0) global.cameraMode = kEyeCameraMode;
-      // Without a camera the eye keeps its sprite.
-      if (!instance_exists(ObjectRef(object::obj_camera))) return false;
-      EyeCamera().target = Value(double(i->i_id));
+      if (instance_exists(ObjectRef(object::obj_camera))) EyeCamera().target = Value(double(i->i_id));
     }
     b.sprite_index = SpriteRef(used.truthy() ? spr_eye_in_use : spr_eye_free);
-    return false;
+    return true;
   });
   if (!used.truthy() && local && global.cameraMode == kEyeCameraMode) global.cameraMode = 0;
   return MatchResult::kFinished;

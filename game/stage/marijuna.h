@@ -73,7 +73,6 @@ struct LavaPlatform : kwl::View {
   Field<"canStuck"> canStuck{*this};
   Field<"timer"> timer{*this};
   Field<"state"> state{*this};
-  Field<"prevState"> prevState{*this};
   Field<"emitter"> emitter{*this};
   Field<"x"> x{*this};
   Field<"y"> y{*this};

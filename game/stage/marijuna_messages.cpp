@@ -1,8 +1,8 @@
-// Marijuna's unreliable server message 76: the lava platform's state and
-// height. The first platform takes both (the room places one); in states 2 and
-// 4, when it meets the local player's bottom sensors, it carries that player,
-// placed 17 px above the new height, before the platform itself moves. A
-// height that is not a finite number moves nothing.
+// Marijuna's unreliable server message 76: the lava platforms' state and
+// height. Every platform takes both; in states 2 and 4, one that meets the
+// local player's bottom sensors carries that player, placed 17 px above the new
+// height, before the platform itself moves. A height that is not a finite
+// number, or one beyond the room's reach, moves nothing.
 #include <cmath>
 
 #include "game/globals/globals.h"
@@ -32,18 +32,16 @@ void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
   // nowhere: such a message is dropped.
   if (!std::isfinite(y.num().real())) return;
   if (!instance_exists(ObjectRef(object::obj_marijuna_lavaplatform))) return;
-  // Nor is one beyond the room's reach (the first platform is the one moved).
   bool reachable = true;
   With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
-    reachable = InRoomReach(LavaPlatform(instance).x.num(), y.num() - kRiderAbove);
-    return false;
+    reachable = reachable && InRoomReach(LavaPlatform(instance).x.num(), y.num() - kRiderAbove);
+    return true;
   });
   if (!reachable) return;
-  // The first platform only; the overlap test runs as that platform.
+  // Each platform in turn; the overlap test runs as that platform.
   With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
     const LavaPlatform platform(instance);
     platform.state = state;
-    platform.prevState = state;
     // Without the local player's sensors nobody rides; the platform still moves.
     if (Carries(state) && instance_exists(ObjectRef(game::object::obj_player_sensorBL)) &&
         (place_meeting(platform.x, platform.y, ObjectRef(game::object::obj_player_sensorBL)) ||
@@ -52,7 +50,7 @@ void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
       if (instance_exists(p)) LocalPlayer(Place::Of(p)).y = y.num() - kRiderAbove;
     }
     platform.y = y;
-    return false;
+    return true;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/stage/stage.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -37,7 +38,7 @@ struct Views : View {
   Field<"view_camera"> view_camera{*this};
 };
 
-int64_t Milliseconds() { return int64_t(builtin.current_time.num().real()); }
+int64_t Milliseconds() { return Real_ToInt64(builtin.current_time.num().real()); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "game/hud/sound.h"
 #include "game/player/player.h"
 #include "game/stage/sisi.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 using namespace game;
@@ -74,7 +75,7 @@ void kwl_Object_obj_darktower_sisi_Step_2(CInstance* selfInstance, CInstance* ot
   const Sisi self(selfInstance);
   sound::HearAt(self.emitter.value(), self.x, self.y, kSilentAt, kListenX, kListenY);
   if (self.image_alpha < 1) self.image_alpha += kFadeIn;
-  if (int64_t(builtin.current_time.num().real()) % kDripEvery == 0) {
+  if (Real_ToInt64(builtin.current_time.num().real()) % kDripEvery == 0) {
     instance_create_depth(self.x + 40 + irandom_range(-14, 14), self.y + 40 + irandom_range(-10, 10), self.depth,
                           ObjectRef(stage::object::obj_darktower_kapla));
   }
@@ -101,6 +102,13 @@ void kwl_Object_obj_darktower_sisi_Alarm_0(CInstance* selfInstance, CInstance* o
 void kwl_Object_obj_darktower_sisi_Destroy_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, Sisi(selfInstance).emitter.value());
+}
+
+// Clean Up: a sisi the room's end takes (Destroy does not run then) frees its
+// emitter too.
+void kwl_Object_obj_darktower_sisi_CleanUp_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  game::sound::FreeEmitterIfLive(Sisi(selfInstance).emitter.value());
 }
 
 // _destroy(): the shatter, once: its sound, four fragments, and removal in 60 steps.

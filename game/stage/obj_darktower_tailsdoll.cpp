@@ -55,3 +55,10 @@ void kwl_Object_obj_darktower_tailsdoll_Destroy_0(CInstance* selfInstance, CInst
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, TailsDoll(selfInstance).emitter.value());
 }
+
+// Clean Up: a doll the room's end takes (Destroy does not run then) frees its
+// emitter too.
+void kwl_Object_obj_darktower_tailsdoll_CleanUp_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  game::sound::FreeEmitterIfLive(TailsDoll(selfInstance).emitter.value());
+}

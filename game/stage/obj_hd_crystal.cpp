@@ -38,7 +38,8 @@ void kwl_Object_obj_hd_crystal_Create_0(CInstance* selfInstance, CInstance* othe
   self.emitter = game::sound::MakeStageEmitter();
 }
 
-void kwl_Object_obj_hd_crystal_Destroy_0(CInstance* selfInstance, CInstance* other) {
+// Clean Up (the end of the instance, the room's end included): the emitter goes.
+void kwl_Object_obj_hd_crystal_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, HdCrystal(selfInstance).emitter.value());

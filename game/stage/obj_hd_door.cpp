@@ -97,13 +97,14 @@ void kwl_Object_obj_hd_door2_Create_0(CInstance* selfInstance, CInstance* other)
   self.emitter = game::sound::MakeStageEmitter();
 }
 
-void kwl_Object_obj_hd_door_Destroy_0(CInstance* selfInstance, CInstance* other) {
+// Clean Up (the end of the instance, the room's end included): the emitter goes.
+void kwl_Object_obj_hd_door_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, HdDoor(selfInstance).emitter.value());
 }
 
-void kwl_Object_obj_hd_door2_Destroy_0(CInstance* selfInstance, CInstance* other) {
+void kwl_Object_obj_hd_door2_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, HdDoor(selfInstance).emitter.value());

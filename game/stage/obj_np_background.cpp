@@ -3,6 +3,7 @@
 // show and back while its rising particles show, and once the exit ring exists
 // it switches the map to its exit look (through the layers' filters) for good.
 #include "game/stage/stage.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -114,7 +115,7 @@ void kwl_Object_obj_np_background_Draw_0(CInstance* selfInstance, CInstance* oth
   const Value frameOf = self.bigrig.value();
   if (self.side) {
     const Value field = self.particls2.value();
-    for (int32_t i = 0; i < int32_t(array_length(field).real()); ++i) {
+    for (int32_t i = 0; i < Real_ToInt32(array_length(field).real()); ++i) {
       const Particle p(Place::Of(array_get(field, i)));
       p.x = p.sx + 2 * sin(Clock().current_time / 400 + i);
       p.y -= 1;
@@ -124,7 +125,7 @@ void kwl_Object_obj_np_background_Draw_0(CInstance* selfInstance, CInstance* oth
     return;
   }
   const Value field = self.particls.value();
-  for (int32_t i = 0; i < int32_t(array_length(field).real()); ++i) {
+  for (int32_t i = 0; i < Real_ToInt32(array_length(field).real()); ++i) {
     const Particle p(Place::Of(array_get(field, i)));
     p.x -= 1;
     if (p.x <= -64) p.x = 500;

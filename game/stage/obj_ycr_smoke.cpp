@@ -125,7 +125,8 @@ void kwl_Object_obj_ycr_smokearea_Step_0(CInstance* selfInstance, CInstance* oth
   self.overlaps = false;
 }
 
-void kwl_Object_obj_ycr_smokearea_Destroy_0(CInstance* selfInstance, CInstance* other) {
+// Clean Up (the end of the instance, the room's end included): the emitter goes.
+void kwl_Object_obj_ycr_smokearea_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, SmokeArea(selfInstance).emitter.value());

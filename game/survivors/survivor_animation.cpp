@@ -161,7 +161,9 @@ void PreDraw(CInstance* selfInstance, Kind kind) {
   const Animated self(selfInstance);
   const Value table = self.revivalTimes >= 2 ? tables.player_eanims.value() : tables.player_anims.value();
   const Value sprites = Call(kFn<"ds_map_find_value">, table, CharacterNumber(kind));
-  self.sprite_index = array_get(sprites, int32_t(self.state.num().real()));
+  // The builtin's own read: a state past the array or a character the table
+  // lacks raises its errors.
+  self.sprite_index = Call(kFn<"array_get">, sprites, self.state.value());
   if (kind == Kind::Knux && self.revivalTimes < 2 && self.state == 0 && builtin.room == kRoomMarijuna) {
     self.sprite_index = SpriteRef(kSpriteKnuxIdleMarijuna);
   }

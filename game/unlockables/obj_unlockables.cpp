@@ -109,6 +109,19 @@ void kwl_Object_obj_unlockables_Destroy_0(CInstance* self, CInstance* other) {
   }
 }
 
+// Clean Up: the end of the instance (a restart of the game ends it without its
+// Destroy event) frees the two maps of entries and the document the file was
+// read into, with every list and map it holds.
+void kwl_Object_obj_unlockables_CleanUp_0(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  const Unlockables record(self);
+  for (const Value& map : {record.palettes.value(), record.petPallettes.value(), record.buffer.value()}) {
+    if (Call(kFn<"is_numeric">, map).truthy() && Call(kFn<"ds_exists">, map, 1).truthy()) {
+      Call(kFn<"ds_map_destroy">, map);
+    }
+  }
+}
+
 // Game End: the record is saved as the game closes.
 void kwl_Object_obj_unlockables_Other_3(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);

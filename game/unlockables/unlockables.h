@@ -30,19 +30,20 @@ struct Colours {
   std::vector<double> from, to;
 };
 
-// One character's palette as the file holds it; a missing "name" or
-// "character" stays unset.
+// A value as the file's decoding gives it to the game: a text, a number (true
+// and false as 1 and 0), or unset (null, a missing member, anything else). The
+// purchase keys take this form, and so do a palette's "name" and "character",
+// which pass on as they stand whatever kind the file gives them.
+using Trade = std::variant<std::string, double, std::monostate>;
+
+// One character's palette as the file holds it.
 struct Palette {
   double key = 0;
-  std::optional<std::string> name;
+  Trade name = std::monostate{};
   bool custom = false;
-  std::optional<double> character;
+  Trade character = std::monostate{};
   Colours colours;
 };
-
-// A purchase key as the file holds it: the shops write texts; a number, true
-// or false (1 or 0) is kept as a number; anything else is unset.
-using Trade = std::variant<std::string, double, std::monostate>;
 
 // The record the file holds. A missing "lobbyIcon" or "pet" stays unset.
 struct Record {

@@ -108,11 +108,9 @@ bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string
   if (!ReadPair(Member(entry, "from"), Member(entry, "to"), &out->colours)) {
     return Refuse(error, where + " lacks its colour lists, or they are not numbers");
   }
-  json_object* text = Member(entry, "name");
-  if (text != nullptr && !json_object_is_type(text, json_type_null)) {
-    if (!json_object_is_type(text, json_type_string)) return Refuse(error, where + " has a name that is not a text");
-    out->name = json_object_get_string(text);
-  }
+  // The name and the character pass on as they stand (only what the game
+  // cannot read, the colour lists above and the custom flag below, is refused).
+  out->name = ReadTrade(Member(entry, "name"));
   json_object* custom = Member(entry, "custom");
   if (custom != nullptr && !json_object_is_type(custom, json_type_null)) {
     if (json_object_is_type(custom, json_type_boolean)) {
@@ -123,11 +121,7 @@ bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string
       return Refuse(error, where + " has a custom flag that is not true or false");
     }
   }
-  json_object* character = Member(entry, "character");
-  if (character != nullptr && !json_object_is_type(character, json_type_null)) {
-    if (!IsNumber(character)) return Refuse(error, where + " has a character that is not a number");
-    out->character = json_object_get_double(character);
-  }
+  out->character = ReadTrade(Member(entry, "character"));
   return true;
 }
 
@@ -245,9 +239,9 @@ std::string WriteDocument(const std::string& previous, const Record& record) {
   json_object* palettes = json_object_new_object();
   for (const Palette& p : record.palettes) {
     json_object* entry = json_object_new_object();
-    json_object_object_add(entry, "name", p.name ? json_object_new_string(p.name->c_str()) : nullptr);
+    json_object_object_add(entry, "name", WriteTrade(p.name));
     json_object_object_add(entry, "custom", json_object_new_boolean(p.custom));
-    json_object_object_add(entry, "character", Optional(p.character));
+    json_object_object_add(entry, "character", WriteTrade(p.character));
     json_object_object_add(entry, "from", NumberList(p.colours.from));
     json_object_object_add(entry, "to", NumberList(p.colours.to));
     char key[32];

@@ -5,6 +5,7 @@
 
 #include "game/unlockables/unlockables.h"
 #include "runtime/script/arguments.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -34,7 +35,7 @@ Value Numbers(const std::vector<double>& numbers) {
 std::vector<double> NumbersOf(const Value& array) {
   std::vector<double> out;
   if (array.kindOf() != VALUE_ARRAY) return out;
-  const int32_t n = int32_t(array_length(array).real());
+  const int32_t n = Real_ToInt32(array_length(array).real());
   for (int32_t i = 0; i < n; ++i) {
     const Value v = array_get(array, i);
     const uint32_t k = v.kindOf();
@@ -47,6 +48,18 @@ std::optional<double> NumberOrUnset(const Value& v) {
   const uint32_t k = v.kindOf();
   if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) return v.num().real();
   return std::nullopt;
+}
+
+// A value in the file's form (a text, a number, or unset) and back.
+Trade TradeOf(const Value& v) {
+  if (v.kindOf() == VALUE_STRING) return std::string(QkGetString(&v, 0));
+  if (const std::optional<double> number = NumberOrUnset(v)) return *number;
+  return std::monostate{};
+}
+Value TradeValue(const Trade& t) {
+  if (const auto* text = std::get_if<std::string>(&t)) return Value(text->c_str());
+  if (const auto* number = std::get_if<double>(&t)) return Value(*number);
+  return Value();
 }
 
 // A member of an entry, undefined when the struct has none (another object may
@@ -86,7 +99,7 @@ Palette DefaultPalette(int key) {
   p.key = key;
   p.name = "default";
   p.custom = false;
-  p.character = key;
+  p.character = double(key);
   p.colours = {{0, 0, 0, 0}, {0, 0, 0, 0}};
   return p;
 }
@@ -157,8 +170,8 @@ void RecordToVariables(const Unlockables& self, const Record& r, const std::stri
     e.to = Numbers(p.colours.to);
     e.from = Numbers(p.colours.from);
     e.custom = p.custom;
-    e.name = p.name ? Value(p.name->c_str()) : Value();
-    e.character = p.character ? Value(*p.character) : Value();
+    e.name = TradeValue(p.name);
+    e.character = TradeValue(p.character);
     Call(kFn<"ds_map_set">, palettes, p.key, entry);
   }
   // A file without some character's palette: the skin pages read every
@@ -168,7 +181,7 @@ void RecordToVariables(const Unlockables& self, const Record& r, const std::stri
     const Palette p = DefaultPalette(key);
     const Value entry = NewEntry(kwl_Script____struct___62_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0);
     const PaletteEntry e(Place::Of(entry));
-    e.character = *p.character;
+    e.character = TradeValue(p.character);
     Call(kFn<"ds_map_set">, palettes, double(key), entry);
   }
 }
@@ -179,17 +192,9 @@ Record RecordFromVariables(const Unlockables& self) {
   r.pet = NumberOrUnset(self.pet.value());
   const Value trades = self.trades.value();
   if (trades.kindOf() == VALUE_ARRAY) {
-    const int32_t n = int32_t(array_length(trades).real());
+    const int32_t n = Real_ToInt32(array_length(trades).real());
     for (int32_t i = 0; i < n; ++i) {
-      const Value key = array_get(trades, i);
-      const std::optional<double> number = NumberOrUnset(key);
-      if (key.kindOf() == VALUE_STRING) {
-        r.trades.push_back(QkGetString(&key, 0));
-      } else if (number) {
-        r.trades.push_back(*number);
-      } else {
-        r.trades.push_back(std::monostate{});
-      }
+      r.trades.push_back(TradeOf(array_get(trades, i)));
     }
   }
   const Value pets = self.petPallettes.value();
@@ -210,10 +215,9 @@ Record RecordFromVariables(const Unlockables& self) {
       continue;
     }
     Palette p = DefaultPalette(key);
-    const Value name = Member(entry, kVar<"name">);
-    p.name = name.kindOf() == VALUE_STRING ? std::optional<std::string>(QkGetString(&name, 0)) : std::nullopt;
+    p.name = TradeOf(Member(entry, kVar<"name">));
     p.custom = Member(entry, kVar<"custom">).truthy();
-    p.character = NumberOrUnset(Member(entry, kVar<"character">));
+    p.character = TradeOf(Member(entry, kVar<"character">));
     p.colours = {NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))};
     r.palettes.push_back(std::move(p));
   }

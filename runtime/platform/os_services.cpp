@@ -61,9 +61,11 @@ bool Platform_RunDetached(const char* program, const char* url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Platform_OpenURL(const char* url) {
-  if (url == nullptr) return;
-  Platform_RunDetached(Platform_URLOpenerProgram(), url);
+bool Platform_OpenURL(const char* url) {
+  if (url == nullptr) return false;
+  const char* program = Platform_URLOpenerProgram();
+  if (access(program, X_OK) != 0) return false;
+  return Platform_RunDetached(program, url);
 }
 
 // ---- OS version ------------------------------------------------------------

@@ -3,8 +3,9 @@
 #pragma once
 
 // Opens url in the desktop's browser ("/usr/bin/open" when it exists, else
-// "/usr/bin/xdg-open"). Does not wait for the browser.
-void Platform_OpenURL(const char* url);
+// "/usr/bin/xdg-open"). Does not wait for the browser. False when there is no
+// such program to run (a machine without one opens no links).
+bool Platform_OpenURL(const char* url);
 // The program Platform_OpenURL runs.
 const char* Platform_URLOpenerProgram();
 // The choice behind it, given where "open" would be: that path when it exists

@@ -75,8 +75,14 @@ bool ReapplyGuiSpace() {
 void PrepareApplicationSurface() {
   RoomDrawState& d = g_RoomDraw;
   if (d.applicationSurfaceWidth <= 0 || d.applicationSurfaceHeight <= 0) {
-    d.applicationSurfaceWidth = Window_GetBackBufferWidth() > 0 ? Window_GetBackBufferWidth() : WindowWidth();
-    d.applicationSurfaceHeight = Window_GetBackBufferHeight() > 0 ? Window_GetBackBufferHeight() : WindowHeight();
+    // The game's design size, whatever size the window has by then: a window
+    // resized before the first frame (a saved window mode) or before a restart
+    // must not change the size the views and the GUI are drawn at.
+    const bool designed = g_WindowSettings.windowWidth > 0 && g_WindowSettings.windowHeight > 0;
+    const int32_t backWidth = Window_GetBackBufferWidth() > 0 ? Window_GetBackBufferWidth() : WindowWidth();
+    const int32_t backHeight = Window_GetBackBufferHeight() > 0 ? Window_GetBackBufferHeight() : WindowHeight();
+    d.applicationSurfaceWidth = designed ? g_WindowSettings.windowWidth : backWidth;
+    d.applicationSurfaceHeight = designed ? g_WindowSettings.windowHeight : backHeight;
   }
   if (g_ApplicationSurfaceEnabled) {
     if (!g_ApplicationSurfaceInUse && g_ApplicationSurfaceKeptWidth > 0 && g_ApplicationSurfaceKeptHeight > 0) {

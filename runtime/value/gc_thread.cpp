@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "runtime/platform/console.h"
-#include "runtime/platform/game_timer.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/thread.h"
@@ -114,52 +113,23 @@ void WorkBatch() {
   }
 }
 
+// Works each batch it is handed and otherwise sleeps until the next hand-over
+// wakes it: with nothing to free (an idle menu) the thread costs nothing. The
+// counters are read under the wake lock, so a hand-over made after this read
+// finds the thread waiting and its wake is not lost; a stop is requested before
+// its wake, so the read sees it.
 void GC_ThreadMain(void* arg) {
   auto* self = static_cast<Thread*>(arg);
-  bool havePrevious = false;
-  bool haveWake = false;
-  bool firstSleep = true;
-  int64_t previousPass = 0;
-  int64_t wakeTime = 0;
-  double sleep = 0.0;
   while (!self->TerminateRequested()) {
-    const int64_t d = Timing_GetMicroseconds();
-    const bool pending = g_Done.load() < g_Requested.load();
-    if (havePrevious) {
-      double fps = g_GameTimer.GetFPS();
-      if (fps < 2.0) fps = 1.0;
-      int64_t period = int64_t(1000000.0 / fps);
-      int64_t interval = period;
-      if (pending && d - previousPass < interval) interval = d - previousPass;
-      if (interval > 40000) interval = 40000;
-      wakeTime = d + interval;
-      haveWake = true;
-    }
-    if (pending) {
+    if (g_Done.load() < g_Requested.load()) {
+      const int64_t d = Timing_GetMicroseconds();
       WorkBatch();
       g_Done.fetch_add(1);
+      g_LastWorkTime.store(Timing_GetMicroseconds() - d);
     }
-    previousPass = d;
-    havePrevious = true;
-    if (!haveWake) continue;
-    const int64_t now = Timing_GetMicroseconds();
-    g_LastWorkTime.store(now - d);
-    const double r = double(wakeTime - now);
-    if (firstSleep) {
-      sleep = 0.0;
-      firstSleep = false;
-    } else if (sleep > g_GCSettings.threadSleepFactor * r) {
-      sleep = g_GCSettings.threadSleepFactor * r;
-    } else {
-      sleep += (r - sleep) * g_GCSettings.threadSleepSmoothing;
-    }
-    if (sleep < 0) sleep = 0;
-    // A hand-over wakes the thread early (Thread::Wake); otherwise it polls. The
-    // counters are read under the wake lock, so a hand-over made after this read
-    // finds the thread waiting and its wake is not lost.
     self->LockWake();
-    if (g_Done.load() >= g_Requested.load()) {
-      self->WaitForWake(int64_t(sleep));
+    if (g_Done.load() >= g_Requested.load() && !self->TerminateRequested()) {
+      self->WaitForWake(-1);
     } else {
       self->UnlockWake();
     }
@@ -295,6 +265,9 @@ void GC_StopThread() {
   if (g_GCThread == nullptr) return;
   Thread* thread = g_GCThread;
   g_GCThread = nullptr;
+  // The stop first, then the wake: a thread asleep until the next hand-over
+  // wakes and sees it.
+  thread->RequestTerminate();
   Thread::StopAndDelete(thread);
 }
 

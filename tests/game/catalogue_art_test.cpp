@@ -239,10 +239,11 @@ std::vector<bool> LightInk(const orvbuild::Image& img) {
   return ink;
 }
 
+// A bitmap cell's glyph stands at the sprite's origin, where the game's pen is.
 std::vector<bool> FaceInk(const orvbuild::GlyphFace& face, const TextSheet& sheet, const std::string& text, int width,
-                          int height) {
+                          int height, int originX, int originY) {
   orvbuild::Image img(width, height);
-  if (sheet.cell) face.Draw(img, text, 0, 0, 0xFFFFFFFFu);
+  if (sheet.cell) face.Draw(img, text, originX, originY, 0xFFFFFFFFu);
   else face.DrawCentred(img, text, width / 2, height / 2, 0xFFFFFFFFu);
   std::vector<bool> ink(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y)
@@ -267,7 +268,8 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
     const orvbuild::GlyphFace face(sheet.face, sheet.size);
     const int w = sprite.frames.front().width, h = sprite.frames.front().height;
     std::vector<std::vector<bool>> expected;
-    for (const std::string& t : sheet.texts) expected.push_back(FaceInk(face, sheet, t, w, h));
+    for (const std::string& t : sheet.texts)
+      expected.push_back(FaceInk(face, sheet, t, w, h, sprite.origin_x, sprite.origin_y));
     for (size_t f = 0; f < sprite.frames.size(); ++f) {
       const std::vector<bool> ink = LightInk(sprite.frames[f]);
       const int own = Mismatch(ink, expected[f]);
@@ -364,6 +366,54 @@ TEST(SurvivorHudArt, IconsTellSurvivorsApartAndShowTheirHealth) {
     EXPECT_EQ(LitSteps(s.frames[0]), 0) << "a demonized player's marker shows health";
     for (size_t f = 2; f < s.frames.size(); ++f) EXPECT_GT(LitSteps(s.frames[f]), LitSteps(s.frames[f - 1])) << f;
   }
+}
+
+// A survivor out for good (no health left after a revival: the HUD's bar, and
+// the results card of a survivor who died) shows a red cross over its head; a
+// survivor down but still to be revived shows none, nor does the out-of-play icon.
+TEST(SurvivorHudArt, ASurvivorOutForGoodShowsARedCross) {
+  constexpr int kHealth = 657, kOut = 661;
+  const auto red = [](const orvbuild::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p = img.at(x, y);
+        n += p[3] == 255 && p[0] > 200 && p[1] < 80 && p[2] < 80;
+      }
+    return n;
+  };
+  for (int c = 1; c <= 6; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(red(TheBuilder().sprite(kHealth).frames[size_t(7 * (c - 1) + 6)]), 12);
+    EXPECT_EQ(red(TheBuilder().sprite(kHealth).frames[size_t(7 * (c - 1) + 5)]), 0);
+    EXPECT_EQ(red(TheBuilder().sprite(kOut).frames[size_t(c - 1)]), 0);
+  }
+}
+
+// The hit and special effects the game plays over the characters (its effect
+// table) are flashes of our own: round, their corners clear, fading to nothing
+// over their frames; none is a square that would hide a character.
+TEST(EffectArt, TheEffectTablesPicturesAreFadingFlashesNotSquares) {
+  const int effects[] = {770, 771, 137, 138, 139, 773, 804, 228, 291, 779, 313, 806, 805, 133, 132, 872, 803};
+  const auto ink = [](const orvbuild::Image& img) {
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) sum += img.at(x, y)[3];
+    return sum;
+  };
+  for (int sprite : effects) {
+    SCOPED_TRACE(sprite);
+    const orvbuild::Sprite& s = TheBuilder().sprite(sprite);
+    ASSERT_GE(s.frames.size(), 2u);
+    const orvbuild::Image& first = s.frames.front();
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{first.width - 1, 0}, std::pair{0, first.height - 1},
+                        std::pair{first.width - 1, first.height - 1}})
+      EXPECT_EQ(first.at(x, y)[3], 0) << x << ", " << y;
+    EXPECT_GT(ink(first), 0);
+    EXPECT_LT(ink(s.frames.back()), ink(s.frames[s.frames.size() / 2]));
+  }
+  // Amy's special C pose is her figure, not a square either.
+  EXPECT_GE(ColoursShown(TheBuilder().sprite(627).frames.front(), PaletteColours(4)).size(), 2u);
 }
 
 // ---- ground -----------------------------------------------------------------

@@ -40,7 +40,15 @@ inline bool EnsureLiveDevice(const char* title, int width, int height) {
   if (d.tried && d.ready && !Graphics::IsInitialised()) {
     d.ready = GR_D3D_Init(g_Window.display, width, height, 0) && Graphics::IsInitialised();
   }
-  if (d.tried) return d.ready;
+  if (d.tried) {
+    // The design size, which the runner's start-up sets for every game it
+    // starts (the end of a game resets the window settings): the device's.
+    if (d.ready) {
+      g_WindowSettings.windowWidth = width;
+      g_WindowSettings.windowHeight = height;
+    }
+    return d.ready;
+  }
   d.tried = true;
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;

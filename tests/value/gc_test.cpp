@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -1938,6 +1942,46 @@ TEST_F(CollectorTest, StringsOfObjectsFreedOnTheThreadWaitForTheFlush) {
   GC_FlushDecRefList();
   RValue_Free(&text);
   RValue_Free(&element);
+}
+
+// How many times the thread named "GC Thread" has given up the processor of its
+// own accord (each sleep it wakes from), or -1 when there is none.
+long GCThreadWakeUps() {
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "GC Thread") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+  }
+  return -1;
+}
+
+// With nothing handed over the thread sleeps (an idle menu costs it nothing);
+// a hand-over wakes it, it frees the batch, and it sleeps again.
+TEST_F(CollectorTest, TheThreadSleepsUntilABatchIsHandedOver) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  ASSERT_TRUE(GC_ThreadRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "before a batch" : "after a batch");
+    const long before = GCThreadWakeUps();
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(GCThreadWakeUps() - before, 2);
+    QkObjectBase* dead = NewStruct();
+    DropTemps();
+    GC_Collect(-1);
+    ASSERT_TRUE(GC_CollectionCompleted());
+    EXPECT_FALSE(Alive(dead));
+    GC_WaitThread();
+    GC_FlushDecRefList();
+  }
 }
 
 RValue* NothingToDo(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }

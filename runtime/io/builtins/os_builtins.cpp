@@ -10,6 +10,7 @@
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_queue.h"
+#include "runtime/input/input_query.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/io/json_support.h"
 #include "runtime/platform/command_line.h"
@@ -22,6 +23,7 @@
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
+#include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
 #include "runtime/script/arguments.h"
@@ -64,6 +66,18 @@ std::string FileUrlPath(const char* name) {
 constexpr char kProtocolMissing[] = "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included file.";
 // clang-format on
 
+// Opens the link, or tells the player it could not be (a machine without a
+// program that opens links: nothing else would show that the click was heard).
+void OpenOrSay(const std::string& url) {
+  if (Platform_OpenURL(url.c_str())) return;
+  g_Console->Output("url_open: no program opens links here (%s is missing): %s\n", Platform_URLOpenerProgram(),
+                    url.c_str());
+  InputQuery_RequestMessage(Window_GetCaption(), ("The link could not be opened: no program on this computer opens "
+                                                  "links (" + std::string(Platform_URLOpenerProgram()) +
+                                                  " is missing).\n" + url)
+                                                     .c_str());
+}
+
 void OpenUrl(const char* url) {
   const char* colon = std::strchr(url, ':');
   // No scheme (or a drive letter): a file of the game.
@@ -73,7 +87,7 @@ void OpenUrl(const char* url) {
       Code_Error("%s", kProtocolMissing);
       return;
     }
-    Platform_OpenURL(("file:/" + path).c_str());
+    OpenOrSay("file:/" + path);
     return;
   }
   // The first 11 characters of "javascript:/": the scheme and its colon.
@@ -81,7 +95,7 @@ void OpenUrl(const char* url) {
     Code_Error("Requested URI protocol is not supported.");
     return;
   }
-  Platform_OpenURL(url);
+  OpenOrSay(url);
 }
 
 // A GL text cut to 2047 characters, "" without a context.

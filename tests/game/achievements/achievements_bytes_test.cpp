@@ -74,12 +74,37 @@ TEST(AchievementsBytes, ListsLongerThanACountByteKeepTheirFirst255) {
   EXPECT_EQ(out.maps.size(), 255u);
 }
 
+// The fields are read as they come: what follows the last map name is not
+// read, and a flag byte other than 0 or 1 reads as set, as the buffer's bool
+// reads it. Only a missing, unreadable or short file (below) fails.
+TEST(AchievementsBytes, BytesAfterTheRecordAndFlagBytesOtherThanOneAreRead) {
+  const std::string good = EncodeRecord(SampleBytesRecord());
+  std::string flags = std::string(86, '\0');
+  flags[24] = char(0xFF);  // the first character flag (after 8 + 16 bytes)
+  flags[40] = 2;           // an achievement flag (they start after 8 + 16 + 10 + 1 bytes)
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"a trailing byte", good + std::string(1, '\0')}, {"twice the record", good + good}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record out;
+    std::string error;
+    ASSERT_TRUE(DecodeRecord(c.bytes, &out, &error)) << error;
+    EXPECT_EQ(EncodeRecord(out), good);
+  }
+  Record out;
+  std::string error;
+  ASSERT_TRUE(DecodeRecord(flags, &out, &error)) << error;
+  EXPECT_TRUE(out.characters[0]);
+  EXPECT_FALSE(out.characters[1]);
+  EXPECT_TRUE(out.achievements[40 - 35]);
+  EXPECT_FALSE(out.achievements[0]);
+}
+
 TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
   const std::string good = EncodeRecord(SampleBytesRecord());
-  std::string flagTwo = std::string(86, '\0');
-  flagTwo[40] = 2;  // an achievement flag (they start after 8 + 16 + 10 + 1 bytes)
-  std::string characterFlag = std::string(86, '\0');
-  characterFlag[24] = char(0xFF);
   std::string hugeChanged = std::string(86, '\0');
   hugeChanged[34] = char(255);  // the count of new achievements with too few bytes after it
   std::string indexOutOfRange = EncodeRecord(Record());
@@ -99,10 +124,6 @@ TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
       {"cut in the counters", good.substr(0, 13)},
       {"cut after the achievement flags", std::string(85, '\0')},
       {"cut inside a map name", good.substr(0, good.size() - 3)},
-      {"a trailing byte", std::string(87, '\0')},
-      {"twice the record", good + good},
-      {"a flag of 2", flagTwo},
-      {"a character flag of 255", characterFlag},
       {"255 new achievements announced", hugeChanged},
       {"an achievement number past 49", indexOutOfRange},
       {"255 maps announced", hugeMaps},

@@ -140,8 +140,6 @@ TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) 
   const std::string cases[] = {
       std::string(1, '\0'),                 // nearly empty
       std::string(85, '\0'),                // cut after the achievement flags
-      std::string(87, '\0'),                // a trailing byte
-      good + "x",                           // the good record with something after it
       std::string(300, char(0xFF)),         // no record at all
       "not a save file, just some text that was written over it by mistake\n",
   };

@@ -62,4 +62,17 @@ TEST_F(CountersTest, EachFormPlacesItsDigits) {
   }
 }
 
+// A digit count a script gives is bounded before it drives the padding: a huge
+// one draws 64 zeros before the value, not a million.
+TEST_F(CountersTest, AHugeDigitCountDrawsABoundedRowOfZeros) {
+  kwl::Frame frame("counters test", nullptr, nullptr);
+  DrawRecorder recorder;
+  scr_counter_draw_m(7, 0, 0, 1e6);
+  const std::vector<Digit> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 65u);
+  EXPECT_EQ(drawn[63].frame, 0);
+  EXPECT_EQ(drawn[64].frame, 7);
+  EXPECT_EQ(drawn[64].x, 64 * 11);
+}
+
 }  // namespace

@@ -53,6 +53,31 @@ TEST_F(SpawnPoints, TheFirstMakesThePlayerAndItsCompanyAtOneOfThem) {
   EXPECT_TRUE((std::set<double>{100, 200, 300}).count(player.x.num().real())) << player.x.num().real();
 }
 
+// An unlockables file without a pet leaves the choice undefined: the survivor
+// comes without a pet, as with none chosen.
+TEST_F(SpawnPoints, AnUndefinedPetChoiceMakesThePlayerWithoutAPet) {
+  MakePoints();
+  game::global.player = kwl::ObjectRef(kTails);
+  game::global.character = 1;
+  struct Owned : kwl::View {
+    Owned() : View(kwl::Place::Target(274)) {}
+    Field<"pet"> pet{*this};
+  };
+  Owned().pet = kwl::Value();
+  const double players = Count(kTails);
+  // The pets the registry names, none of which may come.
+  const kwl::Value pets = kwl::Call(kwl::kFn<"variable_global_get">, "pets");
+  double petsBefore = 0;
+  for (int k = 0; k < int(kwl::array_length(pets).real()); ++k)
+    petsBefore += Count(int32_t(kwl::array_get(pets, k).num().real()));
+  RunFirstPoint();
+  EXPECT_EQ(Count(kTails), players + 1);
+  double petsAfter = 0;
+  for (int k = 0; k < int(kwl::array_length(pets).real()); ++k)
+    petsAfter += Count(int32_t(kwl::array_get(pets, k).num().real()));
+  EXPECT_EQ(petsAfter, petsBefore);
+}
+
 TEST_F(SpawnPoints, NothingForTheKillerOrWithoutAPlayer) {
   struct Case {
     const char* what;

@@ -4,6 +4,8 @@
 // character select, loading, the match and the results back to the lobby. The
 // server's record shows what the game sent, in order.
 #include "game/level/whole_session.h"
+#include "game/net/net.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 
@@ -389,4 +391,70 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
 INSTANTIATE_TEST_SUITE_P(Characters, EveryCharacterSession, testing::ValuesIn(kSessionCases),
                          [](const testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 
+// Ten matches on the maps whose objects hold sounds, emitters and structures,
+// each followed by the player's way back to the menu (a restart of the game):
+// the resources the runner counts stand where they stood at the menu before
+// the first, and the memory line the runner prints at each start stays within
+// a few MB of its first.
+class RestartSession : public WholeSessionRun {
+ protected:
+  static int64_t MemoryLine() {
+    int64_t used = 0;
+    MemoryManager::ReportUsage(
+        [](void* user, const char* key, int64_t value) {
+          if (std::string(key) == "totalUsed") *static_cast<int64_t*>(user) = value;
+        },
+        &used, true);
+    return used;
+  }
+  // The live resources of each kind, as the runner's resource counts give them.
+  static std::map<std::string, double> Counts() {
+    kwl::Frame frame("test", nullptr, nullptr);
+    const kwl::Value info = kwl::Call(kwl::kFn<"debug_event">, "ResourceCounts", true);
+    std::map<std::string, double> counts;
+    for (const char* kind : {"listCount", "mapCount", "gridCount", "queueCount", "stackCount", "priorityCount",
+                             "bufferCount", "vertexBufferCount", "audioEmitterCount", "partSystemCount",
+                             "partTypeCount", "partEmitterCount", "surfaceCount", "timeSourceCount"}) {
+      counts[kind] = kwl::Call(kwl::kFn<"variable_struct_get">, info, kind).num().real();
+    }
+    return counts;
+  }
+  // Frames until the menu shows, the player's keys pressed now and then: X
+  // leaves the lobby, the confirm key the message that the server has gone.
+  void BackToTheMenu(bool confirm) {
+    int frame = 0;
+    ASSERT_TRUE(RunUntil([&] {
+      if (!Release() && ++frame % 10 == 0)
+        Tap(confirm && frame % 20 == 0 ? game::global.KeyA.value() : game::global.KeyB.value());
+      return InRoom(game::room::room_menu);
+    }, 60));
+    Release();
+    // A few frames of the menu: its first frame draws the application surface anew.
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return ++frames > 10; }));
+  }
+};
+
+TEST_F(RestartSession, TenMatchesAndRestartsLeaveTheCountsAndTheMemoryLevel) {
+  // HauntDream (doors, crystal), DarkTower (sisi, tails doll), YouCantRun
+  // (smoke areas), LimpCity (sound emitters).
+  const int maps[] = {17, 16, 4, 5};
+  ASSERT_TRUE(RunUntil([&] { return InRoom(game::room::room_menu); }, 60));
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++frames > 10; }));
+  const int64_t start = MemoryLine();
+  const std::map<std::string, double> counts = Counts();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("match " + std::to_string(round + 1) + " on map " + std::to_string(maps[round % 4]));
+    std::vector<std::string> options = kShortPhases;
+    for (size_t i = 0; i + 1 < options.size(); ++i)
+      if (options[i] == "--map") options[i + 1] = std::to_string(maps[round % 4]);
+    options.insert(options.end(), {"--killer", "bot"});
+    const Seen seen = Play(options);
+    ASSERT_TRUE(seen.match);
+    ASSERT_NO_FATAL_FAILURE(BackToTheMenu(true));
+    EXPECT_EQ(Counts(), counts);
+    EXPECT_LT(MemoryLine() - start, 3 << 20) << start << " at the first menu";
+  }
+}
 }  // namespace

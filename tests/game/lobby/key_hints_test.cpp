@@ -86,7 +86,7 @@ TEST_F(KeyHints, EveryScreenNamesTheJumpKeyAsItIsBound) {
     void (*draw)(CInstance*, CInstance*);
     const char* hint;
   } cases[] = {
-      {"lobby", 0, kwl_Object_obj_lobby_Draw_0, "j ready, t chat"},
+      {"lobby", 0, kwl_Object_obj_lobby_Draw_0, "j ready, t chat, x leaves"},
       {"vote", 1, kwl_Object_obj_lobby_Draw_0, "a d choose, j votes"},
       {"character select", 2, kwl_Object_obj_lobby_Draw_0, "a d choose, j picks"},
       {"main menu", -1, kwl_Object_obj_menu_version_Draw_0, "a d choose, j or enter press"},

@@ -61,4 +61,19 @@ TEST_F(LobbyEffectsTest, BloodGoesAtItsLastFrameAndTheFireIsHalfSeen) {
   EXPECT_EQ(Effect(fire).image_alpha.num().real(), 0.5);
 }
 
+// The lobby room's campfire stands behind the map backdrop the vote and the
+// character select draw over the lobby (a greater depth is drawn first), so it
+// is seen only while the players gather.
+TEST_F(LobbyEffectsTest, TheRoomsFireIsDrawnBehindTheVotesBackdrop) {
+  constexpr int32_t kBackdrop = 125;  // obj_lobby_prolet
+  Room_Goto(game::room::room_lobby);
+  Run_ApplyRoomChange();
+  ASSERT_EQ(g_CurrentRoomIndex, game::room::room_lobby);
+  CInstance* fire = Instance_Resolve(kFire);
+  CInstance* backdrop = Instance_Resolve(kBackdrop);
+  ASSERT_NE(fire, nullptr);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_GT(fire->i_depth, backdrop->i_depth);
+}
+
 }  // namespace

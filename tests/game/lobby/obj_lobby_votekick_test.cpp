@@ -61,6 +61,28 @@ class VoteKickTest : public LobbyTest {
   std::optional<gametest::MessageRecorder> m_recorder;
 };
 
+// The selector's own message is the integer 127 (a script integer, not a real
+// number); the server's other selectors make theirs 64-bit integers.
+TEST_F(VoteKickTest, TheVoteSelectorsMessageIsTheInteger127) {
+  struct Case {
+    uint8_t message;
+    const char* type;
+    double packet;
+  };
+  const Case cases[] = {{17, "int32", 127}, {18, "int64", 128}, {19, "int64", 129}, {20, "int64", 130}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.message));
+    CInstance* s = Open(c.message);
+    ASSERT_NE(s, nullptr);
+    kwl::Frame frame("test", s, s);
+    const Value packet = Selector(s).packet.value();
+    EXPECT_EQ(gametest::TextOf(kwl::Call(kwl::kFn<"typeof">, packet)), c.type);
+    EXPECT_EQ(packet.num().real(), c.packet);
+    kwl::instance_destroy(Value(double(s->i_id)));
+    Run_ProcessDeferred();
+  }
+}
+
 TEST_F(VoteKickTest, TheSelectorWalksTheOtherReadyPlayersAndSendsItsChoice) {
   CInstance* s = Open(19);
   ASSERT_NE(s, nullptr);

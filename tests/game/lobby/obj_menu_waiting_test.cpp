@@ -79,9 +79,34 @@ TEST_F(WaitingScreen, TheRoundsPlayersBecomeItsRecords) {
   const game::waiting::Record amy(kwl::Place::Of(RecordOf(4)));
   EXPECT_EQ(amy.icon.num().real(), 7);
   EXPECT_EQ(amy.scale.num().real(), 0);
+  // Each kind of record is made by its own constructor.
+  kwl::Frame frame("test", nullptr, nullptr);
+  const auto madeBy = [](const Value& record) {
+    return TextOf(kwl::Call(kwl::kFn<"instanceof">, record));
+  };
+  EXPECT_EQ(madeBy(RecordOf(3)), "___struct___38@net_state_pending@net_state_pending");
+  EXPECT_EQ(madeBy(RecordOf(4)), "___struct___39@net_state_pending@net_state_pending");
   Deliver(Chat(4, "hi"));
   Deliver(Chat(8, "nobody"));
   EXPECT_EQ(ChatLines(), std::vector<std::string>{"amy: hi~"});
+}
+
+// With two waiting screens each gets a record of its own: a change to one
+// screen's record (its scale, which its drawing grows) leaves the other's.
+TEST_F(WaitingScreen, EachScreenGetsARecordOfItsOwn) {
+  CInstance* second = Instance_CreateDepth(game::waiting::object::obj_menu_waiting, 0, nullptr, nullptr, 0, 0);
+  ASSERT_NE(second, nullptr);
+  Deliver(InRound(3, "knux", false, 2));
+  kwl::Frame frame("test", nullptr, nullptr);
+  std::vector<kwl::Value> records;
+  kwl::With(kwl::ObjectRef(game::waiting::object::obj_menu_waiting), [&](CInstance* i) {
+    records.push_back(kwl::Call(kwl::kFn<"ds_map_find_value">, game::waiting::Waiting(i).players.value(), 3));
+    return true;
+  });
+  ASSERT_EQ(records.size(), 2u);
+  game::waiting::Record(kwl::Place::Of(records[0])).scale = 5;
+  EXPECT_EQ(game::waiting::Record(kwl::Place::Of(records[1])).scale.num().real(), 0);
+  kwl::instance_destroy(kwl::Value(double(second->i_id)));
 }
 
 TEST_F(WaitingScreen, CleanUpDestroysThePlayerMap) {

@@ -1,7 +1,6 @@
-// The selected menu button reads: over its red tint (which leaves the black
-// caption on a dark red face) the button is drawn again, added in a light red,
-// so the face is bright red and the caption stays black. The other buttons are
-// drawn once, in their own colours.
+// A menu button draws itself and nothing more: the selected one shows the
+// selection only through the tint the controller gives it (its picture keeps
+// the caption readable under it), the others in their own colours.
 #include "../draw_recorder.h"
 #include "menu_scene.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 using MenuButtonDrawTest = MenuTest;
 
-TEST_F(MenuButtonDrawTest, TheSelectedButtonIsLiftedToABrightRedAndTheOthersAreNot) {
+TEST_F(MenuButtonDrawTest, AButtonDrawsItselfOnlyTheSelectedOneInItsTint) {
   Step(2);
   CInstance* selected = WidgetAt(game::menu::kObjButton, 0, 0);
   CInstance* other = WidgetAt(game::menu::kObjButton, 0, 1);
@@ -26,18 +25,7 @@ TEST_F(MenuButtonDrawTest, TheSelectedButtonIsLiftedToABrightRedAndTheOthersAreN
     kwl_Object_obj_menu_button_Draw_0(button, button);
     return DrawRecorder::Drawn();
   };
-  const std::vector<DrawnSprite> lifted = drawn(selected);
-  ASSERT_EQ(lifted.size(), 1u);
-  EXPECT_EQ(lifted[0].sprite, Num(selected, "sprite_index"));
-  EXPECT_EQ(lifted[0].frame, Num(selected, "image_index"));
-  EXPECT_EQ(lifted[0].x, Num(selected, "x"));
-  EXPECT_EQ(lifted[0].y, Num(selected, "y"));
-  // Red 145 + 110 is full red; green and blue 60 keep the face light enough.
-  const double colour = lifted[0].colour;
-  const int red = int(colour) & 255, green = (int(colour) >> 8) & 255, blue = (int(colour) >> 16) & 255;
-  EXPECT_EQ(145 + red, 255);
-  EXPECT_GE(green, 40);
-  EXPECT_EQ(green, blue);
+  EXPECT_TRUE(drawn(selected).empty());
   EXPECT_TRUE(drawn(other).empty());
 }
 

@@ -70,6 +70,22 @@ TEST_F(MenuShopMoneyTest, TheCounterDrawsTheBalanceDigitByDigit) {
   }
 }
 
+// The pop-up lies over every shop page's items: the support button stands
+// nearer than any of them (a smaller depth is drawn later).
+TEST_F(MenuShopMoneyTest, ThePopUpIsDrawnOverEveryShopPagesItems) {
+  CInstance* button = Instance_Resolve(kObjSupport);
+  ASSERT_NE(button, nullptr);
+  for (int32_t object : {game::menu::kObjTaunt, game::menu::kObjPet, game::menu::kObjIcon, game::menu::kObjSkin,
+                         game::menu::kObjButton}) {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    // The shop pages' layers lie from depth -44 to -63.
+    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
+      if (i != button && i->i_depth <= -44 && i->i_depth >= -63) EXPECT_LT(button->i_depth, i->i_depth) << object;
+      return true;
+    });
+  }
+}
+
 TEST_F(MenuShopMoneyTest, ThePopUpOpensOnTheButtonAndItsLinksOpenThePages) {
   CInstance* button = Instance_Resolve(kObjSupport);
   ASSERT_NE(button, nullptr);

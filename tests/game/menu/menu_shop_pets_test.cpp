@@ -10,6 +10,9 @@
 #include "menu_shop_scene.h"
 
 #include "../script_double.h"
+#include "support/raised_error.h"
+
+void kwl_Object_obj_menu_pet_Create_0(CInstance* self, CInstance* other);
 
 namespace gametest {
 namespace {
@@ -66,6 +69,24 @@ class MenuShopPetsTest : public MenuShopTest {
     kwl::CallMethod(Wallet().save.value());
   }
 };
+
+// A saved colour list too short for a whole colour (a damaged file the loader
+// lets through) gives the tile the pet's own colours instead of stopping the page.
+TEST_F(MenuShopPetsTest, ATooShortSavedColourListGivesThePetItsOwnColours) {
+  CInstance* tile = Tile(2);
+  ASSERT_NE(tile, nullptr);
+  kwl::Frame frame("menu test", nullptr, nullptr);
+  const kwl::Value entry = kwl::Call(kwl::kFn<"ds_map_find_value">, Owner().petPallettes.value(), 2);
+  kwl::Value shortList = kwl::Call(kwl::kFn<"array_create">, 2, 0.5);
+  game::unlockables::PaletteEntry(kwl::Place::Of(entry)).to = shortList;
+  EXPECT_EQ(RaisedErrorOf([&] { kwl_Object_obj_menu_pet_Create_0(tile, tile); }), "");
+  const kwl::Value own = kwl::array_get(kwl::Call(kwl::kFn<"variable_global_get">, "petPallettes"), 2);
+  const kwl::Value to = Colours(tile).to.value();
+  ASSERT_EQ(kwl::array_length(to).real(), kwl::array_length(own).real());
+  for (int k = 0; k < int(kwl::array_length(own).real()); ++k) {
+    EXPECT_EQ(kwl::array_get(to, k).num().real(), kwl::array_get(own, k).num().real()) << k;
+  }
+}
 
 TEST_F(MenuShopPetsTest, EveryPetHasItsCellPriceAndName) {
   const struct {

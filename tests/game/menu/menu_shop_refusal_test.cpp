@@ -1,11 +1,9 @@
-// A purchase the balance cannot pay is seen, not only heard: the refused
-// tile's label says "need more" for two seconds, then its price again; the
-// other tiles keep their labels and nothing is bought. The label stays inside
-// the tile's edge.
+// A purchase the balance cannot pay plays the refusal sound and changes
+// nothing: nothing is bought, the balance stays, and the tile keeps showing its
+// price; once the balance pays, the same press buys it.
 #include <string>
 #include <vector>
 
-#include "game/hud/key_hints.h"
 #include "menu_shop_scene.h"
 
 #include "../script_double.h"
@@ -27,13 +25,6 @@ RValue* RecordRefusalLabel(CInstance*, CInstance*, RValue* result, int argc, RVa
   RValue_SetReal(result, 40);  // every label 40 pixels wide
   return result;
 }
-
-struct Refused : kwl::View {
-  using View::View;
-  Field<"refusedAt"> refusedAt{*this};
-};
-
-constexpr const char* kNotEnough = "\\need more~";
 
 class MenuShopRefusalTest : public MenuShopTest {
  protected:
@@ -58,14 +49,7 @@ class MenuShopRefusalTest : public MenuShopTest {
   }
 };
 
-// Centred under a 64-pixel tile whose frame is 2 pixels thick, a label must
-// leave both edges clear.
-TEST_F(MenuShopRefusalTest, TheRefusalFitsInsideTheTilesEdge) {
-  kwl::Frame frame("menu test", nullptr, nullptr);
-  EXPECT_LE(game::hud::SmallTextWidth(kNotEnough), 64 - 2 * 2 - 2);
-}
-
-TEST_F(MenuShopRefusalTest, ARefusedTileSaysNotEnoughForAWhileThenShowsItsPriceAgain) {
+TEST_F(MenuShopRefusalTest, ARefusedPurchaseChangesNothingAndTheTileKeepsItsPrice) {
   const struct {
     const char* shop;
     int32_t object;
@@ -97,24 +81,9 @@ TEST_F(MenuShopRefusalTest, ARefusedTileSaysNotEnoughForAWhileThenShowsItsPriceA
     Press(tile);
     EXPECT_FALSE(Bought(c.key));
     EXPECT_EQ(Wallet().pelcoins.num().real(), price - 1);
-    std::vector<DrawnLabel> drawn = DrawnInOneStep();
-    EXPECT_EQ(Count(drawn, kNotEnough, tile), 1);
-    EXPECT_EQ(Count(drawn, c.priceLabel, tile), 0);
-    int refusedTiles = 0;
-    for (const DrawnLabel& l : drawn) refusedTiles += l.text == kNotEnough;
-    EXPECT_EQ(refusedTiles, 1) << "only the pressed tile says it";
+    EXPECT_EQ(Count(DrawnInOneStep(), c.priceLabel, tile), 1);
 
-    // Two seconds after the refusal the price is back.
-    {
-      kwl::Frame frame("menu test", nullptr, nullptr);
-      const Refused refused(tile);
-      refused.refusedAt = refused.refusedAt.num() - 2000;
-    }
-    drawn = DrawnInOneStep();
-    EXPECT_EQ(Count(drawn, kNotEnough, tile), 0);
-    EXPECT_EQ(Count(drawn, c.priceLabel, tile), 1);
-
-    // Refused, then bought once the balance pays: the label says it is owned.
+    // Refused again, then bought once the balance pays: the label leaves the price.
     Press(tile);
     {
       kwl::Frame frame("menu test", nullptr, nullptr);
@@ -122,7 +91,7 @@ TEST_F(MenuShopRefusalTest, ARefusedTileSaysNotEnoughForAWhileThenShowsItsPriceA
     }
     Press(tile);
     EXPECT_TRUE(Bought(c.key));
-    EXPECT_EQ(Count(DrawnInOneStep(), kNotEnough, tile), 0);
+    EXPECT_EQ(Count(DrawnInOneStep(), c.priceLabel, tile), 0);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "../draw_recorder.h"
 
 #include "game/globals/globals.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/run/room_flow.h"
 
 namespace gametest {
@@ -107,6 +108,44 @@ TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
 
 namespace gametest {
 namespace {
+
+// The row's first text box gives the keyboard its text: with a second box
+// added to the same page and row, selecting the row types on from the text of
+// the one the object's instances come to first, not the last.
+TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
+  constexpr int kJoinPage = 1;
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
+  }
+  Step();
+  CInstance* first = WidgetAt(kObjTextbox, kJoinPage, 0);
+  ASSERT_NE(first, nullptr);
+  const std::string text = Text(first, "text");
+  CInstance* added = Instance_CreateDepth(kObjTextbox, 0, nullptr, nullptr, 10, 10);
+  ASSERT_NE(added, nullptr);
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    const kwl::Place box = kwl::Place::Self(added);
+    kwl::Value page(kJoinPage), row(0), other("second box");
+    box.Set(kwl::kVar<"submenu">, &page);
+    box.Set(kwl::kVar<"bid">, &row);
+    box.Set(kwl::kVar<"text">, &other);
+    // The box the object's instances come to first.
+    std::string expected;
+    kwl::With(kwl::ObjectRef(kObjTextbox), [&](CInstance* i) {
+      if (Num(i, "submenu") != kJoinPage || Num(i, "bid") != 0) return true;
+      expected = Text(i, "text");
+      return false;
+    });
+    ASSERT_TRUE(expected == text || expected == "second box") << expected;
+    kwl::CallMethod(Menu().buttonSelected.value(), 0, -1, 0, false);
+    KwlValue scratch;
+    const kwl::Value typed = kwl::Value::Of(*kwl::Place::Builtins().Peek(kwl::kVar<"keyboard_string">, &scratch));
+    EXPECT_EQ(std::string(QkGetString(&typed, 0)), expected);
+  }
+  Instance_Destroy(added);
+}
 
 // The box that has the keyboard shows it: a caret right after its text,
 // blinking; a box whose row is not selected shows none.

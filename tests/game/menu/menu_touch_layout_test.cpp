@@ -11,6 +11,7 @@
 #include "game/settings/touch.h"
 #include "menu_scene.h"
 #include "runtime/input/input_state.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/platform/window.h"
 
 namespace {
@@ -86,6 +87,28 @@ TEST_F(TouchLayoutPage, TwoTapsTenFramesApartResizeElevenDoNot) {
     EXPECT_NEAR(Number(control.scale), c.to, 1e-9) << "control " << c.control << " from " << c.from << " gap "
                                                     << c.gap;
   }
+}
+
+// A button widget whose id its object does not list (0, the joystick's) loads
+// no layout: it stays where the room put it at the opacity of its Create event,
+// which its taps show and a double tap hands on with the id.
+TEST_F(TouchLayoutPage, AWidgetOfAnUnlistedIdHandsOnItsOwnOpacity) {
+  constexpr double kX = 240, kY = 250;
+  CInstance* widget = Instance_CreateDepth(167, 0, nullptr, nullptr, kX, kY);
+  ASSERT_NE(widget, nullptr);
+  // Control A selected first: the slider then edits A, not the joystick.
+  const TouchLayout::Control a = Layout().Of(1);
+  Click(Number(a.x), Number(a.y));
+  Step(20);
+  const TouchLayout::Control joystick = Layout().Of(0);
+  joystick.opacity.Set(kwl::Value(0.75));
+  Step();
+  Click(kX, kY);
+  EXPECT_EQ(Menu().mobSelectedButton.num().real(), 0);
+  EXPECT_DOUBLE_EQ(SliderValue(), 0.5);
+  Click(kX, kY);
+  EXPECT_DOUBLE_EQ(Number(joystick.opacity), 0.5);
+  EXPECT_DOUBLE_EQ(Number(joystick.scale), 1.5);
 }
 
 TEST_F(TouchLayoutPage, TwentyFramesOfHoldingDragTheControl) {

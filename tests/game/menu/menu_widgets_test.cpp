@@ -3,6 +3,8 @@
 // pictures, the achievements list with its arrows, the drifting particles.
 #include "menu_scene.h"
 
+#include "game/catalogue/screen_pictures.h"
+
 #include "game/achievements/achievements.h"
 #include "game/menu/links.h"
 #include "game/settings/settings.h"
@@ -213,6 +215,34 @@ TEST_F(MenuWidgetsTest, TheAchievementsListScrolls) {
   Step();
   IO_MouseUpEvent(2);
   EXPECT_EQ(Num(list, "tmpScroll"), -height);
+}
+
+// Above the list (which the page starts at y 135) its heading says what it
+// shows and how it scrolls: a picture on the page's own layer, seen only there.
+TEST_F(MenuWidgetsTest, TheAchievementsPageHeadsItsListWithWhatItShows) {
+  constexpr int32_t kHeading = 262;
+  std::vector<CInstance*> headings = All(kHeading);
+  ASSERT_EQ(headings.size(), 1u);
+  Show(30);
+  EXPECT_TRUE(LayerVisible("ExtraAchivements"));
+  EXPECT_LE(Num(headings[0], "bbox_bottom"), orvgame::MenuPageWindow(7).top);
+  EXPECT_GE(Num(headings[0], "bbox_top"), 70) << "clear of the tabs";
+  Show(45);
+  EXPECT_FALSE(LayerVisible("ExtraAchivements"));
+}
+
+// Scrolled to its end, the list shows its last row whole: the row ends at the
+// foot of the page's window onto it, above the bottom bar.
+TEST_F(MenuWidgetsTest, TheAchievementsListsEndShowsItsLastRowWhole) {
+  Show(30);
+  std::vector<CInstance*> lists = All(kObjList);
+  ASSERT_EQ(lists.size(), 1u);
+  const double height = Num(lists[0], "sprite_height");
+  constexpr double kFirstRow = 135, kRow = 38, kRows = 50;
+  const double lastRowEnd = kFirstRow + kRow * kRows - height;
+  const orvgame::MenuWindow window = orvgame::MenuPageWindow(7);
+  EXPECT_LE(lastRowEnd, window.bottom);
+  EXPECT_GT(lastRowEnd, window.bottom - kRow / 2) << "the list may scroll no further than its end";
 }
 
 // Pressed or dragged with any button, the slider takes the fifth under the

@@ -72,7 +72,7 @@ class RunnerWindowTest : public ::testing::Test {
   }
 
   // Starts the runner on the default data file with these arguments and waits
-  // for its window: a top-level window of the room's size.
+  // for its window: a top-level window of the expected size.
   void Launch(const std::vector<std::string>& arguments = {}) {
     const std::string runner = std::string(ORV_BUILD_DIR) + "/orvolith";
     std::vector<std::string> all = {runner};
@@ -108,7 +108,7 @@ class RunnerWindowTest : public ::testing::Test {
       XCompositeRedirectWindow(m_display, m_window, CompositeRedirectAutomatic);
       XSync(m_display, False);
       return s_xErrors == errors;  // else the window went away meanwhile
-    })) << "no 480 x 270 window appeared";
+    })) << "no " << m_windowWidth << " x " << m_windowHeight << " window appeared";
   }
 
   // The window's own pixels in this rectangle (XDestroyImage when done), or
@@ -155,9 +155,12 @@ class RunnerWindowTest : public ::testing::Test {
     return false;
   }
 
-  // The runner's window: a shown window of the room's size that says it is
-  // the runner's (other tests may show windows of the same size).
-  Window FindWindow(Window parent) { return gametest::FindProcessWindow(m_display, parent, m_runner, 480, 270); }
+  // The runner's window: a shown window of the expected size (the room's,
+  // unless a test sets another) that says it is the runner's (other tests may
+  // show windows of the same size).
+  Window FindWindow(Window parent) {
+    return gametest::FindProcessWindow(m_display, parent, m_runner, m_windowWidth, m_windowHeight);
+  }
 
   // Whether the window shows the selected tint (dark red) around a point: a
   // button's caption glyphs are dark under the tint, so a third of a small
@@ -282,6 +285,7 @@ class RunnerWindowTest : public ::testing::Test {
   Window m_window = 0;
   Time m_eventTime = 0;
   pid_t m_runner = -1;
+  int m_windowWidth = 480, m_windowHeight = 270;
   int m_lock = -1;
   std::string m_home;
 };

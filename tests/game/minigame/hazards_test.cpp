@@ -121,6 +121,34 @@ TEST_F(Asteroids, ABurstThrowsFourToSixPiecesThatTakeThePlayersMotion) {
   EXPECT_EQ(Num(Player().row.value()), 2);
 }
 
+// With a fixed seed a burst's pieces stand where the script's draws put them:
+// the count, then for each piece its x offset, its y offset and its speeds.
+TEST_F(Asteroids, ABurstDrawsItsRandomNumbersInTheScriptsOrder) {
+  Player().alarm[1] = kwl::Value(30);
+  Player().xspd = 0;
+  CInstance* rock = Make(mg::object::obj_asteroid_breakable, 100, 70);
+  kwl::Frame frame("test", nullptr, nullptr);
+  kwl::Call(kwl::kFn<"random_set_seed">, 7);
+  StepRock(rock);
+  CInstance* first = nullptr;
+  ForEach(mg::object::obj_asteroid_part, [&](CInstance* i) {
+    if (first == nullptr || i->i_id < first->i_id) first = i;
+    return true;
+  });
+  ASSERT_NE(first, nullptr);
+  kwl::Call(kwl::kFn<"random_set_seed">, 7);
+  kwl::Call(kwl::kFn<"irandom_range">, 4, 6);
+  const double dx = kwl::Call(kwl::kFn<"random_range">, -4, 4).num().real();
+  const double dy = kwl::Call(kwl::kFn<"random_range">, -4, 4).num().real();
+  const double hspeed = kwl::Call(kwl::kFn<"random_range">, -2, 2).num().real();
+  const mg::Player p(first);
+  // Positions and speeds are single-precision.
+  EXPECT_NEAR(Num(p.x.value()), 100 + dx, 1e-4);
+  EXPECT_NEAR(Num(p.y.value()), 70 + dy, 1e-4);
+  EXPECT_NEAR(Num(p.hspeed.value()), hspeed, 1e-4);
+  Destroy(mg::object::obj_asteroid_part);
+}
+
 TEST_F(Asteroids, OnlyTheFirstBreakableOneOfAGameShowsTheHint) {
   Host().alarm[1] = kwl::Value(-1);
   Make(mg::object::obj_asteroid_breakable, 400, 40);

@@ -6,6 +6,9 @@
 
 #include "game/minigame/minigame_fixture.h"
 #include "game/script_double.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/script/code_error.h"
+#include "runtime/value/function_registry.h"
 
 namespace {
 
@@ -77,6 +80,28 @@ TEST_F(MinigameHost, GameOverWritesOnlyABetterScoreAndRoomEndKeepsOneLeftHalfWay
     }
     Player().dead = false;
   }
+}
+
+void RaisingSave(RValue&, CInstance*, CInstance*, int, RValue*) { Code_Error("the disk is gone"); }
+
+// A save that raises at Room End is dropped there, and its buffer goes with it:
+// room after room, none is left behind.
+TEST_F(MinigameHost, ASaveThatRaisesAtRoomEndLeavesNoBuffer) {
+  BuiltinFn saved = nullptr;
+  const char* found = nullptr;
+  int32_t argc = 0;
+  Function_GetBuiltin(Function_FindBuiltin("buffer_save"), &found, &saved, &argc);
+  Function_Replace("buffer_save", RaisingSave);
+  int32_t highest = 0, slots = 0;
+  const int32_t before = Buffer_CountLive(&highest, &slots);
+  for (int round = 0; round < 3; ++round) {
+    Host().hiscore = 300;
+    Host().cscore = 301 + round;
+    On(HostInstance(), kwl_Object_obj_minigame_Other_5);
+    EXPECT_EQ(Num(Host().hiscore.value()), 301 + round);
+  }
+  Function_Replace("buffer_save", saved);
+  EXPECT_EQ(Buffer_CountLive(&highest, &slots), before);
 }
 
 TEST_F(MinigameHost, TheActionKeyStartsAGameThatPlacesThePlayerAndShowsTheLayers) {

@@ -229,30 +229,21 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
   EXPECT_EQ(game::global.cameraMode.num().real(), 0);
 }
 
-// Once the server confirms the local survivor's escape, the HUD says so,
-// centred, for the rest of the match; before it, or in the next match's HUD,
-// nothing of the kind is drawn.
-TEST_F(LocalPlayerTest, AConfirmedEscapeIsSaidOnTheScreen) {
+// The escape confirmed, the HUD has no player left to show and draws nothing:
+// it keeps no variable of its own and writes no text (the results say how the
+// match ended).
+TEST_F(LocalPlayerTest, AfterAConfirmedEscapeTheHudDrawsNothing) {
   constexpr int32_t kPlayerUi = 199;
   gametest::ScriptDouble text("kwl_Script_scr_text_spr", RecordText);
   game::global.showHud = true;
   CInstance* ui = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
-  const auto saysEscaped = [&](CInstance* hud) {
-    Said().clear();
-    kwl_Object_obj_playerui_Draw_64(hud, hud);
-    const double centre = 240;  // of the 480-pixel GUI layer
-    int onScreen = 0;
-    for (const SaidText& t : Said()) onScreen += t.text == game::hud::kEscapedText && t.x == centre - 30 && t.y > 0 && t.y < 270;
-    return onScreen;
-  };
   MakeLocalPlayer();
-  EXPECT_EQ(saysEscaped(ui), 0) << "still in play";
   EXPECT_FALSE(Deliver({0, 122}));
-  EXPECT_EQ(saysEscaped(ui), 1);
-  EXPECT_EQ(saysEscaped(ui), 1) << "for the rest of the match";
-  CInstance* next = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
-  MakeLocalPlayer();
-  EXPECT_EQ(saysEscaped(next), 0) << "a new match's HUD starts without it";
+  Said().clear();
+  kwl_Object_obj_playerui_Draw_64(ui, ui);
+  EXPECT_TRUE(Said().empty());
+  kwl::Frame frame("test", nullptr, nullptr);
+  EXPECT_FALSE(kwl::Call(kwl::kFn<"variable_instance_exists">, kwl::Value(double(ui->i_id)), "escaped").truthy());
 }
 
 }  // namespace

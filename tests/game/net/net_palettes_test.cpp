@@ -1,6 +1,7 @@
 // Palettes between players: what the local client sends for its character and
 // pet (messages 131 and 132, byte by byte), and what a remote player's palette
 // message leaves on that player's puppet and on the black rings.
+#include <cmath>
 #include <vector>
 
 #include "game/net/net_fixture.h"
@@ -178,6 +179,20 @@ TEST_F(PaletteTest, APetAddsItsSourceAndReplacementColours) {
   ASSERT_EQ(Sent().size(), 4u);
   EXPECT_EQ(Sent()[3], Join({{1, 132, 0}, U16(7), {0}}));
   kwl::Call(kwl::kFn<"ds_map_destroy">, records);
+}
+
+// A saved pet number far past any pet (a hand-edited file) is a pet past the
+// shop's, one black colour; one far below or not a number sends its four
+// messages all the same: none stops the game.
+TEST_F(PaletteTest, APetNumberFarOutOfRangeStillSendsThePalette) {
+  for (const Value& pet : {Value(1e300), Value(-1e300), Value(std::nan(""))}) {
+    SCOPED_TRACE(pet.num().real());
+    Sent().clear();
+    PaletteUnlockables().pet = pet;
+    SendPalette();
+    ASSERT_EQ(Sent().size(), 4u);
+    if (pet > 0) EXPECT_EQ(Sent()[3], Join({{1, 132, 0}, U16(7), {4, 0, 0, 0, 0}}));
+  }
 }
 
 TEST_F(PaletteTest, TheServersReadySignalSendsThePalette) {

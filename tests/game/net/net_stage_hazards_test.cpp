@@ -220,10 +220,18 @@ TEST_F(HazardTest, TheSpikesTakeTheServersFrameAndSoundOnTheirOwnEmitters) {
   for (CInstance* s : spikes) EXPECT_EQ(Hazard(s).image_index.num().real(), 0);
   CInstance* ours = Make(kSoundEmitter);
   CInstance* chains = Make(kSoundEmitter);
+  // Emitters of their own, which the sources free at their end.
+  const double ourEmitter = [] {
+    kwl::Frame frame("test", nullptr, nullptr);
+    return kwl::Call(kwl::kFn<"audio_emitter_create">).num().real();
+  }();
   Hazard(ours).stype = 0;
-  Hazard(ours).emitter = 11;
+  Hazard(ours).emitter = ourEmitter;
   Hazard(chains).stype = 1;
-  Hazard(chains).emitter = 12;
+  Hazard(chains).emitter = [] {
+    kwl::Frame frame("test", nullptr, nullptr);
+    return kwl::Call(kwl::kFn<"audio_emitter_create">);
+  }();
   struct Case {
     uint8_t flag, frame;
     double shown;
@@ -236,7 +244,7 @@ TEST_F(HazardTest, TheSpikesTakeTheServersFrameAndSoundOnTheirOwnEmitters) {
     Deliver({c.flag, 56, c.frame});
     for (CInstance* s : spikes) EXPECT_EQ(Hazard(s).image_index.num().real(), c.shown);
     using Played = std::vector<std::pair<double, double>>;
-    const Played heard = c.heard ? Played{{11, kSpikeSound}} : Played{};
+    const Played heard = c.heard ? Played{{ourEmitter, kSpikeSound}} : Played{};
     EXPECT_EQ(s_played, heard);
   }
 }

@@ -146,16 +146,10 @@ TEST_F(PuppetGuiTest, TheLabelsFollowHealthSideAndRedRing) {
     p.isDemonized = k.revivalTimes >= 2 || k.character == 0;
     DrawRecorder recorder;
     Draw(i);
-    std::vector<DrawnSprite> drawn;
-    for (const DrawnSprite& d : DrawRecorder::Drawn())
-      if (d.sprite != kNamePlate) drawn.push_back(d);
-    // The name stands on its dark plate, a little wider and taller than it.
-    const std::vector<DrawnSprite> plates = DrawRecorder::Of(kNamePlate);
-    ASSERT_EQ(plates.size(), 1u);
-    EXPECT_EQ(plates[0].x, 200 - 15.5 - 2);
-    EXPECT_EQ(plates[0].y, 150 - 43 - 1);
-    EXPECT_NEAR(plates[0].xscale * 480, 31 + 3, 1e-9);
-    EXPECT_LT(plates[0].alpha, 1);
+    // The name is its text alone (its font's outline keeps it readable): no
+    // sprite but the health icon is drawn.
+    const std::vector<DrawnSprite> drawn = DrawRecorder::Drawn();
+    EXPECT_TRUE(DrawRecorder::Of(kNamePlate).empty());
     if (k.sprite < 0) {
       EXPECT_TRUE(drawn.empty());
     } else {
@@ -224,7 +218,6 @@ TEST_F(PuppetGuiTest, NothingWhileHidingOrAcrossAnAreaEdgeOrWithoutACamera) {
   Placed(interior).coll = false;
   Draw(i);
   EXPECT_EQ(DrawRecorder::Of(kHealth).size(), 1u);
-  EXPECT_EQ(DrawRecorder::Of(kNamePlate).size(), 1u);
   Instance_Destroy(interior);
   Instance_Destroy(Instance_Resolve(game::puppet::kCamera));
   Step(1);

@@ -18,6 +18,8 @@
 #include "game/settings/settings.h"
 #include "runtime/script/variable_access.h"
 
+void kwl_Object_obj_config_Other_3(CInstance* self, CInstance* other);
+
 namespace {
 
 using game::settings::DecodeSettingsBytes;
@@ -114,6 +116,23 @@ TEST_F(SettingsSaveTest, AFailedWriteKeepsBothFilesAndSaysSo) {
   EXPECT_EQ(ReadFile(MainPath()), main);
   EXPECT_NE(m_session.ConsoleText().find("Failed to save file (1.bson)"), std::string::npos)
       << m_session.ConsoleText();
+}
+
+// At the game's end a record that can no longer take the settings (its place
+// holds a number) is reported in the save's words, and the end goes on.
+TEST_F(SettingsSaveTest, AnErrorWhileTheRecordIsBroughtUpToDateAtTheEndIsShown) {
+  ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
+  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  ASSERT_NE(config, nullptr);
+  const std::string main = ReadFile(MainPath());
+  {
+    kwl::Frame frame("settings test", config, config);
+    game::settings::Config(config).buffer = 5;
+  }
+  EXPECT_NO_THROW(kwl_Object_obj_config_Other_3(config, config));
+  const std::string console = m_session.ConsoleText();
+  EXPECT_NE(console.find("Failed to save file (1.bson) (report to dev):\n"), std::string::npos) << console;
+  EXPECT_EQ(ReadFile(MainPath()), main);
 }
 
 // A writer killed at any moment of a save leaves a main file that holds one of

@@ -131,6 +131,32 @@ TEST_F(LimpCityEyeTest, TheGrantMovesTheCameraOntoTheEyeAndLettingGoGivesItBack)
   EXPECT_TRUE(Sent(kRequest).empty());
 }
 
+// Message 50 reaches every terminal and every camera eye of its numbers, and a
+// camera eye granted to the local player shows itself in use even where no
+// camera is there to look through it.
+TEST_F(LimpCityEyeTest, TheGrantReachesEveryEyeOfItsNumbersCameraOrNot) {
+  CInstance* terminal2 = Make(obj::obj_limpcity_eyeA, 2000, kStanding);
+  CInstance* camera2 = Make(obj::obj_limpcity_eyeB, 2400, 200);
+  {
+    kwl::Frame frame("test", nullptr, nullptr);
+    Eye(terminal2).nid = 1;
+    Eye(camera2).nid = 3;
+  }
+  for (CInstance* c : All(obj::obj_camera)) Instance_Destroy(c);
+  Run_ProcessDeferred();
+  Deliver({0, kGrant, 1, 1, kLocalNetId, 0, 3, 40});
+  kwl::Frame frame("test", nullptr, nullptr);
+  for (CInstance* t : {m_terminal, terminal2}) {
+    EXPECT_TRUE(Eye(t).used.value().truthy());
+    EXPECT_EQ(LimpcityEyeNum(Eye(t).charge), 40);
+  }
+  for (CInstance* c : {m_camera, camera2}) {
+    EXPECT_TRUE(Eye(c).used.value().truthy());
+    EXPECT_EQ(LimpcityEyeNum(Eye(c).sprite_index), kInUse);
+  }
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 4);
+}
+
 TEST_F(LimpCityEyeTest, SteppingOffGivesTheCameraBackAndADeadPlayerSendsNothing) {
   Deliver({0, kGrant, 1, 1, kLocalNetId, 0, 3, 100});
   kwl::Frame frame("test", nullptr, nullptr);

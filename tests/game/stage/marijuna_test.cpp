@@ -649,7 +649,7 @@ CInstance* FirstPlatform() {
   return first;
 }
 
-TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
+TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
   const std::vector<CInstance*> platforms = {Make(obj::obj_marijuna_lavaplatform, 1000, 400),
                                              Make(obj::obj_marijuna_lavaplatform, 2000, 400)};
   if (All(kSensorBL).empty()) Make(kSensorBL, 0, 0);
@@ -671,7 +671,6 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
     for (CInstance* l : All(obj::obj_marijuna_lavaplatform)) {
       LavaPlatform(l).y = 400;
       LavaPlatform(l).state = 0;
-      LavaPlatform(l).prevState = 0;
     }
     CInstance* p = Local(1080, 383);
     // The foot sensors on the first platform's top row, or far from both.
@@ -681,17 +680,14 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
     game::obj_player_sensorBL.y = 401;
     game::obj_player_sensorBR.y = 401;
     DeliverUdp(LavaMessage(k.flag, k.state, 333.5f));
-    // The first platform in instance order takes the state as its state and
-    // its previous state, and the height; the other is left as it was.
-    CInstance* firstInstance = FirstPlatform();
-    ASSERT_NE(firstInstance, nullptr);
-    const LavaPlatform first(firstInstance), second(firstInstance == platforms[0] ? platforms[1] : platforms[0]);
-    EXPECT_EQ(MarijunaNum(first.y), k.flag == 0 ? 333.5 : 400);
-    EXPECT_EQ(MarijunaNum(first.state), k.flag == 0 ? k.state : 0);
-    EXPECT_EQ(MarijunaNum(first.prevState), k.flag == 0 ? k.state : 0);
-    EXPECT_EQ(MarijunaNum(second.y), 400);
-    EXPECT_EQ(MarijunaNum(second.state), 0);
-    EXPECT_EQ(MarijunaNum(second.prevState), 0);
+    // Every platform takes the state and the height, and keeps no variable
+    // of the message besides.
+    for (CInstance* l : platforms) {
+      const LavaPlatform platform(l);
+      EXPECT_EQ(MarijunaNum(platform.y), k.flag == 0 ? 333.5 : 400);
+      EXPECT_EQ(MarijunaNum(platform.state), k.flag == 0 ? k.state : 0);
+      EXPECT_FALSE(kwl::Call(kwl::kFn<"variable_instance_exists">, kwl::Value(double(l->i_id)), "prevState").truthy());
+    }
     EXPECT_EQ(MarijunaNum(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
     Instance_Destroy(p);
   }

@@ -12,6 +12,7 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "support/raised_error.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -238,6 +239,24 @@ TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
     }
     ClearScene();
   }
+}
+
+// The sprite lookup is the array builtin's: a state past the character's array
+// and a character the table lacks raise its own errors.
+TEST_F(SceneTest, ThePreDrawsLookupFailsWithTheArrayBuiltinsErrors) {
+  CInstance* i = MakeCharacter(kTailsCharacter);
+  const Animated s(i);
+  s.state = 40;
+  EXPECT_EQ(RaisedErrorOf([&] { kTailsCharacter.preDraw(i, i); }).rfind("array_get :: Index [40] out of range [", 0),
+            0u);
+  s.state = 0;
+  kwl::Frame frame("test", nullptr, nullptr);
+  const kwl::Value table = kwl::Call(kwl::kFn<"variable_global_get">, "player_anims");
+  const kwl::Value tails = kwl::Call(kwl::kFn<"ds_map_find_value">, table, 1);
+  kwl::Call(kwl::kFn<"ds_map_delete">, table, 1);
+  EXPECT_EQ(RaisedErrorOf([&] { kTailsCharacter.preDraw(i, i); }).rfind("array_get :: argument 0 is not an array", 0),
+            0u);
+  kwl::Call(kwl::kFn<"ds_map_set">, table, 1, tails);
 }
 
 TEST_F(SceneTest, KnuxIdleInTheMarijunaRoomShowsItsOwnSprite) {

@@ -75,9 +75,9 @@ TEST(UnlockablesDocument, ReadsAWholeRecord) {
   ASSERT_EQ(r.palettes.size(), game::unlockables::CharacterKeys().size());
   const game::unlockables::Palette* red = PaletteOf(r, 21);
   ASSERT_NE(red, nullptr);
-  EXPECT_EQ(red->name, "Red");
+  EXPECT_EQ(red->name, game::unlockables::Trade(std::string("Red")));
   EXPECT_TRUE(red->custom);
-  EXPECT_EQ(red->character, 21);
+  EXPECT_EQ(red->character, game::unlockables::Trade(21.0));
   EXPECT_EQ(red->colours.to, (std::vector<double>{0, 0, 0, 1}));
 }
 
@@ -106,7 +106,8 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
       {"no palettes", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]]}", false},
       {"a palette not named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"red\":{\"from\":[],\"to\":[]}"), false},
       {"a palette without its replacements", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"from\":[]}"), false},
-      {"a palette named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"name\":7,\"from\":[],\"to\":[]}"), false},
+      {"a palette whose name is a number", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"name\":7,\"from\":[],\"to\":[]}"), true},
+      {"a palette whose character is a text", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"character\":\"x\",\"from\":[],\"to\":[]}"), true},
       {"a character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(23)), true},
       {"the last character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(43)), true},
       {"a pet that is a text", Replaced(Document(), "\"pet\":2", "\"pet\":\"dog\""), false},
@@ -123,6 +124,19 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
   ASSERT_TRUE(ParseDocument(cases[0].text, &r, &error)) << error;
   EXPECT_FALSE(r.lobbyIcon.has_value());
   EXPECT_FALSE(r.pet.has_value());
+  // A palette's name and character pass on as the file gives them.
+  for (const auto& c : cases) {
+    if (std::string(c.what).rfind("a palette whose", 0) != 0) continue;
+    Record taken;
+    ASSERT_TRUE(ParseDocument(c.text, &taken, &error)) << error;
+    const game::unlockables::Palette* p = PaletteOf(taken, 100);
+    ASSERT_NE(p, nullptr);
+    if (c.what[16] == 'n') {
+      EXPECT_EQ(p->name, game::unlockables::Trade(7.0));
+    } else {
+      EXPECT_EQ(p->character, game::unlockables::Trade(std::string("x")));
+    }
+  }
 }
 
 TEST(UnlockablesDocument, AWriteKeepsWhatTheGameDoesNotKnowAndReadsBack) {

@@ -1,0 +1,134 @@
+// The idle menu's cost: the runner (a fresh process on the default data file,
+// its own HOME, no audio) is left at its main menu, and over five seconds the
+// processor time of its main thread and of its collector's thread is read from
+// /proc, with the collector's wake-ups. Beside it, in the same run, a thread of
+// this program that sleeps one frame (1/60 s) at a time: the least a paced idle
+// loop costs. The collector has nothing to free at an idle menu and should not
+// wake at all.
+//   bench_idle_menu [seconds]   (needs an X display; the data file is built by target game_data)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+struct ThreadUse {
+  double cpuSeconds = 0;
+  long wakeUps = 0;
+  bool found = false;
+};
+
+// The processor time and voluntary switches of the thread of `pid` whose name
+// is `name` (the main thread when `name` is empty).
+ThreadUse Use(pid_t pid, const std::string& name) {
+  ThreadUse use;
+  std::error_code ignored;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(dir, ignored)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    std::getline(comm, taskName);
+    const bool main = task.path().filename() == std::to_string(pid);
+    if (name.empty() ? !main : taskName != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    // Fields after the name: state is the 3rd of the line, utime the 14th, stime the 15th.
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int k = 3; k <= 15 && rest >> field; ++k) {
+      if (k == 14) utime = std::stol(field);
+      if (k == 15) stime = std::stol(field);
+    }
+    use.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeUps = std::stol(line.substr(24));
+    }
+    use.found = true;
+  }
+  return use;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::printf("bench_idle_menu: no X display (set DISPLAY, e.g. an Xvfb), nothing measured\n");
+    return 0;
+  }
+  char pattern[] = "/tmp/orv_bench_idle.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const std::string home = pattern;
+  const pid_t runner = fork();
+  if (runner < 0) return 1;
+  if (runner == 0) {
+    setenv("HOME", home.c_str(), 1);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    const std::string program = std::string(ORV_BUILD_DIR) + "/orvolith";
+    execl(program.c_str(), program.c_str(), "-noaudio", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The settings file is written as the game starts; the logo then gives way to
+  // the menu by itself within a few seconds.
+  const std::string settings = home + "/.config/Orvolith/1.bson";
+  for (int i = 0; i < 600 && !std::filesystem::exists(settings); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  const ThreadUse main0 = Use(runner, ""), gc0 = Use(runner, "GC Thread");
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const ThreadUse main1 = Use(runner, ""), gc1 = Use(runner, "GC Thread");
+  kill(runner, SIGTERM);
+  int status = 0;
+  waitpid(runner, &status, 0);
+  std::filesystem::remove_all(home);
+  if (!main0.found || !main1.found) {
+    std::printf("bench_idle_menu: the runner did not stay up (is %s/assets/game.unx built?)\n", ORV_BUILD_DIR);
+    return 1;
+  }
+
+  // The baseline: a thread that sleeps a frame at a time for as long.
+  double baselineCpu = 0;
+  long baselineWakes = 0;
+  std::thread idle([&] {
+    const double t0 = bench::thread_cpu_ns();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::microseconds(16667));
+      ++baselineWakes;
+    }
+    baselineCpu = (bench::thread_cpu_ns() - t0) / 1e9;
+  });
+  idle.join();
+
+  const double mainShare = (main1.cpuSeconds - main0.cpuSeconds) / seconds * 100;
+  const double gcShare = gc1.found ? (gc1.cpuSeconds - gc0.cpuSeconds) / seconds * 100 : 0;
+  const double gcWakes = gc1.found ? double(gc1.wakeUps - gc0.wakeUps) / seconds : 0;
+  const double baselineShare = baselineCpu / seconds * 100;
+  std::printf("idle menu over %.1f s: main thread %.1f %% of a core, collector's thread %.2f %% (%.1f wake-ups a second)\n",
+              seconds, mainShare, gcShare, gcWakes);
+  std::printf("a thread sleeping a frame at a time: %.3f %% of a core (%.1f wake-ups a second)\n", baselineShare,
+              double(baselineWakes) / seconds);
+  std::printf("collector's thread against it: %.2fx the processor time, %.2fx the wake-ups\n",
+              baselineShare > 0 ? gcShare / baselineShare : 0.0,
+              baselineWakes > 0 ? gcWakes / (double(baselineWakes) / seconds) : 0.0);
+  return 0;
+}
