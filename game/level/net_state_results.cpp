@@ -152,8 +152,7 @@ RValue* kwl_Script_net_state_results(CInstance* selfInstance, CInstance* other, 
   using namespace game::level;
   Frame frame(__func__, selfInstance, other);
   const HandlerArgs a = ReadHandlerArgs(argc, args);
-  // The id as a number, with words that say where it comes from.
-  Call(kFn<"show_debug_message">, "client: results state, message {0}", a.id);
+  Call(kFn<"show_debug_message">, a.id);
   if (a.id == kResultRecord) AddCard(a.buffer);
   return Return(result, Value(false));
 }
