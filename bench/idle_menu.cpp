@@ -1,11 +1,12 @@
 // The idle menu's cost: the runner (a fresh process on the default data file,
-// its own HOME, no audio) is left at its main menu, and over five seconds the
-// processor time of its main thread and of its collector's thread is read from
-// /proc, with the collector's wake-ups. Beside it, in the same run, a thread of
+// its own HOME, no audio) is left at its main menu, and over ten seconds the
+// processor time of all its threads (the graphics library's included), of its
+// main thread and of its collector's thread is read from /proc, with the
+// collector's wake-ups. Beside it, in the same run, a thread of
 // this program that sleeps one frame (1/60 s) at a time: the least a paced idle
 // loop costs. The collector has nothing to free at an idle menu and should not
 // wake at all.
-//   bench_idle_menu [seconds]   (needs an X display; the data file is built by target game_data)
+//   bench_idle_menu [seconds, default 10]   (needs an X display; the data file is built by target game_data)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -65,10 +66,26 @@ ThreadUse Use(pid_t pid, const std::string& name) {
   return use;
 }
 
+// The processor time of every thread of `pid` so far, ended ones included.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int k = 3; k <= 15 && rest >> field; ++k) {
+    if (k == 14) utime = std::stol(field);
+    if (k == 15) stime = std::stol(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   if (std::getenv("DISPLAY") == nullptr) {
     std::printf("bench_idle_menu: no X display (set DISPLAY, e.g. an Xvfb), nothing measured\n");
     return 0;
@@ -94,8 +111,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::this_thread::sleep_for(std::chrono::seconds(8));
   const ThreadUse main0 = Use(runner, ""), gc0 = Use(runner, "GC Thread");
+  const double all0 = ProcessCpuSeconds(runner);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const ThreadUse main1 = Use(runner, ""), gc1 = Use(runner, "GC Thread");
+  const double all1 = ProcessCpuSeconds(runner);
   kill(runner, SIGTERM);
   int status = 0;
   waitpid(runner, &status, 0);
@@ -119,10 +138,12 @@ int main(int argc, char** argv) {
   });
   idle.join();
 
+  const double allShare = (all1 - all0) / seconds * 100;
   const double mainShare = (main1.cpuSeconds - main0.cpuSeconds) / seconds * 100;
   const double gcShare = gc1.found ? (gc1.cpuSeconds - gc0.cpuSeconds) / seconds * 100 : 0;
   const double gcWakes = gc1.found ? double(gc1.wakeUps - gc0.wakeUps) / seconds : 0;
   const double baselineShare = baselineCpu / seconds * 100;
+  std::printf("idle menu over %.1f s: all threads %.1f %% of a core\n", seconds, allShare);
   std::printf("idle menu over %.1f s: main thread %.1f %% of a core, collector's thread %.2f %% (%.1f wake-ups a second)\n",
               seconds, mainShare, gcShare, gcWakes);
   std::printf("a thread sleeping a frame at a time: %.3f %% of a core (%.1f wake-ups a second)\n", baselineShare,
