@@ -32,6 +32,24 @@ struct ThreadUse {
   bool found = false;
 };
 
+// The processor time a /proc stat file gives (a thread's, or with the process's
+// own file every thread's so far, ended ones included); -1 when it cannot be read.
+double StatCpuSeconds(const std::filesystem::path& file) {
+  std::ifstream stat(file);
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  // Fields after the name: state is the 3rd of the line, utime the 14th, stime the 15th.
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int k = 3; k <= 15 && rest >> field; ++k) {
+    if (k == 14) utime = std::stol(field);
+    if (k == 15) stime = std::stol(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // The processor time and voluntary switches of the thread of `pid` whose name
 // is `name` (the main thread when `name` is empty).
 ThreadUse Use(pid_t pid, const std::string& name) {
@@ -44,19 +62,9 @@ ThreadUse Use(pid_t pid, const std::string& name) {
     std::getline(comm, taskName);
     const bool main = task.path().filename() == std::to_string(pid);
     if (name.empty() ? !main : taskName != name) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    // Fields after the name: state is the 3rd of the line, utime the 14th, stime the 15th.
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int k = 3; k <= 15 && rest >> field; ++k) {
-      if (k == 14) utime = std::stol(field);
-      if (k == 15) stime = std::stol(field);
-    }
-    use.cpuSeconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    const double cpu = StatCpuSeconds(task.path() / "stat");
+    if (cpu < 0) continue;
+    use.cpuSeconds = cpu;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeUps = std::stol(line.substr(24));
@@ -66,21 +74,8 @@ ThreadUse Use(pid_t pid, const std::string& name) {
   return use;
 }
 
-// The processor time of every thread of `pid` so far, ended ones included.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int k = 3; k <= 15 && rest >> field; ++k) {
-    if (k == 14) utime = std::stol(field);
-    if (k == 15) stime = std::stol(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+// The processor time of every thread of `pid` so far.
+double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 
 }  // namespace
 
