@@ -80,7 +80,9 @@ TEST_F(MenuShopMoneyTest, ThePopUpIsDrawnOverEveryShopPagesItems) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     // The shop pages' layers lie from depth -44 to -63.
     kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      if (i != button && i->i_depth <= -44 && i->i_depth >= -63) EXPECT_LT(button->i_depth, i->i_depth) << object;
+      if (i != button && i->i_depth <= -44 && i->i_depth >= -63) {
+        EXPECT_LT(button->i_depth, i->i_depth) << object;
+      }
       return true;
     });
   }

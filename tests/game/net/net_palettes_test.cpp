@@ -191,7 +191,9 @@ TEST_F(PaletteTest, APetNumberFarOutOfRangeStillSendsThePalette) {
     PaletteUnlockables().pet = pet;
     SendPalette();
     ASSERT_EQ(Sent().size(), 4u);
-    if (pet > 0) EXPECT_EQ(Sent()[3], Join({{1, 132, 0}, U16(7), {4, 0, 0, 0, 0}}));
+    if (pet > 0) {
+      EXPECT_EQ(Sent()[3], Join({{1, 132, 0}, U16(7), {4, 0, 0, 0, 0}}));
+    }
   }
 }
 
