@@ -136,7 +136,7 @@ inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& r
   uint64_t idAndPosition;
   std::memcpy(&idAndPosition, reinterpret_cast<const char*>(&ref) + offsetof(VariableRef, id), 8);
   if ((idAndPosition << 32 | cache->layout) != ref.cacheKey) return nullptr;
-  return cache->slots[int32_t(idAndPosition >> 32)];
+  return SlotCache_At(object, int32_t(idAndPosition >> 32));
 }
 // The own slot of a script variable (the caller checked the id is one):
 // exactly FindSlot(id), filling the instance's and the reference's caches.
