@@ -15,11 +15,11 @@
 #include "runtime/value/struct.h"
 
 float g_GlobalDrawDepth = 0.0f;
+ChainedHashMap<CInstance>* g_InstanceTable = nullptr;
 
 namespace {
 
 QkObjectBase* g_InstancePrototype = nullptr;
-ChainedHashMap<CInstance>* g_InstanceTable = nullptr;
 
 ChainedHashMap<CInstance>& InstanceTable() {
   if (g_InstanceTable == nullptr) {
@@ -394,8 +394,6 @@ void Instance_TableAdd(CInstance* instance) {
 void Instance_TableRemove(CInstance* instance) {
   if (instance != nullptr && g_InstanceTable != nullptr) g_InstanceTable->Remove(instance->i_id, instance);
 }
-
-CInstance* CInstance_Find(int32_t id) { return g_InstanceTable != nullptr ? g_InstanceTable->Find(id) : nullptr; }
 
 int32_t Instance_TableCount() { return g_InstanceTable != nullptr ? g_InstanceTable->count : 0; }
 

@@ -311,7 +311,8 @@ int32_t CInstance_GetId(const QkObjectBase* instance);
 // Filled and emptied by the run loop as instances are created and destroyed.
 void Instance_TableAdd(CInstance* instance);
 void Instance_TableRemove(CInstance* instance);
-CInstance* CInstance_Find(int32_t id);
+extern ChainedHashMap<CInstance>* g_InstanceTable;
+inline CInstance* CInstance_Find(int32_t id) { return g_InstanceTable != nullptr ? g_InstanceTable->Find(id) : nullptr; }
 int32_t Instance_TableCount();
 // Shutdown: every instance of the table is retired (the collector frees them).
 void Instance_DeleteAll();
