@@ -72,7 +72,9 @@ bool Variable_SetValueByIdChecked(int32_t target, int32_t id, int32_t index, RVa
 // own slot or an inherited "Property".
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value);
 // True when writes to the object pass the rollback-managed checks first.
-bool Variable_WritesAreChecked(const QkObjectBase* object);
+inline bool Variable_WritesAreChecked(const QkObjectBase* object) {
+  return g_RollbackManagedChecks && object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE;
+}
 // While managed objects are read-only, why; null otherwise.
 const char* Variable_ReadOnlyReason();
 
