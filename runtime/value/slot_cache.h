@@ -73,7 +73,7 @@ inline RValue** SlotCache_ExtraOfInstance(const QkObjectBase* instance) {
 // The cached slot at a position of the whole layout; null when not cached.
 inline RValue* SlotCache_At(const QkObjectBase* instance, int32_t position) {
   const SlotCache* cache = SlotCache_OfInstance(instance);
-  if (position < kSlotCacheSize) return cache->slots[position];
+  if (position < kSlotCacheSize) [[likely]] return cache->slots[position];
   const int32_t k = position - kSlotCacheSize;
   return k < cache->extraCount ? SlotCache_ExtraOfInstance(instance)[k] : nullptr;
 }
