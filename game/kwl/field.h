@@ -26,6 +26,10 @@ namespace kwl {
 template <Name N>
 class Field;
 
+// Fields named x and y take the places' position paths (game/kwl/place.h).
+template <Name N>
+inline constexpr bool kIsPositionName = sizeof(N.text) == 2 && (N.text[0] == 'x' || N.text[0] == 'y');
+
 // The base of every view: its place. Fields point at it, so a view is never
 // copied or moved.
 class View {
@@ -77,11 +81,17 @@ class Field {
   // ---- Reads
   // The whole value, a counted copy.
   Value value() const {
+    if constexpr (kIsPositionName<N>) {
+      if (const CInstance* instance = m_place->PositionInstance(var())) return Value(Place::PositionField(instance, var()));
+    }
     Value scratch;
     const RValue* v = m_place->Peek(var(), &scratch);
     return v == &scratch ? std::move(scratch) : Value::Of(*v);
   }
-  Num num() const { return m_place->Number(var()); }
+  Num num() const {
+    if constexpr (kIsPositionName<N>) return m_place->PositionNumber(var());
+    return m_place->Number(var());
+  }
   operator Num() const { return num(); }  // NOLINT: fields are numbers in arithmetic
   explicit operator bool() const {
     KwlValue scratch;
@@ -89,10 +99,19 @@ class Field {
   }
   // -1, 0, 1 or -2 (not comparable) against a number or another value.
   int CompareWith(Num x) const {
+    if constexpr (kIsPositionName<N>) {
+      if (const CInstance* instance = m_place->PositionInstance(var())) {
+        return Compare(Num(Place::PositionField(instance, var())), x);
+      }
+    }
     KwlValue scratch;
     return RValue_CompareWithReal(m_place->Peek(var(), &scratch), x.real(), true);
   }
   int CompareWith(const RValue& other) const {
+    if constexpr (kIsPositionName<N>) {
+      const CInstance* instance = other.kind == VALUE_REAL ? m_place->PositionInstance(var()) : nullptr;
+      if (instance != nullptr) return Compare(Num(Place::PositionField(instance, var())), Num(other.real));
+    }
     KwlValue scratch;
     return RValue_Compare(m_place->Peek(var(), &scratch), &other, true, g_MathEpsilon);
   }
@@ -120,14 +139,8 @@ class Field {
   const Field& operator=(const Field<M>& other) const {
     return *this = other.value();
   }
-  const Field& operator+=(Num x) const {
-    m_place->AddReal(var(), x.real());
-    return *this;
-  }
-  const Field& operator-=(Num x) const {
-    m_place->AddReal(var(), -x.real());
-    return *this;
-  }
+  const Field& operator+=(Num x) const { return Add(x.real()); }
+  const Field& operator-=(Num x) const { return Add(-x.real()); }
   const Field& operator*=(Num x) const {
     m_place->MulReal(var(), x.real());
     return *this;
@@ -135,7 +148,13 @@ class Field {
 
  private:
   const Field& Store(double x) const {
-    m_place->SetReal(var(), x);
+    if constexpr (kIsPositionName<N>) m_place->SetPosition(var(), x);
+    else m_place->SetReal(var(), x);
+    return *this;
+  }
+  const Field& Add(double x) const {
+    if constexpr (kIsPositionName<N>) m_place->AddPosition(var(), x);
+    else m_place->AddReal(var(), x);
     return *this;
   }
   const Place* m_place;

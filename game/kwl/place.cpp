@@ -10,13 +10,6 @@ namespace kwl {
 
 namespace {
 
-// The sole instance of a target number (runtime/script/sole_target.h), with a
-// few targets' answers kept at once: the game's loops alternate between sensors.
-CInstance* SoleTarget(int32_t target) {
-  static SoleTargetCache caches[16];
-  return Variable_SoleTargetInstance(target, &caches[uint32_t(target) % 16]);
-}
-
 // The entry of an instance builtin (x, image_xscale), whose getter and setter
 // every read and write of it on an instance ends in; null for other names.
 const BuiltinVariable* InstanceBuiltin(const Var& var) {
@@ -27,8 +20,7 @@ const BuiltinVariable* InstanceBuiltin(const Var& var) {
 // A target's read on its sole instance's own paths (the getters and slots the
 // checked read ends in); null when it names no sole instance or the read
 // needs more (a missing variable, which the checked read reports).
-const RValue* PeekSoleTarget(int32_t target, const Var& var, RValue* scratch) {
-  CInstance* sole = SoleTarget(target);
+const RValue* PeekSoleTarget(CInstance* sole, const Var& var, RValue* scratch) {
   if (sole == nullptr) return nullptr;
   QkObjectBase* object = reinterpret_cast<QkObjectBase*>(sole);
   if (var.builtin()) {
@@ -72,7 +64,7 @@ const RValue* Place::PeekSlow(const Var& var, RValue* scratch) const {
       Variable_GetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, scratch);
       return scratch;
     case Kind::Target:
-      if (const RValue* v = PeekSoleTarget(m_target, var, scratch)) return v;
+      if (const RValue* v = PeekSoleTarget(SoleTarget(), var, scratch)) return v;
       Variable_GetByIdChecked(m_target, var.id(), kArrayIndexWhole, scratch);
       return scratch;
   }
@@ -91,7 +83,7 @@ void Place::SetSlow(const Var& var, RValue* value) const {
       Variable_SetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, value);
       return;
     case Kind::Target:
-      if (CInstance* sole = SoleTarget(m_target)) {
+      if (CInstance* sole = SoleTarget()) {
         Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(sole), var.ref(), value);
         return;
       }
@@ -102,7 +94,7 @@ void Place::SetSlow(const Var& var, RValue* value) const {
 
 void Place::AddRealSlow(const Var& var, double x) const {
   if (m_kind == Kind::Target) {
-    if (CInstance* sole = SoleTarget(m_target)) {
+    if (CInstance* sole = SoleTarget()) {
       QkObjectBase* object = reinterpret_cast<QkObjectBase*>(sole);
       if (!var.builtin()) {
         // A real own slot of a target's sole instance: in place, as on self.

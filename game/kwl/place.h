@@ -10,19 +10,25 @@
 //    missing instance as the script would.
 // Every path is the runtime's own: nothing is cached beyond the reference's slot
 // cache and, for a target number that reaches exactly one instance, that
-// instance while no instance list changes (runtime/script/sole_target.h), so a
-// view always sees what the script would see.
+// instance while no instance list changes (runtime/script/sole_target.h, one
+// answer kept by each place), so a view always sees what the script would see.
+// x and y, which their getters read from the instance's fields and their
+// setters change by moving it, are read and moved in place on an instance or a
+// target's sole instance: the game moves and reads its sensors a pixel at a
+// time (fields named x and y take these paths, game/kwl/field.h).
 #pragma once
 
 #include <cstdint>
 
 #include "game/kwl/names.h"
 #include "game/kwl/value.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_call.h"
+#include "runtime/script/instance_variables.h"
+#include "runtime/script/sole_target.h"
 #include "runtime/script/variable_access.h"
-
-class CInstance;
+#include "runtime/value/instance.h"
 
 namespace kwl {
 
@@ -82,12 +88,61 @@ class Place {
     AddRealSlow(var, x);
   }
   void MulReal(const Var& var, double x) const;
+
+  // The instance whose x or y the position paths reach: an instance place's
+  // own, or a target's sole instance; null when the general path must decide
+  // (no builtin x and y, another kind of place, a missing instance).
+  CInstance* PositionInstance(const Var& var) const {
+    const int32_t id = var.id();
+    if (uint32_t(id) > uint32_t(kInstanceVariableY) || g_InstanceVariableCount <= kInstanceVariableY) return nullptr;
+    if (m_kind == Kind::Object) return Instance_Cast(m_object);
+    return m_kind == Kind::Target ? SoleTarget() : nullptr;
+  }
+  // What the getter of x or y reads, and the move its setter makes.
+  static double PositionField(const CInstance* instance, const Var& var) {
+    return var.id() == kInstanceVariableX ? instance->i_x : instance->i_y;
+  }
+  // x and y (var names one of them): the instance's field where the position
+  // paths apply, else the general read and writes above.
+  Num PositionNumber(const Var& var) const {
+    if (const CInstance* instance = PositionInstance(var)) return Num(PositionField(instance, var));
+    return Number(var);
+  }
+  void SetPosition(const Var& var, double x) const {
+    if (CInstance* instance = PositionInstance(var); instance != nullptr && !g_RollbackManagedChecks) {
+      MoveTo(instance, var, x);
+      return;
+    }
+    SetReal(var, x);
+  }
+  void AddPosition(const Var& var, double x) const {
+    if (CInstance* instance = PositionInstance(var); instance != nullptr && !g_RollbackManagedChecks) {
+      MoveTo(instance, var, PositionField(instance, var) + x);
+      return;
+    }
+    AddReal(var, x);
+  }
   // Elements of an array variable.
   void GetElement(const Var& var, int32_t index, RValue* out) const;
   void SetElement(const Var& var, int32_t index, RValue* value) const;
 
  private:
   Place(Kind kind, QkObjectBase* object, int32_t target) : m_kind(kind), m_object(object), m_target(target) {}
+  // The sole instance of the target number, or null: Variable_SoleTargetInstance
+  // with this place's own cache, which holds nothing but the answer for its
+  // target (filled for object targets only), so an unchanged count of edits is
+  // all the kept answer needs.
+  CInstance* SoleTarget() const {
+    if (m_sole.edits == g_InstanceListEdits) {
+      CInstance* instance = m_sole.instance;
+      return instance != nullptr && Instance_IsLive(instance->i_flags) ? instance : nullptr;
+    }
+    return Variable_SoleTargetInstanceMiss(m_target, &m_sole);
+  }
+  static void MoveTo(CInstance* instance, const Var& var, double to) {
+    if (var.id() == kInstanceVariableX) instance->SetPosition(float(to), instance->i_y);
+    else instance->SetPosition(instance->i_x, float(to));
+  }
   const RValue* PeekSlow(const Var& var, RValue* scratch) const;
   void SetSlow(const Var& var, RValue* value) const;
   void AddRealSlow(const Var& var, double x) const;
@@ -95,6 +150,7 @@ class Place {
   Kind m_kind;
   QkObjectBase* m_object;
   int32_t m_target;
+  mutable SoleTargetCache m_sole;
 };
 
 }  // namespace kwl

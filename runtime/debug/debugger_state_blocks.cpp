@@ -141,7 +141,7 @@ void Debug_WriteCallStack(DebugOut& out, bool wanted) {
   uint32_t frames = 0;
   for (VMExec* ctx = current; ctx != nullptr; ctx = ctx->older) {
     if (ctx != current) {
-      WriteEntry(out, ctx, ctx->buffer, ctx->currentPc, ctx->self, ctx->other, ctx->args, ctx->argc, ctx->locals);
+      WriteEntry(out, ctx, ctx->buffer, VM_RunningPc(ctx), ctx->self, ctx->other, ctx->args, ctx->argc, ctx->locals);
       frames++;
     }
     frames += uint32_t(WriteNestedRecords(out, ctx));
@@ -156,8 +156,8 @@ void Debug_WriteFrameBlock(DebugOut& out, int32_t flags) {
     return;
   }
   // The published address of the code (where breakpoints go), not the copy that runs.
-  out.U64(reinterpret_cast<uintptr_t>(ctx->buffer->m_code) + uint64_t(ctx->currentPc));
-  out.U32(uint32_t(ctx->currentPc));
+  out.U64(reinterpret_cast<uintptr_t>(ctx->buffer->m_code) + uint64_t(VM_RunningPc(ctx)));
+  out.U32(uint32_t(VM_RunningPc(ctx)));
   QkObjectBase* self = AsObject(ctx->self);
   Debug_WriteObjectRef(out, self);
   Debug_WriteObjectRef(out, AsObject(ctx->other));

@@ -178,6 +178,9 @@ void CollisionList_AddInstance(CollisionList* list, CInstance* instance) {
 CInstance* Collision_Point(QkObjectBase* self, int32_t target, bool precise, bool notme, CollisionList* list,
                            float x, float y) {
   if (g_RunRoom == nullptr) return nullptr;
+  if (list == nullptr && target >= kTargetFirstInstanceId) {
+    return Collision_PointOnInstanceId(Instance_Cast(self), 3, target, precise, notme, x, y);
+  }
   Query q = MakeQuery(self, 3, target, precise, notme, list, Shape::Point, x, y, x, y);
   return DirectScan(q);
 }
@@ -203,6 +206,9 @@ CInstance* Collision_Line(QkObjectBase* self, int32_t tree, int32_t target, bool
 
 CInstance* Instance_Position(int32_t tree, int32_t target, CollisionList* list, float x, float y) {
   if (g_RunRoom == nullptr) return nullptr;
+  if (list == nullptr && target >= kTargetFirstInstanceId) {
+    return Collision_PointOnInstanceId(nullptr, tree, target, true, false, x, y);
+  }
   Query q = MakeQuery(nullptr, tree, target, true, false, list, Shape::Point, x, y, x, y);
   return DirectScan(q);
 }

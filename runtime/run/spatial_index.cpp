@@ -105,19 +105,6 @@ InstanceRTree* SpatialIndex_GetTree(int32_t tree) {
   return g_Trees[tree];
 }
 
-int32_t SpatialIndex_TreeIndexFor(CInstance* instance) {
-  // Without an instance the current self would decide; no script self is
-  // published by the code runtime, so such calls use the room tree.
-  if (instance == nullptr || !Object_IsInstance(instance)) return 0;
-  if ((instance->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0) return 2;
-  if ((instance->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) return 1;
-  return 0;
-}
-
-bool SpatialIndex_InTree(CInstance* instance, int32_t tree) {
-  return tree == 3 || SpatialIndex_TreeIndexFor(instance) == tree;
-}
-
 InstanceRTree::Rect SpatialIndex_RectOf(const CInstance* instance) {
   const float* b = instance->i_bbox;
   return InstanceRTree::Rect{{std::min(b[0], b[2]), std::min(b[1], b[3])}, {std::max(b[0], b[2]), std::max(b[1], b[3])}};

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/run/rtree.h"
+#include "runtime/value/instance.h"
 
 class CInstance;
 class CObjectDef;
@@ -25,9 +26,19 @@ constexpr int32_t kTargetFirstInstanceId = 100000;  // above 99999: an instance 
 InstanceRTree* SpatialIndex_GetTree(int32_t tree);
 // 2 for GUI-space instances (0x4000000), 1 for other non-room layers
 // (0x2000000), else 0; a null or non-instance argument uses the current self.
-int32_t SpatialIndex_TreeIndexFor(CInstance* instance);
+// Inline: every candidate of a collision query asks.
+inline int32_t SpatialIndex_TreeIndexFor(CInstance* instance) {
+  // Without an instance the current self would decide; no script self is
+  // published by the code runtime, so such calls use the room tree.
+  if (instance == nullptr || !Object_IsInstance(instance)) return 0;
+  if ((instance->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0) return 2;
+  if ((instance->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) return 1;
+  return 0;
+}
 // True when tree is 3 (any) or the instance's tree.
-bool SpatialIndex_InTree(CInstance* instance, int32_t tree);
+inline bool SpatialIndex_InTree(CInstance* instance, int32_t tree) {
+  return tree == 3 || SpatialIndex_TreeIndexFor(instance) == tree;
+}
 // The instance's box with its corners ordered.
 InstanceRTree::Rect SpatialIndex_RectOf(const CInstance* instance);
 // Whether box changes of the instance reach its tree.

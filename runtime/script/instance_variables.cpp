@@ -439,7 +439,7 @@ struct Row {
 #define RW(name) Row{#name, name##_Get, name##_Set}
 #define RO(name) Row{#name, name##_Get, nullptr}
 
-const Row kRows[] = {
+constexpr Row kRows[] = {
     RW(x), RW(y), RW(xprevious), RW(yprevious), RW(xstart), RW(ystart), RW(hspeed), RW(vspeed), RW(direction),
     RW(speed), RW(friction), RW(gravity), RW(gravity_direction), RO(in_collision_tree), RO(object_index), RO(id),
     RW(alarm), RW(solid), RW(visible), RO(managed), RO(collision_space), RW(persistent), RW(depth), RO(bbox_left),
@@ -458,6 +458,9 @@ const Row kRows[] = {
     RO(on_ui_layer), RO(in_sequence), RO(sequence_instance), RW(drawn_by_sequence),
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kInstanceVariableCount, "93 per-instance variables");
+static_assert(kRows[kInstanceVariableX].name[0] == 'x' && kRows[kInstanceVariableX].name[1] == '\0' &&
+                  kRows[kInstanceVariableY].name[0] == 'y' && kRows[kInstanceVariableY].name[1] == '\0',
+              "x and y are the first rows");
 
 }  // namespace
 

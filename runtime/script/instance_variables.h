@@ -9,6 +9,10 @@
 
 // Number of per-instance variables.
 constexpr int32_t kInstanceVariableCount = 93;
+// The ids of x and y, the first two of them: compiled code's position fast
+// paths read the fields and call the setters' SetPosition themselves.
+constexpr int32_t kInstanceVariableX = 0;
+constexpr int32_t kInstanceVariableY = 1;
 
 // Registers the 93 variables, in their fixed order, through BuiltinVariable_Add.
 void InstanceVariables_Register();

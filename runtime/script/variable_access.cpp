@@ -289,10 +289,6 @@ bool Variable_GetFromFirstInstance(int32_t objectIndex, int32_t id, int32_t inde
 
 // ---- Writes --------------------------------------------------------------------
 
-bool Variable_WritesAreChecked(const QkObjectBase* object) {
-  return g_RollbackManagedChecks && object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE;
-}
-
 const char* Variable_ReadOnlyReason() { return g_RollbackReadOnly > 0 ? g_RollbackReadOnlyReason : nullptr; }
 
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value) {

@@ -72,7 +72,9 @@ bool Variable_SetValueByIdChecked(int32_t target, int32_t id, int32_t index, RVa
 // own slot or an inherited "Property".
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value);
 // True when writes to the object pass the rollback-managed checks first.
-bool Variable_WritesAreChecked(const QkObjectBase* object);
+inline bool Variable_WritesAreChecked(const QkObjectBase* object) {
+  return g_RollbackManagedChecks && object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE;
+}
 // While managed objects are read-only, why; null otherwise.
 const char* Variable_ReadOnlyReason();
 
@@ -136,7 +138,7 @@ inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& r
   uint64_t idAndPosition;
   std::memcpy(&idAndPosition, reinterpret_cast<const char*>(&ref) + offsetof(VariableRef, id), 8);
   if ((idAndPosition << 32 | cache->layout) != ref.cacheKey) return nullptr;
-  return cache->slots[int32_t(idAndPosition >> 32)];
+  return SlotCache_At(object, int32_t(idAndPosition >> 32));
 }
 // The own slot of a script variable (the caller checked the id is one):
 // exactly FindSlot(id), filling the instance's and the reference's caches.

@@ -215,6 +215,18 @@ uint8_t* VM_DoExit(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoBreak(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 
+// The byte offsets of the instruction being run and of the one after it. The
+// dispatch keeps the instruction's number (current); the offsets follow from it
+// (the debugging dispatch also stores them in currentPc and pc as it goes).
+inline int32_t VM_RunningPc(const VMExec* ctx) {
+  if (ctx->ops == nullptr || ctx->current < 0 || ctx->current > ctx->count) return ctx->currentPc;
+  return int32_t(ctx->ops[ctx->current].offset);
+}
+inline int32_t VM_FollowingPc(const VMExec* ctx) {
+  if (ctx->ops == nullptr || ctx->current < 0 || ctx->current >= ctx->count) return ctx->pc;
+  return int32_t(ctx->ops[ctx->current + 1].offset);
+}
+
 // Branch: pc and the next instruction from a byte offset the verifier checked.
 inline void VM_JumpTo(VMExec* ctx, int32_t offset) {
   ctx->pc = offset;

@@ -30,7 +30,7 @@ int32_t VM_TotalDepth() {
 void VM_RecordStep(int32_t kind) {
   VMStepRequest request;
   if (const VMExec* ctx = g_VMCurrent) {
-    request.line = VM_LineAt(ctx, ctx->currentPc);
+    request.line = VM_LineAt(ctx, VM_RunningPc(ctx));
     request.code = ctx->code;
     request.self = ctx->self;
     request.depth = VM_TotalDepth();
@@ -42,7 +42,7 @@ void VM_RecordStep(int32_t kind) {
 bool VM_StepStopsHere(const VMExec* ctx) {
   const VMStepRequest& r = g_VMStepRequest;
   const bool otherCode = ctx->code != r.code || ctx->self != r.self;
-  if (!otherCode && VM_LineAt(ctx, ctx->currentPc) == r.line) return false;
+  if (!otherCode && VM_LineAt(ctx, VM_RunningPc(ctx)) == r.line) return false;
   switch (r.kind) {
     case kVMStepInto: return true;
     case kVMStepOver: return VM_TotalDepth() <= r.depth;

@@ -11,7 +11,7 @@ bool VM_FrameDebugInfo(VMExec* frame, int32_t* position, const char** source) {
   if (frame == nullptr || frame->code == nullptr) return false;
   const char* text = frame->code->m_source;
   if (text == nullptr || text[0] == '\0') return false;
-  if (position != nullptr) *position = frame->currentPc;
+  if (position != nullptr) *position = VM_RunningPc(frame);
   if (source != nullptr) *source = text;
   return true;
 }

@@ -211,10 +211,10 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       continue;
     }
     if constexpr (!Debug) {
+      // The instruction's offsets are not stored: VM_RunningPc and
+      // VM_FollowingPc find them from its number when they are wanted.
       const VMPreparedOp* op = ctx->ops + i;
       ctx->current = i;
-      ctx->currentPc = int32_t(op->offset);
-      ctx->pc = int32_t(op[1].offset);
       ctx->next = i + 1;
       sp = op->handler(op->word, sp, ctx->codeBytes + op->offset + 4, ctx);
     } else {
@@ -494,7 +494,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
   auto* f = reinterpret_cast<VMFrameRecord*>(args - sizeof(VMFrameRecord));
   std::memset(f, 0, sizeof *f);
   f->magic = kFrameMagic;
-  f->savedPc = ctx->pc;
+  f->savedPc = VM_FollowingPc(ctx);
   f->savedCallWord = ctx->callWord;
   f->savedArgumentCount = ctx->argc;
   f->previousFrame = VM_DistanceFromEnd(ctx, ctx->frame);

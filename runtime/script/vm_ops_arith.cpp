@@ -501,7 +501,24 @@ bool PlainNumber(uint8_t type, const uint8_t* p, double* out) {
   }
 }
 
-uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
+// The commonest case in the handler itself: a real value below a real, an
+// int32 or a real value, the result a real value (what RunArith gives them);
+// null when the case is another.
+template <uint8_t Op>
+[[gnu::always_inline]] inline uint8_t* RealArith(uint32_t word, uint8_t* sp) {
+  const uint8_t topType = FirstType(word);
+  if (SecondType(word) != kTypeVar) return nullptr;
+  uint8_t* belowAt = sp + kSlotSize[topType];
+  RValue* below = Item_Value(belowAt);
+  double y;
+  if (below->kind != VALUE_REAL || !PlainNumber(topType, sp, &y)) return nullptr;
+  const double x = below->real;
+  below->real = Op == kOpAdd ? x + y : Op == kOpSub ? x - y : x * y;
+  below->flags = 0;
+  return belowAt;
+}
+
+[[gnu::noinline]] uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
   const Operands o(word, sp);
   const auto [topType, belowType, topAt, belowAt, end] = o;
   // A real value and a real, an int32 or a real value: the commonest case
@@ -533,9 +550,18 @@ uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
 
 }  // namespace
 
-uint8_t* VM_DoAdd(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kAdd, w, sp, c); }
-uint8_t* VM_DoSub(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kSub, w, sp, c); }
-uint8_t* VM_DoMul(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kMul, w, sp, c); }
+uint8_t* VM_DoAdd(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) {
+  if (uint8_t* r = RealArith<kOpAdd>(w, sp)) return r;
+  return RunArith(kAdd, w, sp, c);
+}
+uint8_t* VM_DoSub(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) {
+  if (uint8_t* r = RealArith<kOpSub>(w, sp)) return r;
+  return RunArith(kSub, w, sp, c);
+}
+uint8_t* VM_DoMul(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) {
+  if (uint8_t* r = RealArith<kOpMul>(w, sp)) return r;
+  return RunArith(kMul, w, sp, c);
+}
 uint8_t* VM_DoDiv(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kDiv, w, sp, c); }
 uint8_t* VM_DoRem(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kRem, w, sp, c); }
 uint8_t* VM_DoMod(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* c) { return RunArith(kMod, w, sp, c); }
@@ -751,18 +777,13 @@ bool CompareStringNumber(int kind, const Num& s, const Num& n, bool stringBelow)
 
 }  // namespace
 
-uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+namespace {
+
+[[gnu::noinline]] uint8_t* GeneralSet(uint32_t word, uint8_t* sp, VMExec* ctx) {
   const Operands o(word, sp);
   const auto [topType, belowType, topAt, belowAt, operandsEnd] = o;
   uint8_t* end = operandsEnd;
   const int kind = (word >> 8) & 0xF;
-  // Two reals, the commonest comparison, skip the general loading.
-  double x, y;
-  if (RealItem(belowType, belowAt, &x) && RealItem(topType, topAt, &y)) {
-    end -= 8;
-    Item_Set<int32_t>(end, CompareReals(kind, x, y) ? 1 : 0);
-    return end;
-  }
   const Num b = Load(topType, topAt, true);
   const Num a = Load(belowType, belowAt, true);
   bool result = false;
@@ -801,6 +822,21 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   end -= 8;
   Item_Set<int32_t>(end, result ? 1 : 0);
   return end;
+}
+
+}  // namespace
+
+uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+  // Two reals, the commonest comparison, skip the general loading.
+  const uint8_t topType = FirstType(word), belowType = SecondType(word);
+  uint8_t* belowAt = sp + kSlotSize[topType];
+  double x, y;
+  if (RealItem(belowType, belowAt, &x) && RealItem(topType, sp, &y)) {
+    uint8_t* end = belowAt + kSlotSize[belowType] - 8;
+    Item_Set<int32_t>(end, CompareReals((word >> 8) & 0xF, x, y) ? 1 : 0);
+    return end;
+  }
+  return GeneralSet(word, sp, ctx);
 }
 
 // ---- Conversion ------------------------------------------------------------------------------

@@ -30,7 +30,10 @@ using namespace vm;
 
 namespace {
 
-inline void Jump(VMExec* ctx, uint32_t word) { VM_JumpTo(ctx, ctx->currentPc + 4 * BranchWords(word)); }
+// Handlers run while the dispatch keeps current, so its offset is the running one.
+inline void Jump(VMExec* ctx, uint32_t word) {
+  VM_JumpTo(ctx, int32_t(ctx->ops[ctx->current].offset) + 4 * BranchWords(word));
+}
 
 // A call's result, freed if the call unwinds before handing it to the stack.
 struct PendingResult {

@@ -19,12 +19,14 @@ namespace {
 
 // Kinds a member read or write copies as 16 bytes with nothing else to do.
 bool IsPlainNumber(uint32_t kind) {
+  constexpr uint32_t kPlain = 1u << VALUE_REAL | 1u << VALUE_INT32 | 1u << VALUE_INT64 | 1u << VALUE_BOOL;
   const uint32_t k = kind & KIND_MASK;
-  return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+  return k < 32 && (kPlain >> k & 1) != 0;
 }
 
-// The own slot of a member of self that is no instance builtin, or null.
-RValue* OwnSlot(QkObjectBase* self, int32_t id) {
+// The own slot of a member of self that is no instance builtin, or null
+// (inline in both handlers: it is most of their work).
+[[gnu::always_inline]] inline RValue* OwnSlot(QkObjectBase* self, int32_t id) {
   if (self == nullptr) return nullptr;
   if (id <= kBuiltinVariableIdLast && id < g_InstanceVariableCount && self->m_objectKind == OBJECT_KIND_INSTANCE) {
     return nullptr;

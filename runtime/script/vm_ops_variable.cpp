@@ -106,8 +106,6 @@ uint8_t* VM_DecodeReference(uint32_t word, const uint8_t* operand, uint8_t* p, V
   return p;
 }
 
-QkObjectBase* VM_SelfObject(VMExec* ctx) { return reinterpret_cast<QkObjectBase*>(ctx->self); }
-
 int32_t VM_ArgumentVariableId() { return g_InstanceVariableCount + 1; }
 
 QkObjectBase* VM_ObjectOfValue(const RValue* v) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/script/vm_context.h"
 #include "runtime/value/rvalue.h"
 
 struct VMExec;
@@ -28,7 +29,8 @@ uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
 uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint8_t* operand, VMExec* ctx,
                           uint8_t valueType, RValue* value);
 
-QkObjectBase* VM_SelfObject(VMExec* ctx);
+// Inline: the commonest variable instructions ask it first.
+inline QkObjectBase* VM_SelfObject(VMExec* ctx) { return reinterpret_cast<QkObjectBase*>(ctx->self); }
 // The builtin variable `argument` (argument0 follows it).
 int32_t VM_ArgumentVariableId();
 // A struct's object, or a pointer that is a live script object; else null.

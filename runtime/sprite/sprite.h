@@ -399,7 +399,18 @@ bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, CInstance* eventT
 // conversions take; null when the memory is refused.
 std::unique_ptr<IBitmap> Sprite_PixelsAsBitmap(const void* pixels, int32_t width, int32_t height);
 
-CSprite* Sprite_Get(int32_t index);
+// The table's slots (sprite_table.cpp keeps them), read inline by Sprite_Get:
+// collision tests ask for sprites several times a candidate.
+struct SpriteTableSlot {
+  CSprite* sprite;
+  char* name;
+  bool owned;
+};
+extern SpriteTableSlot* g_SpriteSlots;
+extern int32_t g_SpriteCount;
+inline CSprite* Sprite_Get(int32_t index) {
+  return index >= 0 && index < g_SpriteCount ? g_SpriteSlots[index].sprite : nullptr;
+}
 bool Sprite_Exists(int32_t index);
 // The slot's name; "<undefined>" out of range or for an empty slot.
 const char* Sprite_GetName(int32_t index);

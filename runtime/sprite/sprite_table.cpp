@@ -10,13 +10,12 @@
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/sprite/sprite.h"
 
+SpriteTableSlot* g_SpriteSlots = nullptr;
+int32_t g_SpriteCount = 0;
+
 namespace {
 
-struct Slot {
-  CSprite* sprite;
-  char* name;
-  bool owned;
-};
+using Slot = SpriteTableSlot;
 
 // Open addressing with Robin Hood placement, keyed by the 31-bit name hash only
 // (two names with one hash share an entry: the later one wins).
@@ -25,9 +24,8 @@ struct NameEntry {
   int32_t index;
 };
 
+// The slots and their count are g_SpriteSlots and g_SpriteCount (sprite.h).
 struct Table {
-  Slot* slots = nullptr;
-  int32_t count = 0;
   int32_t loaded = 0;
   NameEntry* names = nullptr;
   int32_t capacity = 0;
@@ -118,14 +116,14 @@ char* CopyName(const char* text) {
 }
 
 void Grow(int32_t count) {
-  if (count <= g_table.count) return;
-  MemoryManager::ReAllocPtr(&g_table.slots, sizeof(Slot) * size_t(count), __FILE__, __LINE__);
-  for (int32_t i = g_table.count; i < count; ++i) g_table.slots[i] = Slot{nullptr, nullptr, false};
-  g_table.count = count;
+  if (count <= g_SpriteCount) return;
+  MemoryManager::ReAllocPtr(&g_SpriteSlots, sizeof(Slot) * size_t(count), __FILE__, __LINE__);
+  for (int32_t i = g_SpriteCount; i < count; ++i) g_SpriteSlots[i] = Slot{nullptr, nullptr, false};
+  g_SpriteCount = count;
 }
 
 void EmptySlot(int32_t index) {
-  Slot& s = g_table.slots[index];
+  Slot& s = g_SpriteSlots[index];
   if (s.owned) delete s.sprite;
   if (s.name != nullptr) {
     // The name's entry goes whichever slot it points at: a later sprite of the
@@ -142,7 +140,7 @@ void EmptySlot(int32_t index) {
 CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned) {
   if (index < 0) return nullptr;
   Grow(index + 1);
-  if (g_table.slots[index].sprite != nullptr || g_table.slots[index].name != nullptr) EmptySlot(index);
+  if (g_SpriteSlots[index].sprite != nullptr || g_SpriteSlots[index].name != nullptr) EmptySlot(index);
   if (sprite == nullptr) {
     sprite = new CSprite();
     owned = true;
@@ -152,7 +150,7 @@ CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned
     std::snprintf(generated, sizeof generated, "__newsprite%d", int(index));
     name = generated;
   }
-  Slot& s = g_table.slots[index];
+  Slot& s = g_SpriteSlots[index];
   s.sprite = sprite;
   s.owned = owned;
   s.name = CopyName(name);
@@ -162,14 +160,11 @@ CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned
   return sprite;
 }
 
-CSprite* Sprite_Get(int32_t index) {
-  return index >= 0 && index < g_table.count ? g_table.slots[index].sprite : nullptr;
-}
 
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 
 const char* Sprite_GetName(int32_t index) {
-  return Sprite_Exists(index) ? g_table.slots[index].name : "<undefined>";
+  return Sprite_Exists(index) ? g_SpriteSlots[index].name : "<undefined>";
 }
 
 int32_t Sprite_Find(const char* name) {
@@ -179,7 +174,7 @@ int32_t Sprite_Find(const char* name) {
 }
 
 int32_t Sprite_New(const char* name) {
-  const int32_t index = g_table.count;
+  const int32_t index = g_SpriteCount;
   Sprite_Put(index, nullptr, name, true);
   return index;
 }
@@ -199,32 +194,32 @@ void Sprite_ReleaseFromGroup(int32_t index) {
 }
 
 void Sprite_TakeBack(int32_t index) {
-  if (index < 0 || index >= g_table.count) return;
+  if (index < 0 || index >= g_SpriteCount) return;
   EmptySlot(index);
   // Only the last slot can go: the indices below it stay as they were.
-  if (index == g_table.count - 1 && index >= g_table.loaded) --g_table.count;
+  if (index == g_SpriteCount - 1 && index >= g_table.loaded) --g_SpriteCount;
 }
 
-int32_t Sprite_Count() { return g_table.count; }
+int32_t Sprite_Count() { return g_SpriteCount; }
 int32_t Sprite_LoadedCount() { return g_table.loaded; }
 
 int32_t Sprite_CountUsed() {
   int32_t n = 0;
-  for (int32_t i = 0; i < g_table.count; ++i) n += g_table.slots[i].sprite != nullptr;
+  for (int32_t i = 0; i < g_SpriteCount; ++i) n += g_SpriteSlots[i].sprite != nullptr;
   return n;
 }
 
 void Sprite_List(std::vector<int32_t>* out) {
-  for (int32_t i = 0; i < g_table.count; ++i) {
-    if (g_table.slots[i].sprite != nullptr) out->push_back(i);
+  for (int32_t i = 0; i < g_SpriteCount; ++i) {
+    if (g_SpriteSlots[i].sprite != nullptr) out->push_back(i);
   }
 }
 
 void Sprite_Init() {
-  for (int32_t i = 0; i < g_table.count; ++i) EmptySlot(i);
-  MemoryManager::Free(g_table.slots);
-  g_table.slots = nullptr;
-  g_table.count = 0;
+  for (int32_t i = 0; i < g_SpriteCount; ++i) EmptySlot(i);
+  MemoryManager::Free(g_SpriteSlots);
+  g_SpriteSlots = nullptr;
+  g_SpriteCount = 0;
   g_table.loaded = 0;
   for (int32_t i = 0; i < g_table.capacity; ++i) g_table.names[i].hash = -1;
   g_table.used = 0;

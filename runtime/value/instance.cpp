@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/physics/physics_instance.h"
@@ -14,11 +15,11 @@
 #include "runtime/value/struct.h"
 
 float g_GlobalDrawDepth = 0.0f;
+ChainedHashMap<CInstance>* g_InstanceTable = nullptr;
 
 namespace {
 
 QkObjectBase* g_InstancePrototype = nullptr;
-ChainedHashMap<CInstance>* g_InstanceTable = nullptr;
 
 ChainedHashMap<CInstance>& InstanceTable() {
   if (g_InstanceTable == nullptr) {
@@ -144,6 +145,9 @@ CInstance::~CInstance() {
   delete i_pathtimeline;
   i_pathtimeline = nullptr;
   i_sequenceinstance = nullptr;
+  std::free(i_slotextra);
+  i_slotextra = nullptr;
+  i_slotcache.extraCount = 0;
   if (m_tableSlot >= 0) {
     GCObjectTable_Remove(this);
     m_tableSlot = -1;
@@ -391,8 +395,6 @@ void Instance_TableRemove(CInstance* instance) {
   if (instance != nullptr && g_InstanceTable != nullptr) g_InstanceTable->Remove(instance->i_id, instance);
 }
 
-CInstance* CInstance_Find(int32_t id) { return g_InstanceTable != nullptr ? g_InstanceTable->Find(id) : nullptr; }
-
 int32_t Instance_TableCount() { return g_InstanceTable != nullptr ? g_InstanceTable->count : 0; }
 
 void Instance_DeleteAll() {
@@ -415,6 +417,8 @@ float Object_GetDrawDepth(QkObjectBase* object) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(CInstance, i_slotcache) == sizeof(QkObjectBase), "SlotCache_OfInstance finds it there");
+static_assert(offsetof(CInstance, i_slotextra) == kSlotCacheExtraOffset, "SlotCache_ExtraOfInstance finds it there");
+static_assert(sizeof(CInstance) == 576, "the extra array's pointer fills the padding of the last line");
 static_assert(offsetof(CInstance, m_objectKind) >= 64 && offsetof(CInstance, i_objindex) + sizeof(int32_t) <= 192,
               "the kind, the slot cache and the walk fields share two cache lines");
 #pragma GCC diagnostic pop
@@ -423,14 +427,29 @@ RValue* CInstance::FindSlotCaching(int32_t id, uint32_t* layout, int32_t* positi
   RValue* slot = FindSlot(id);
   SlotCache& cache = i_slotcache;
   if (cache.layout == kSlotLayoutNone) cache.layout = i_object != nullptr ? i_object->m_slotLayout : kSlotLayoutShared;
-  const int32_t k = SlotLayout_Position(cache.layout, id);
+  const int32_t k = SlotLayout_CachePosition(cache.layout, id);
   if (k < 0) return slot;
+  if (k < kSlotCacheSize) {
+    cache.slots[k] = slot;
+  } else {
+    const int32_t e = k - kSlotCacheSize;
+    if (e >= cache.extraCount) {
+      // Grown by doubling, so that a layout filling up costs few copies.
+      const int32_t count = std::min(kSlotCacheExtraSize, std::max({e + 1, 2 * cache.extraCount, 8}));
+      auto* grown = static_cast<RValue**>(std::realloc(i_slotextra, sizeof(RValue*) * size_t(count)));
+      if (grown == nullptr) return slot;
+      std::fill(grown + cache.extraCount, grown + count, nullptr);
+      i_slotextra = grown;
+      cache.extraCount = count;
+    }
+    i_slotextra[e] = slot;
+  }
   *layout = cache.layout;
   *position = k;
-  cache.slots[k] = slot;
   return slot;
 }
 
 void CInstance::ForgetSlotCache() {
   for (RValue*& slot : i_slotcache.slots) slot = nullptr;
+  std::fill(i_slotextra, i_slotextra + i_slotcache.extraCount, nullptr);
 }

@@ -222,8 +222,9 @@ class alignas(64) CInstance : public QkObjectBase {
   bool ReadFromBuffer(SaveReader& in, bool addToObjectLists);
 
   // ---- Own-slot cache of compiled code (slot_cache.h) ----
-  // The own slot of a script variable id at a layout position, cached on the way;
-  // null when the instance has no own slot for it.
+  // The own slot of a script variable id at a layout position (an inline one
+  // or one past them), cached on the way; null when the instance has no own
+  // slot for it.
   RValue* FindSlotCaching(int32_t id, uint32_t* layout, int32_t* position);
   // Forgets every cached slot (before the variable map is rebuilt).
   void ForgetSlotCache();
@@ -280,6 +281,9 @@ class alignas(64) CInstance : public QkObjectBase {
   float i_lastframecount;
   int32_t i_collisionstamp = -1;  // the collision-event pass in which it last searched
   bool i_retired = false;         // Retire ran: nothing of the engine's lists it any more
+  // The own-slot cache's extra positions (slot_cache.h), i_slotcache.extraCount
+  // of them; null until a layout position past the inline ones is cached.
+  RValue** i_slotextra = nullptr;
 
  private:
   // Steps 1 to 6 of the teardown (also run when weak references are cleared).
@@ -307,7 +311,8 @@ int32_t CInstance_GetId(const QkObjectBase* instance);
 // Filled and emptied by the run loop as instances are created and destroyed.
 void Instance_TableAdd(CInstance* instance);
 void Instance_TableRemove(CInstance* instance);
-CInstance* CInstance_Find(int32_t id);
+extern ChainedHashMap<CInstance>* g_InstanceTable;
+inline CInstance* CInstance_Find(int32_t id) { return g_InstanceTable != nullptr ? g_InstanceTable->Find(id) : nullptr; }
 int32_t Instance_TableCount();
 // Shutdown: every instance of the table is retired (the collector frees them).
 void Instance_DeleteAll();

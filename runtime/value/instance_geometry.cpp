@@ -121,17 +121,23 @@ void SetTransform(CInstance* instance, float& field, float value) {
   MarkBoxChanged(instance);
 }
 
-// The sprite a collision test runs against, with the box brought up to date;
-// null when the instance is gone or has nothing to collide with.
-const CSprite* SpriteToTest(CInstance* instance) {
-  if (Gone(instance)) return nullptr;
-  instance->UpdateBoundingBox(true);
+// The sprite a collision test runs against once the box is up to date; null
+// when the instance has nothing to collide with.
+const CSprite* SpriteOfUpdated(CInstance* instance) {
   const CSprite* sprite = CollisionSprite(instance);
   if (sprite == nullptr) return nullptr;
   // A pose needs no frames: its polygons are tested instead.
   if (CollidesThroughSkeleton(instance)) return sprite;
   if (sprite->frameCount <= 0) return nullptr;
   return sprite;
+}
+
+// The sprite a collision test runs against, with the box brought up to date;
+// null when the instance is gone or has nothing to collide with.
+const CSprite* SpriteToTest(CInstance* instance) {
+  if (Gone(instance)) return nullptr;
+  instance->UpdateBoundingBox(true);
+  return SpriteOfUpdated(instance);
 }
 
 // The instance's pose against a shape (the caller has tested the box).
@@ -461,11 +467,15 @@ void CInstance::SetImageAngle(float angle) {
 // ---- Collision tests --------------------------------------------------------------------------
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
-  const CSprite* sprite = SpriteToTest(this);
-  if (sprite == nullptr) return false;
+  if (Gone(this) || Instance_PointMissesCurrentBox(this, px, py)) return false;
+  UpdateBoundingBox(true);
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
+  // A point outside the box meets nothing, whatever the sprite: most probes
+  // end here, before the sprite is looked at.
   if (OutsideBox(this, px, py, px, py, e)) return false;
+  const CSprite* sprite = SpriteOfUpdated(this);
+  if (sprite == nullptr) return false;
   if (CollidesThroughSkeleton(this)) return !precise || SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
     return false;

@@ -75,15 +75,6 @@ void ChainedHashMap<V>::Destroy() {
 }
 
 template <typename V>
-V* ChainedHashMap<V>::Find(int32_t key) const {
-  if (buckets == nullptr) return nullptr;
-  for (ChainedHashNode<V>* n = buckets[key & mask].head; n != nullptr; n = n->next) {
-    if (n->key == key) return n->value;
-  }
-  return nullptr;
-}
-
-template <typename V>
 bool ChainedHashMap<V>::Insert(int32_t key, V* value) {
   if (buckets == nullptr) return false;
   auto* node = static_cast<ChainedHashNode<V>*>(MemoryManager::Alloc(sizeof(ChainedHashNode<V>), "Platform/Hash", 291, true));

@@ -56,7 +56,14 @@ struct ChainedHashMap {
 
   bool Create(int32_t bucketCount);  // power of two
   void Destroy();                    // frees nodes and buckets, not the values
-  V* Find(int32_t key) const;
+  // Inline: instance ids are looked up for every candidate of a collision query.
+  V* Find(int32_t key) const {
+    if (buckets == nullptr) return nullptr;
+    for (ChainedHashNode<V>* n = buckets[key & mask].head; n != nullptr; n = n->next) {
+      if (n->key == key) return n->value;
+    }
+    return nullptr;
+  }
   bool Insert(int32_t key, V* value);
   // Removes the first node with the key (and, when given, that value).
   V* Remove(int32_t key, const V* value = nullptr);

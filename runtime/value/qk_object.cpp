@@ -306,8 +306,13 @@ bool QkObjectBase::RemoveSlot(int32_t id) {
   if (slot == nullptr) return false;
   // An instance's own-slot cache must not keep the recycled slot.
   if (m_objectKind == OBJECT_KIND_INSTANCE) {
-    for (RValue*& cached : SlotCache_OfInstance(this)->slots) {
+    SlotCache* cache = SlotCache_OfInstance(this);
+    for (RValue*& cached : cache->slots) {
       if (cached == slot) cached = nullptr;
+    }
+    RValue** extra = cache->extraCount > 0 ? SlotCache_ExtraOfInstance(this) : nullptr;
+    for (int32_t k = 0; k < cache->extraCount; ++k) {
+      if (extra[k] == slot) extra[k] = nullptr;
     }
   }
   RValue_Free(slot);

@@ -2,11 +2,13 @@
 // the script's epsilon, stores of each kind, the paths to a target's instances,
 // names resolved at load, and error reports that point at the game's source.
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/exception.h"
@@ -156,6 +158,41 @@ TEST_F(KwlTest, AnObjectsHandleFollowsItsInstancesAsTheyComeAndGo) {
   // A variable the instance does not have is reported as the checked read does.
   const std::string unset = RaisedErrorOf([&] { (void)all.b.num(); });
   EXPECT_NE(unset.find("Variable Get 0"), std::string::npos) << unset;
+}
+
+// x and y are moved in place on an instance and on a target's sole instance;
+// while managed objects are read-only every such write is refused as the
+// setters' checked path refuses it, and the instance stays where it was.
+TEST_F(KwlTest, PositionWritesOnAManagedInstanceAreCheckedAsTheSettersAre) {
+  CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 10, 20);
+  kwl::Frame frame("kwl test", i, i);
+  const Probe self(i), all(kwl::Place::Target(0)), byId(kwl::Place::Target(i->i_id));
+  CObjectDef* object = Object_Get(0);
+  const uint32_t flags = object->m_flags;
+  object->m_flags |= OBJECT_DEF_FLAG_MANAGED;
+  g_RollbackManagedChecks = true;
+  g_RollbackReadOnly = 1;
+  g_RollbackReadOnlyReason = "read-only for the test";
+  const std::function<void()> writes[] = {
+      [&] { self.x = 5; }, [&] { self.x += 1; }, [&] { all.x = 5; },
+      [&] { all.x -= 1; }, [&] { byId.x += 1; }, [&] { self.x = Value(5); },
+  };
+  for (const auto& write : writes) {
+    const std::string message = RaisedErrorOf(write);
+    EXPECT_NE(message.find("Writing to variable 'x' in managed object"), std::string::npos) << message;
+  }
+  EXPECT_EQ(double(i->i_x), 10);
+  // Reads are not writes: they see the instance as it is.
+  EXPECT_EQ(all.x.num().real(), 10);
+  EXPECT_TRUE(self.x == 10);
+  g_RollbackReadOnly = 0;
+  g_RollbackReadOnlyReason = "No error";
+  g_RollbackManagedChecks = false;
+  object->m_flags = flags;
+  // With the checks off the same writes move it.
+  all.x += 2;
+  self.x -= 1;
+  EXPECT_EQ(double(i->i_x), 11);
 }
 
 TEST_F(KwlTest, WritingABuiltinOfAnObjectWithoutInstancesIsReportedWhereItHappens) {

@@ -385,6 +385,49 @@ TEST_F(CompiledAccess, OneCallSiteServesEveryInstanceItMeets) {
   EXPECT_NE(Instance_AsObject(copy)->FindSlot(score.id), Instance_AsObject(source)->FindSlot(score.id));
 }
 
+// Past the positions an instance keeps inline, its slots are cached in an array
+// of its own: a member removed there, and the variables instance_copy rebuilds,
+// must leave none of them behind for the next variable made anywhere.
+TEST_F(CompiledAccess, SlotsCachedPastTheInlineOnesAreForgottenWithTheirMembers) {
+  RValue out = Undef();
+  auto write = [](CInstance* inst, const VariableRef& ref, double v) {
+    RValue value = Real(v);
+    Kwl_SetSelfVar(inst, ref, &value);
+  };
+  auto read = [&](CInstance* inst, const VariableRef& ref) { return Kwl_GetSelfVar(inst, ref, &out)->real; };
+  std::vector<VariableRef> refs;
+  for (int i = 0; i < 3 * kSlotCacheSize; ++i) {
+    const std::string name = "compiled_access_extra_" + std::to_string(i);
+    refs.push_back(VariableRef{"extra", Variable_GetOrAddId(name.c_str())});
+  }
+  CInstance* inst = Make(3);
+  for (size_t i = 0; i < refs.size(); ++i) write(inst, refs[i], double(i));
+  for (size_t i = 0; i < refs.size(); ++i) ASSERT_EQ(read(inst, refs[i]), double(i));
+  const VariableRef& removed = refs.back();
+  RValue* recycled = Instance_AsObject(inst)->FindSlot(removed.id);
+  ASSERT_TRUE(Instance_AsObject(inst)->RemoveSlot(removed.id));
+  // The recycled slot goes to the next variable made.
+  CInstance* other = Make(3);
+  write(other, refs[0], 99);
+  ASSERT_EQ(Instance_AsObject(other)->FindSlot(refs[0].id), recycled);
+  write(inst, removed, 5);
+  EXPECT_EQ(read(other, refs[0]), 99.0);
+  EXPECT_EQ(read(inst, removed), 5.0);
+
+  // instance_copy frees the copy's slots and makes new ones from the source's.
+  CInstance* source = Make(3);
+  for (size_t i = 0; i < refs.size(); ++i) write(source, refs[i], 100.0 + double(i));
+  inst->CopyFrom(source, false);
+  CInstance* third = Make(3);
+  for (size_t i = 0; i < refs.size(); ++i) write(third, refs[i], 200.0 + double(i));
+  for (size_t i = 0; i < refs.size(); ++i) write(inst, refs[i], 300.0 + double(i));
+  for (size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_EQ(read(source, refs[i]), 100.0 + double(i)) << i;
+    EXPECT_EQ(read(third, refs[i]), 200.0 + double(i)) << i;
+    EXPECT_EQ(read(inst, refs[i]), 300.0 + double(i)) << i;
+  }
+}
+
 TEST_F(CompiledAccess, ManagedInstancesRefusePlainWritesWhileReadOnly) {
   AddObject(9, -1, OBJECT_DEF_FLAG_MANAGED);
   Resolve();

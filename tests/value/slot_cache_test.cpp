@@ -1,5 +1,6 @@
-// Slot-cache layouts: positions handed out in the order ids arrive, a full
-// layout, numbers never given twice, and a layout that goes with its object.
+// Slot-cache layouts: positions handed out in the order ids arrive, inline and
+// past them, a full layout, numbers never given twice, and a layout that goes
+// with its object.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,6 +23,29 @@ TEST(SlotLayouts, PositionsFollowTheOrderIdsArriveInUntilFull) {
   EXPECT_EQ(SlotLayout_Position(other, 5), 0);
   SlotLayout_Free(layout);
   SlotLayout_Free(other);
+}
+
+// Past its inline positions a layout gives ids extra positions, one after the
+// other, until it holds kSlotCacheSize + kSlotCacheExtraSize of them.
+TEST(SlotLayouts, WholeLayoutPositionsGoOnPastTheInlineOnes) {
+  const uint32_t layout = SlotLayout_New();
+  const int32_t total = kSlotCacheSize + kSlotCacheExtraSize;
+  for (int32_t k = 0; k < total; ++k) ASSERT_EQ(SlotLayout_CachePosition(layout, 500 + 3 * k), k) << k;
+  struct Case {
+    int32_t id, position;
+  };
+  const Case cases[] = {
+      {500, 0},                                   // inline, asked again
+      {500 + 3 * kSlotCacheSize, kSlotCacheSize},  // the first extra one
+      {500 + 3 * (total - 1), total - 1},          // the last one
+      {499, -1},                                   // a new id finds the layout full
+  };
+  for (const Case& c : cases) EXPECT_EQ(SlotLayout_CachePosition(layout, c.id), c.position) << c.id;
+  // The inline positions alone are what SlotLayout_Position answers.
+  EXPECT_EQ(SlotLayout_Position(layout, 500 + 3), 1);
+  EXPECT_EQ(SlotLayout_Position(layout, 500 + 3 * kSlotCacheSize), -1);
+  SlotLayout_Free(layout);
+  EXPECT_EQ(SlotLayout_CachePosition(layout, 500), -1);
 }
 
 // A call site may still remember a layout whose object is gone: the number

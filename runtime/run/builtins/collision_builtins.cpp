@@ -259,7 +259,11 @@ struct PositionQuery {
 
 bool PositionForm(const PositionQuery& p, const TargetForm& form, CollisionList* list, CInstance** hit) {
   if (form.tilemap) return Tilemap_PointPlace(form.value, list, p.x, p.y);
-  *hit = Instance_Position(p.tree, form.value, list, p.x, p.y);
+  if (list == nullptr && form.value >= kTargetFirstInstanceId && g_RunRoom != nullptr) {
+    *hit = Collision_PointOnInstanceId(nullptr, p.tree, form.value, true, false, p.x, p.y);
+  } else {
+    *hit = Instance_Position(p.tree, form.value, list, p.x, p.y);
+  }
   return *hit != nullptr;
 }
 
@@ -296,8 +300,15 @@ bool PositionMeetingAt(CInstance* self, CInstance* other, float x, float y, cons
   ForEachForm(target, "position_meeting", [&](TargetForm form) {
     if (!form.tilemap && form.value == kInstanceSelf) form.value = CInstance_GetId(Instance_AsObject(self));
     else if (!form.tilemap && form.value == kInstanceOther) form.value = CInstance_GetId(Instance_AsObject(other));
-    const bool hit = form.tilemap ? Tilemap_PointPlace(form.value, nullptr, x, y)
-                                  : Collision_Point(Instance_AsObject(self), form.value, true, false, nullptr, x, y) != nullptr;
+    bool hit;
+    if (form.tilemap) {
+      hit = Tilemap_PointPlace(form.value, nullptr, x, y);
+    } else if (form.value >= kTargetFirstInstanceId && g_RunRoom != nullptr) {
+      hit = Collision_PointOnInstanceId(Instance_Cast(Instance_AsObject(self)), 3, form.value, true, false, x, y) !=
+            nullptr;
+    } else {
+      hit = Collision_Point(Instance_AsObject(self), form.value, true, false, nullptr, x, y) != nullptr;
+    }
     if (hit) met = true;
     return hit;
   });

@@ -164,6 +164,59 @@ TEST_F(CollisionQueryBuiltins, SingleResultsAndPlaceQueries) {
   EXPECT_EQ(ListIds(list), (std::vector<int32_t>{a->i_id, c->i_id}));
 }
 
+// The point queries against an instance named by its id (alone or in an
+// array), as the game's sensor probes ask them: the box as the instance has it
+// now, whatever changed it since the last query, and the whole-pixel edges.
+TEST_F(CollisionQueryBuiltins, PointQueriesOnAnInstanceIdSeeItsBoxAsItIsNow) {
+  AddSprite(1, 30, 30);
+  struct Case {
+    const char* name;
+    bool whole;
+    std::function<void()> change;
+    float x, y;
+    bool hits;
+  };
+  const Case cases[] = {
+      {"inside", false, [] {}, 45, 5, true},
+      {"on the right edge", false, [] {}, 50, 5, false},
+      {"inside the last whole pixel", true, [] {}, 49.5f, 5, true},
+      {"on the right edge, whole pixels", true, [] {}, 50, 5, false},
+      {"moved there since", false, [&] { Move(c, 100, 0); }, 105, 5, true},
+      {"moved away since", false, [&] { Move(c, 100, 0); }, 45, 5, false},
+      {"scaled since", false, [&] { c->SetImageXScale(2); }, 55, 5, true},
+      {"given a larger mask since", false, [&] { c->SetMaskIndex(1); }, 45, 25, true},
+      {"deactivated", false, [&] { c->i_flags |= INSTANCE_FLAG_DEACTIVATED; }, 45, 5, false},
+  };
+  for (const Case& k : cases) {
+    g_Options.bits = k.whole ? uint64_t(1) << kOptionCollisionMode : 0;
+    c->SetPosition(40, 0);
+    c->SetImageXScale(1);
+    c->SetMaskIndex(-1);
+    c->i_flags &= ~INSTANCE_FLAG_DEACTIVATED;
+    c->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;  // the box as this case's pixel mode makes it
+    c->UpdateBoundingBox(true);
+    k.change();
+    const int32_t expected = k.hits ? c->i_id : -4;
+    RValue array;
+    array.arr = ArrayRef_Create();
+    array.flags = 0;
+    array.kind = VALUE_ARRAY;
+    RValue noone = Real(-4), id = Real(c->i_id);
+    RValue_SetIndexed(&array, &noone, me, 0);
+    RValue_SetIndexed(&array, &id, me, 1);
+    RValue arrayCopy;
+    RValue_CopyNew(&arrayCopy, &array);
+    EXPECT_EQ(Id(Call("instance_position", {Real(k.x), Real(k.y), Real(c->i_id)})), expected) << k.name;
+    EXPECT_EQ(Id(Call("instance_position", {Real(k.x), Real(k.y), array})), expected) << k.name;
+    EXPECT_EQ(Call("position_meeting", {Real(k.x), Real(k.y), arrayCopy}).real, k.hits ? 1 : 0) << k.name;
+    EXPECT_EQ(Id(Call("collision_point", {Real(k.x), Real(k.y), Real(c->i_id), Real(1), Real(0)})), expected)
+        << k.name;
+  }
+  // notme leaves the caller out when it is named by its id.
+  EXPECT_EQ(Id(Call("collision_point", {Real(65), Real(5), Real(me->i_id), Real(0), Real(1)})), -4);
+  EXPECT_EQ(Id(Call("collision_point", {Real(65), Real(5), Real(me->i_id), Real(0), Real(0)})), me->i_id);
+}
+
 // move_and_collide: the array of what was met (each once), the clamp band and
 // the slides; the caller at 60 with boxes 10 wide, c spanning 40..49.
 TEST_F(CollisionQueryBuiltins, MoveAndCollideStopsAtWhatItMeetsAndReportsItOnce) {
