@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/run/spatial_index.h"
+#include "runtime/sprite/instance_point_box.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_geometry.h"
 

@@ -12,7 +12,7 @@
 #include "runtime/platform/profile_hooks.h"
 #include "runtime/platform/real_to_int.h"
 #include "runtime/run/runner_data.h"
-#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/instance_point_box.h"
 #include "runtime/value/code_error.h"
 
 namespace {

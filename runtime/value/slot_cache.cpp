@@ -15,19 +15,27 @@ struct SlotLayout {
 
 // Main thread only. A layout lives as long as its object; its number is never
 // given again, so a call site still remembering it finds nothing rather than
-// another object's positions. By number: the entry of a freed one is null.
-std::vector<std::unique_ptr<SlotLayout>>& Layouts() {
-  static auto* s_layouts = [] {
-    auto* layouts = new std::vector<std::unique_ptr<SlotLayout>>(kSlotLayoutShared + 1);
-    (*layouts)[kSlotLayoutShared] = std::make_unique<SlotLayout>();
-    return layouts;
-  }();
+// another object's positions. The table holds the numbers from firstNumber
+// on (the entry of a freed one is null); once every one of them is freed (a
+// game's end) it starts again empty at the next number, so games one after
+// another do not grow it.
+struct LayoutTable {
+  SlotLayout shared;
+  uint32_t firstNumber = kSlotLayoutShared + 1;
+  std::vector<std::unique_ptr<SlotLayout>> entries;
+  size_t live = 0;
+};
+
+LayoutTable& Layouts() {
+  static auto* s_layouts = new LayoutTable();
   return *s_layouts;
 }
 
 SlotLayout* Find(uint32_t layout) {
-  std::vector<std::unique_ptr<SlotLayout>>& layouts = Layouts();
-  return layout < layouts.size() ? layouts[layout].get() : nullptr;
+  LayoutTable& t = Layouts();
+  if (layout == kSlotLayoutShared) return &t.shared;
+  const uint32_t k = layout - t.firstNumber;  // wraps past the end below the first
+  return layout >= t.firstNumber && k < t.entries.size() ? t.entries[k].get() : nullptr;
 }
 
 int32_t InlinePosition(SlotLayout& l, int32_t id) {
@@ -42,13 +50,21 @@ int32_t InlinePosition(SlotLayout& l, int32_t id) {
 }  // namespace
 
 uint32_t SlotLayout_New() {
-  std::vector<std::unique_ptr<SlotLayout>>& layouts = Layouts();
-  layouts.push_back(std::make_unique<SlotLayout>());
-  return uint32_t(layouts.size() - 1);
+  LayoutTable& t = Layouts();
+  t.entries.push_back(std::make_unique<SlotLayout>());
+  ++t.live;
+  return t.firstNumber + uint32_t(t.entries.size() - 1);
 }
 
 void SlotLayout_Free(uint32_t layout) {
-  if (layout > kSlotLayoutShared && layout < Layouts().size()) Layouts()[layout].reset();
+  LayoutTable& t = Layouts();
+  if (layout == kSlotLayoutShared || layout < t.firstNumber) return;
+  const uint32_t k = layout - t.firstNumber;
+  if (k >= t.entries.size() || t.entries[k] == nullptr) return;
+  t.entries[k].reset();
+  if (--t.live > 0) return;
+  t.firstNumber += uint32_t(t.entries.size());
+  std::vector<std::unique_ptr<SlotLayout>>().swap(t.entries);
 }
 
 int32_t SlotLayout_Position(uint32_t layout, int32_t id) {

@@ -62,6 +62,28 @@ TEST(SlotLayouts, AnObjectsLayoutGoesWithIt) {
   EXPECT_GT(next->m_slotLayout, layout);
 }
 
+// Games one after another: each frees every layout it made. The numbers go on
+// rising, a freed one finds nothing (also once its table is emptied), and a
+// layout made while others live keeps its positions when they go.
+TEST(SlotLayouts, NumbersGoOnRisingOverGamesThatFreeEveryLayout) {
+  uint32_t last = SlotLayout_New();
+  SlotLayout_Free(last);
+  for (int game = 0; game < 3; ++game) {
+    const uint32_t a = SlotLayout_New(), b = SlotLayout_New();
+    EXPECT_GT(a, last);
+    EXPECT_GT(b, a);
+    EXPECT_EQ(SlotLayout_Position(b, 7), 0);
+    SlotLayout_Free(a);
+    EXPECT_EQ(SlotLayout_Position(b, 8), 1);
+    EXPECT_EQ(SlotLayout_Position(a, 7), -1);
+    SlotLayout_Free(b);
+    SlotLayout_Free(b);  // twice: nothing more happens
+    EXPECT_EQ(SlotLayout_Position(b, 7), -1);
+    EXPECT_EQ(SlotLayout_Position(last, 7), -1);
+    last = b;
+  }
+}
+
 TEST(SlotLayouts, TheSharedLayoutIsNeverFreed) {
   const int32_t position = SlotLayout_Position(kSlotLayoutShared, 1234);
   ASSERT_GE(position, 0);
