@@ -121,6 +121,19 @@ inline std::vector<NetEvent> PollEvents(EventLog& log, size_t count) {
 // A loopback port nothing listens on right now.
 inline int FreePort(int type = SOCK_STREAM) { return testsupport::FreeLoopbackPort(type); }
 
+// A server made on a free port: `make(port)` gives the server's number, negative
+// when it could not listen. Tests running beside this one may take a free port
+// before the server binds it, so a few ports are tried; `*port` is the one used.
+template <typename Make>
+int32_t ServerOnFreePort(int* port, Make make) {
+  int32_t server = -1;
+  for (int attempt = 0; attempt < 8 && server < 0; ++attempt) {
+    *port = FreePort();
+    server = int32_t(make(*port));
+  }
+  return server;
+}
+
 // A plain TCP or UDP peer on 127.0.0.1.
 class Peer {
  public:

@@ -34,13 +34,16 @@ TEST_F(NetworkBuiltins, RuntimeErrors) {
 }
 
 TEST_F(NetworkBuiltins, ServerAcceptsItsMaximum) {
-  const Value server = Call("network_create_server", {Real(0), Real(FreePort()), Real(1014)});
-  EXPECT_GE(server.Number(), 0);
+  int port = 0;
+  EXPECT_GE(ServerOnFreePort(&port, [&](int p) { return Call("network_create_server", {Real(0), Real(p), Real(1014)}).Number(); }),
+            0);
 }
 
 TEST_F(NetworkBuiltins, SendChecksPrintAndGiveMinusOne) {
   const int32_t udp = int32_t(Call("network_create_socket", {Real(1)}).Number());
-  const int32_t server = int32_t(Call("network_create_server", {Real(0), Real(FreePort()), Real(2)}).Number());
+  int port = 0;
+  const int32_t server =
+      ServerOnFreePort(&port, [&](int p) { return Call("network_create_server", {Real(0), Real(p), Real(2)}).Number(); });
   const struct {
     const char* builtin;
     int32_t socket;
@@ -59,8 +62,9 @@ TEST_F(NetworkBuiltins, SendChecksPrintAndGiveMinusOne) {
 }
 
 TEST_F(NetworkBuiltins, SizeBeyondTheBufferSendsOnlyTheBuffer) {
-  const int port = FreePort();
-  const int32_t server = int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number());
+  int port = 0;
+  const int32_t server = ServerOnFreePort(
+      &port, [&](int p) { return Call("network_create_server_raw", {Real(0), Real(p), Real(2)}).Number(); });
   ASSERT_GE(server, 0);
   const int32_t client = int32_t(Call("network_create_socket", {Real(0)}).Number());
   ASSERT_EQ(Call("network_connect_raw", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0);
@@ -71,8 +75,10 @@ TEST_F(NetworkBuiltins, SizeBeyondTheBufferSendsOnlyTheBuffer) {
 // Only options above 3 are refused: a negative one with neither bit alone
 // equal to binary or text sends on a TCP socket like no option at all.
 TEST_F(NetworkBuiltins, SendRawTakesNegativeOptions) {
-  const int port = FreePort();
-  ASSERT_GE(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number(), 0);
+  int port = 0;
+  ASSERT_GE(ServerOnFreePort(
+                &port, [&](int p) { return Call("network_create_server_raw", {Real(0), Real(p), Real(2)}).Number(); }),
+            0);
   const int32_t client = int32_t(Call("network_create_socket", {Real(0)}).Number());
   ASSERT_EQ(Call("network_connect_raw", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0);
   for (double options : {-2.0, -4.0, -100.0}) {
@@ -157,7 +163,9 @@ TEST_F(NetworkBuiltins, DatagramServerNamesItsSender) {
 }
 
 TEST_F(NetworkBuiltins, ConfigOptions) {
-  const int32_t server = int32_t(Call("network_create_server", {Real(0), Real(FreePort()), Real(2)}).Number());
+  int port = 0;
+  const int32_t server =
+      ServerOnFreePort(&port, [&](int p) { return Call("network_create_server", {Real(0), Real(p), Real(2)}).Number(); });
   const int32_t socket = int32_t(Call("network_create_socket", {Real(0)}).Number());
   EXPECT_EQ(ErrorIn("network_set_config", {Real(2), Real(server)}),
             "unable to enable reliable UDP on a server it must be a socket");

@@ -19,9 +19,9 @@ class ScriptServer : public NetTest {
 };
 
 TEST_F(ScriptServer, HandshakeThenMessagesBothWays) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 4);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 4); });
   ASSERT_GE(server, 0);
   const int32_t client = Socket();
   ASSERT_EQ(Call("network_connect", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0) << console.text;
@@ -65,8 +65,8 @@ TEST_F(ScriptServer, HandshakeThenMessagesBothWays) {
 }
 
 TEST_F(ScriptServer, DataEventBufferIsGoneAfterTheEvent) {
-  const int port = FreePort();
-  const int32_t server = Server(port, 2, true);
+  int port = 0;
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 2, true); });
   ASSERT_GE(server, 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
@@ -83,9 +83,9 @@ TEST_F(ScriptServer, DataEventBufferIsGoneAfterTheEvent) {
 }
 
 TEST_F(ScriptServer, FullServerRefusesUntilAPlaceFrees) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 1);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 1); });
   const int32_t first = Socket();
   ASSERT_EQ(Call("network_connect", {Real(first), Str("127.0.0.1"), Real(port)}).Number(), 0);
   ASSERT_EQ(PollEvents(log, 1).size(), 1u);
@@ -120,9 +120,9 @@ TEST_F(ScriptServer, FullServerRefusesUntilAPlaceFrees) {
 }
 
 TEST_F(ScriptServer, DestroyingAServerFreesItsClients) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 4);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 4); });
   const int32_t client = Socket();
   ASSERT_EQ(Call("network_connect", {Real(client), Str("localhost"), Real(port)}).Number(), 0);
   std::vector<NetEvent> events = PollEvents(log, 1);
@@ -137,9 +137,9 @@ TEST_F(ScriptServer, DestroyingAServerFreesItsClients) {
 }
 
 TEST_F(ScriptServer, AsyncConnectReportsOnce) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 4);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 4); });
   const int32_t client = Socket();
   EXPECT_EQ(Call("network_connect_async", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), client);
   EXPECT_FALSE(g_network_async_connect);  // set only for the call
@@ -171,9 +171,9 @@ TEST_F(ScriptServer, AsyncConnectToAClosedPortFails) {
 }
 
 TEST_F(ScriptServer, RawClientAndRawServerPassBytesUnframed) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 2, true);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 2, true); });
   const int32_t client = Socket();
   EXPECT_EQ(Call("network_connect_raw", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0);
   std::vector<NetEvent> events = PollEvents(log, 1);
@@ -189,9 +189,9 @@ TEST_F(ScriptServer, RawClientAndRawServerPassBytesUnframed) {
 // A peer in another process and another language, speaking the protocol as
 // written down, against the script server.
 TEST_F(ScriptServer, PythonPeer) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(Server(port, 4), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return Server(p, 4); }), 0);
   const std::string script = std::string(ORV_SOURCE_DIR) + "/tests/net/peers/kws_peer.py";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -258,9 +258,9 @@ TEST_F(ScriptServer, AServerThatClosesBeforeTheGreetingFailsAtTheTimeOut) {
 // The listening socket is the poll set's first entry and is served first: in
 // one step a newcomer's connect comes before what the other clients sent.
 TEST_F(ScriptServer, OneStepServesTheNewcomerBeforeTheOtherClients) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = Server(port, 4, true);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, 4, true); });
   ASSERT_GE(server, 0);
   Peer first;
   ASSERT_TRUE(first.Connect(port));

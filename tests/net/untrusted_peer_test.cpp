@@ -34,9 +34,9 @@ class UntrustedPeer : public NetTest {
 };
 
 TEST_F(UntrustedPeer, WrongProofIsDroppedWithoutEvents) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(FramedServer(port), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return FramedServer(p); }), 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
   EXPECT_EQ(peer.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
@@ -48,9 +48,9 @@ TEST_F(UntrustedPeer, WrongProofIsDroppedWithoutEvents) {
 }
 
 TEST_F(UntrustedPeer, LeavingBeforeTheAnswerIsSilent) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(FramedServer(port), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return FramedServer(p); }), 0);
   {
     Peer peer;
     ASSERT_TRUE(peer.Connect(port));
@@ -69,9 +69,10 @@ TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
     SCOPED_TRACE(c.name);
     console.text.clear();
     g_network_connect_timeout = 300;
-    const int port = FreePort();
+    int port = 0;
     EventLog log;
-    const int32_t server = int32_t(Call("network_create_server", {Real(c.kind), Real(port), Real(1)}).Number());
+    const int32_t server = ServerOnFreePort(
+        &port, [&](int p) { return Call("network_create_server", {Real(c.kind), Real(p), Real(1)}).Number(); });
     ASSERT_GE(server, 0);
     const qkServer* listening = SocketTable_Entry(server)->server;
     Peer silent;
@@ -100,9 +101,9 @@ TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
 }
 
 TEST_F(UntrustedPeer, APeerGoneBeforeItsGreetingLeavesNoPlaceTaken) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = FramedServer(port, 1);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return FramedServer(p, 1); });
   ASSERT_GE(server, 0);
   const qkServer* listening = SocketTable_Entry(server)->server;
   {
@@ -119,9 +120,9 @@ TEST_F(UntrustedPeer, APeerGoneBeforeItsGreetingLeavesNoPlaceTaken) {
 }
 
 TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(FramedServer(port), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return FramedServer(p); }), 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
   const int32_t client = Login(peer, log);
@@ -162,9 +163,9 @@ TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
 // fast as it can: the server skips the bytes as they come and holds no more
 // than a read's worth of them, however many wait.
 TEST_F(UntrustedPeer, AFloodBehindAHugeHeaderIsNeverHeld) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(FramedServer(port), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return FramedServer(p); }), 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
   const int32_t client = Login(peer, log);
@@ -197,9 +198,9 @@ TEST_F(UntrustedPeer, AFloodBehindAHugeHeaderIsNeverHeld) {
 }
 
 TEST_F(UntrustedPeer, OneByteAtATimeArrivesOnce) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  ASSERT_GE(FramedServer(port), 0);
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return FramedServer(p); }), 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
   ASSERT_GE(Login(peer, log), 0);
@@ -217,9 +218,9 @@ TEST_F(UntrustedPeer, OneByteAtATimeArrivesOnce) {
 }
 
 TEST_F(UntrustedPeer, ClosingMidMessageIsADisconnect) {
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server = FramedServer(port);
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return FramedServer(p); });
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
   const int32_t client = Login(peer, log);
@@ -242,10 +243,10 @@ TEST_F(UntrustedPeer, AThousandConnections) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   if (files.rlim_cur < 2200) GTEST_SKIP() << "needs 2200 descriptors";
-  const int port = FreePort();
+  int port = 0;
   EventLog log;
-  const int32_t server =
-      int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(1000)}).Number());
+  const int32_t server = ServerOnFreePort(
+      &port, [&](int p) { return Call("network_create_server_raw", {Real(0), Real(p), Real(1000)}).Number(); });
   ASSERT_GE(server, 0);
   std::vector<std::unique_ptr<Peer>> peers;
   std::vector<NetEvent> events;

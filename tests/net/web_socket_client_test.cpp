@@ -166,8 +166,8 @@ class WebSocketScriptClient : public NetTest {
 };
 
 TEST_F(WebSocketScriptClient, ConnectsWithTheEngineHandshakeAndExchangesMessages) {
-  const int port = FreePort();
-  const int32_t server = Server(port, false);
+  int port = 0;
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, false); });
   ASSERT_GE(server, 0);
   const int32_t client = Socket(6);
   EventLog log;
@@ -197,8 +197,8 @@ TEST_F(WebSocketScriptClient, ConnectsWithTheEngineHandshakeAndExchangesMessages
 // data event, what follows in the same message is dropped, and a message with
 // no whole framed message in it is dropped with a warning.
 TEST_F(WebSocketScriptClient, EachMessageDeliversItsFirstFramedMessage) {
-  const int port = FreePort();
-  ASSERT_GE(Server(port, false), 0);
+  int port = 0;
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return Server(p, false); }), 0);
   const int32_t client = Socket(6);
   EventLog log;
   const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
@@ -226,8 +226,8 @@ TEST_F(WebSocketScriptClient, EachMessageDeliversItsFirstFramedMessage) {
 }
 
 TEST_F(WebSocketScriptClient, RawAsyncConnectSendsText) {
-  const int port = FreePort();
-  ASSERT_GE(Server(port, true), 0);
+  int port = 0;
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return Server(p, true); }), 0);
   const int32_t client = Socket(6);
   EventLog log;
   const std::string url = "127.0.0.1:" + std::to_string(port);
@@ -249,8 +249,8 @@ TEST_F(WebSocketScriptClient, RawAsyncConnectSendsText) {
 }
 
 TEST_F(WebSocketScriptClient, AsyncConnectRunsTheEngineHandshakeStepByStep) {
-  const int port = FreePort();
-  const int32_t server = Server(port, false);
+  int port = 0;
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, false); });
   ASSERT_GE(server, 0);
   const int32_t client = Socket(6);
   EventLog log;
@@ -279,8 +279,9 @@ TEST_F(WebSocketScriptClient, BadUrlsAndRefusedUpgradesFail) {
   EXPECT_NE(console.text.find("Unable to parse WebSocket URL 'http://127.0.0.1/'"), std::string::npos);
 
   // A plain TCP server that answers the upgrade with 404.
-  const int port = FreePort();
-  const int32_t tcp = int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number());
+  int port = 0;
+  const int32_t tcp = ServerOnFreePort(
+      &port, [&](int p) { return Call("network_create_server_raw", {Real(0), Real(p), Real(2)}).Number(); });
   ASSERT_GE(tcp, 0);
   EventLog log;
   const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";

@@ -77,8 +77,10 @@ class WebSocketLibraryPeer : public NetTest {
 };
 
 TEST_F(WebSocketLibraryPeer, ServerSideEchoesTheLibraryClient) {
-  const int port = FreePort();
-  ASSERT_GE(Call("network_create_server_raw", {Real(6), Real(port), Real(4)}).Number(), 0);
+  int port = 0;
+  ASSERT_GE(ServerOnFreePort(
+                &port, [&](int p) { return Call("network_create_server_raw", {Real(6), Real(p), Real(4)}).Number(); }),
+            0);
   EventLog log;
   LibraryPeer peer({PeerScript(), "client", std::to_string(port), std::to_string(kSocketLimitServer)});
   bool disconnected = false;

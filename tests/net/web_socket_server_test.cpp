@@ -63,8 +63,8 @@ TEST_F(WebSocketServer, RefusesRequestsThatAreNoUpgrade) {
       {Request("Upgrade: websocket\r\nSec-WebSocket-Key: k\r\n"), "'Connection' was not sent"},
       {Request("Connection: Upgrade\r\nSec-WebSocket-Key: k\r\n"), "'Upgrade' was not sent"},
   };
-  const int port = FreePort();
-  ASSERT_GE(Server(port, true), 0);
+  int port = 0;
+  ASSERT_GE(ServerOnFreePort(&port, [&](int p) { return Server(p, true); }), 0);
   EventLog log;
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -80,8 +80,8 @@ TEST_F(WebSocketServer, RefusesRequestsThatAreNoUpgrade) {
 }
 
 TEST_F(WebSocketServer, RawServerExchangesFramesAndAnswersPings) {
-  const int port = FreePort();
-  const int32_t server = Server(port, true);
+  int port = 0;
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, true); });
   ASSERT_GE(server, 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));
@@ -127,8 +127,8 @@ TEST_F(WebSocketServer, RawServerExchangesFramesAndAnswersPings) {
 }
 
 TEST_F(WebSocketServer, EngineHandshakeTravelsInsideMessages) {
-  const int port = FreePort();
-  const int32_t server = Server(port, false);
+  int port = 0;
+  const int32_t server = ServerOnFreePort(&port, [&](int p) { return Server(p, false); });
   ASSERT_GE(server, 0);
   Peer peer;
   ASSERT_TRUE(peer.Connect(port));

@@ -186,7 +186,7 @@ TEST_P(WindowSizeSessionTest, TheMatchIsTheDesignPictureScaledToTheWindow) {
         << "the main menu did not appear";
     // Options (right of Join), its page, the window-mode row under the name.
     constexpr gametest::MenuPoint kWindowRow = gametest::OnButton(120, 86);
-    ASSERT_TRUE(KeyUntil(XK_Right, [&] { return SelectedScaled(gametest::kMainOptions); }));
+    ASSERT_TRUE(KeyUntilPressedAgain(XK_Right, [&] { return SelectedScaled(gametest::kMainOptions); }));
     ASSERT_TRUE(KeyUntil(XK_Return, [&] { return !SelectedScaled(gametest::kMainOptions); }));
     // The page comes with its tab selected; the name row, then the window-mode row.
     constexpr gametest::MenuPoint kNameRow = gametest::OnButton(120, 50);

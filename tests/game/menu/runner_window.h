@@ -218,6 +218,24 @@ class RunnerWindowTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return ok;
   }
+  // The same, the key let go and pressed again each `again` while `seen` does
+  // not hold: for a press a busy runner may take before its page takes keys
+  // (a held key is pressed only once), where a second press cannot overshoot.
+  bool KeyUntilPressedAgain(KeySym symbol, const std::function<bool()>& seen,
+                            std::chrono::milliseconds again = std::chrono::milliseconds(3000)) {
+    for (int k = 0; k < 10; ++k) {
+      SendKey(symbol, 0, true);
+      const auto until = std::chrono::steady_clock::now() + again;
+      bool ok = false;
+      while (!(ok = seen()) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      SendKey(symbol, 0, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (ok) return true;
+    }
+    return false;
+  }
 
   void ClickAt(int x, int y) {
     SendButton(x, y, true);
