@@ -59,6 +59,18 @@ Value instance_position(Num x, Num y, const Value& target, int line) {
     return hit;
   });
 }
+bool position_meeting(Num x, Num y, PointProbeTarget& target, int line) {
+  return Direct<"position_meeting">(line, [&] {
+    return target.PositionMeeting(Frame::Self(), Frame::Other(), float(x.real()), float(y.real()));
+  });
+}
+Value instance_position(Num x, Num y, PointProbeTarget& target, int line) {
+  return Direct<"instance_position">(line, [&] {
+    Value hit;
+    target.InstancePosition(&hit, Frame::Self(), float(x.real()), float(y.real()));
+    return hit;
+  });
+}
 bool place_meeting(Num x, Num y, const Value& target, int line) {
   return Direct<"place_meeting">(line, [&] {
     return Collision_PlaceMeetingAt(Frame::Self(), Frame::Other(), float(x.real()), float(y.real()), &target);

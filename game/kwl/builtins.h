@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/kwl/calls.h"
+#include "runtime/run/builtins/point_probe.h"
 #include "runtime/script/arguments.h"
 
 namespace kwl {
@@ -38,6 +39,10 @@ bool keyboard_check_pressed(Num key, int line = __builtin_LINE());
 bool position_meeting(Num x, Num y, const Value& target, int line = __builtin_LINE());
 Value instance_position(Num x, Num y, const Value& target, int line = __builtin_LINE());
 bool place_meeting(Num x, Num y, const Value& target, int line = __builtin_LINE());
+// The same two tests of a target asked at many points in a row (a sensor swept a
+// pixel at a time), with its instances kept between the tests while they stand.
+bool position_meeting(Num x, Num y, PointProbeTarget& target, int line = __builtin_LINE());
+Value instance_position(Num x, Num y, PointProbeTarget& target, int line = __builtin_LINE());
 Num collision_circle_list(Num x, Num y, Num radius, const Value& target, bool precise, bool notme,
                           const Value& list, bool ordered, int line = __builtin_LINE());
 Num rectangle_in_rectangle(Num left1, Num top1, Num right1, Num bottom1, Num left2, Num top2, Num right2,

@@ -20,9 +20,11 @@ template <class Limit>
 ProbeResult Probe(const Sensor& sensor, int dx, int dy, Limit limit, const kwl::Value& candidates, ProbeTest test) {
   using namespace kwl;
   ProbeResult r{0, Noone()};
+  // The same candidates at every pixel of the sweep.
+  PointProbeTarget targets(&candidates);
   auto touches = [&] {
-    if (test == ProbeTest::Meeting) return position_meeting(sensor.x, sensor.y, candidates);
-    r.hit = instance_position(sensor.x, sensor.y, candidates);
+    if (test == ProbeTest::Meeting) return position_meeting(sensor.x, sensor.y, targets);
+    r.hit = instance_position(sensor.x, sensor.y, targets);
     return !IsNoone(r.hit);
   };
   bool found = touches();

@@ -40,15 +40,19 @@ CInstance* Instance_Position(int32_t tree, int32_t target, CollisionList* list, 
 // What Collision_Point (tree 3) and Instance_Position answer for one instance
 // named by its id (a target above 99999) without a list, in a running room:
 // inline, for the callers that ask it for every candidate of an array (the
-// game's sensor probes).
-inline CInstance* Collision_PointOnInstanceId(CInstance* self, int32_t tree, int32_t id, bool precise, bool notme,
-                                              float x, float y) {
-  if (notme && self != nullptr && self->i_id == id) return nullptr;
-  CInstance* instance = CInstance_Find(id);
+// game's sensor probes). The first takes the instance the id names (null when
+// none), for callers that keep it.
+inline CInstance* Collision_PointOnFoundInstance(CInstance* self, int32_t tree, CInstance* instance, bool precise,
+                                                 bool notme, float x, float y) {
   constexpr uint32_t kGoneOrOff = INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROYED_KEPT;
   if (instance == nullptr || (instance->i_flags & kGoneOrOff) != 0 || (notme && instance == self)) return nullptr;
   if (!SpatialIndex_InTree(instance, tree) || Instance_PointMissesCurrentBox(instance, x, y)) return nullptr;
   return instance->CollisionPoint(x, y, precise) ? instance : nullptr;
+}
+inline CInstance* Collision_PointOnInstanceId(CInstance* self, int32_t tree, int32_t id, bool precise, bool notme,
+                                              float x, float y) {
+  if (notme && self != nullptr && self->i_id == id) return nullptr;
+  return Collision_PointOnFoundInstance(self, tree, CInstance_Find(id), precise, notme, x, y);
 }
 int32_t Instance_Number(int32_t target);
 CInstance* Instance_Nearest(int32_t target, float x, float y);
