@@ -93,6 +93,12 @@ namespace Graphics {
 // hold them (the failure is reported as out of memory, which raises unless
 // errors are swallowed).
 void* AllocVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_t count, int32_t* firstIndex = nullptr);
+// The same for vertices whose colours have alpha 255 and whose texels on
+// `texture` are all opaque (with `ringOpaque`, the texels around them too): the
+// batch they go into is drawn with blending off when the blend sent is the
+// default one and the texels it reads are those (nearest-texel sampling unless
+// the ring is opaque, no mip levels), since it would write the same pixels.
+void* AllocOpaqueVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_t count, bool ringOpaque);
 void UnallocVerts(int32_t count);
 int32_t GetMaxVerts();
 int32_t GetMaxBatchBytes();

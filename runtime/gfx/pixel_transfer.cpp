@@ -8,6 +8,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/matrices.h"
+#include "runtime/gfx/opaque_regions.h"
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
@@ -154,6 +155,7 @@ void WriteSurfacePixels(const void* pixels, Texture* t, int32_t x, int32_t y, in
   const int32_t cols = int64_t(x) + w > t->width ? t->width - (x > 0 ? x : 0) : w + (x < 0 ? x : 0);
   const int32_t rows = int64_t(y) + h > t->height ? t->height - (y > 0 ? y : 0) : h + (y < 0 ? y : 0);
   if (cols <= 0 || rows <= 0) return;
+  OpaqueRegions_Forget(t);
   SetTexture(GetActiveStage(), t);
   g_GL.BindTexture(GL_TEXTURE_2D, t->glTexture);
   MarkActiveStageDirty();

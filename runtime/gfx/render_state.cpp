@@ -100,6 +100,10 @@ uint32_t RenderStateManager::GetSamplerState(int32_t stage, int32_t state) const
   return m_sampler[stage * kSamplerStateCount + state];
 }
 
+uint32_t RenderStateManager::GetSentRenderState(int32_t index) const {
+  return index >= 0 && index < kRenderStateCount ? m_sentRender[index] : 0;
+}
+
 uint32_t RenderStateManager::GetSentSamplerState(int32_t stage, int32_t state) const {
   if (stage < 0 || stage >= kTextureStages || state < 0 || state >= kSamplerStateCount) return 0;
   return m_sentSampler[stage * kSamplerStateCount + state];

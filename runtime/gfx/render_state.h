@@ -75,6 +75,8 @@ class RenderStateManager {
   void SetSamplerState(int32_t stage, int32_t state, uint32_t value);
   uint32_t GetSamplerState(int32_t stage, int32_t state) const;
   uint32_t GetSentSamplerState(int32_t stage, int32_t state) const;
+  // The value last sent to the device (what a batch drawn now draws with).
+  uint32_t GetSentRenderState(int32_t index) const;
   void SetTexture(int32_t stage, Texture* texture);
   Texture* GetTexture(int32_t stage) const;
   void ForgetTexture(Texture* texture);

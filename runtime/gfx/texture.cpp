@@ -9,6 +9,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/jpeg_decode.h"
 #include "runtime/gfx/png_decode.h"
+#include "runtime/gfx/opaque_regions.h"
 #include "runtime/gfx/qoif_decode.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/target_stack.h"
@@ -401,6 +402,7 @@ void Texture::Free(Texture* t) {
   if (t == nullptr) return;
   g_States.ForgetTexture(t);
   Graphics::ForgetBatchTexture(t);
+  OpaqueRegions_Forget(t);
   Graphics::ForgetStageTexture(t);
   if (t == s_defaultTexture) s_defaultTexture = nullptr;
   ReportNonResident(t);

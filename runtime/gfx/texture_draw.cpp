@@ -6,6 +6,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/opaque_regions.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
@@ -459,6 +460,13 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
   GR_Draw_QuadColours(colour, alpha, colours);
   Quad uv;
   EntryUV(p, e, uv);
+  // Opaque tiles may be drawn unblended: the region's texels are those found
+  // only while the page maps one texel to one texel of the texture.
+  const int32_t opaque = (colours[0] >> 24) == 0xFF && p->texture != nullptr && p->texture->width > 0 &&
+                                 p->texture->height > 0 && p->texelWidth == 1.0f / float(p->texture->width) &&
+                                 p->texelHeight == 1.0f / float(p->texture->height)
+                             ? OpaqueRegions_Find(e, p->texture)
+                             : 0;
   const float tileW = e->cropWidth * xScale;
   const float tileH = e->cropHeight * yScale;
   const float z = GR_Draw_GetDepth();
@@ -471,8 +479,11 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
       if (room == 0) {
         int64_t chunk = std::min<int64_t>(Graphics::GetMaxVerts(), remaining);
         if (chunk > 6) chunk -= chunk % 6;
-        v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, p->texture, kLayoutTextureColourPosition,
-                                                          static_cast<int32_t>(chunk)));
+        v = static_cast<VertexTCP*>(
+            opaque != 0 ? Graphics::AllocOpaqueVerts(kPrimTriangleList, p->texture, kLayoutTextureColourPosition,
+                                                     static_cast<int32_t>(chunk), opaque == 2)
+                        : Graphics::AllocVerts(kPrimTriangleList, p->texture, kLayoutTextureColourPosition,
+                                               static_cast<int32_t>(chunk)));
         if (v == nullptr) return true;  // the batch could not grow
         room = static_cast<int32_t>(chunk);
         remaining -= chunk;

@@ -45,6 +45,12 @@ void TextureHandle_ForgetData() {
   s_dataSorted = true;
 }
 
+size_t TextureHandle_DataEntryCount() { return s_data.size(); }
+
+const TPageEntry* TextureHandle_DataEntry(size_t index) {
+  return index < s_data.size() ? reinterpret_cast<const TPageEntry*>(s_data[index]) : nullptr;
+}
+
 void TextureHandle_TrackEntries(const TPageEntry* first, size_t count) {
   if (first == nullptr || count == 0) return;
   s_ranges[reinterpret_cast<uintptr_t>(first)] = count;

@@ -13,6 +13,9 @@ struct TPageEntry;
 // The entries of the game data's TPAG chunk (kept until TextureHandle_ForgetData).
 void TextureHandle_AddDataEntry(const TPageEntry* entry);
 void TextureHandle_ForgetData();
+// The data entries in the order they were added (sorted once a handle was looked up).
+size_t TextureHandle_DataEntryCount();
+const TPageEntry* TextureHandle_DataEntry(size_t index);
 // Entries made at run time: `count` consecutive records from `first`, known
 // until forgotten by the same first address.
 void TextureHandle_TrackEntries(const TPageEntry* first, size_t count);

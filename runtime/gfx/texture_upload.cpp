@@ -8,6 +8,7 @@
 #include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/gif_decode.h"
 #include "runtime/gfx/gl_api.h"
+#include "runtime/gfx/opaque_regions.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/image_kind.h"
@@ -37,6 +38,7 @@ bool ChainWanted(const Texture* t, int32_t mipMode, bool consultOwnMips) {
 void UploadRGBA8(Texture* t, const uint8_t* texels, int32_t w, int32_t h, int32_t mipMode, bool consultOwnMips) {
   GenAndBind(t);
   g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  OpaqueRegions_Scan(t, texels, w, h);
   t->flags |= kTexUploaded;
   t->flags &= ~kTexHasMips;
   if (ChainWanted(t, mipMode, consultOwnMips)) t->BuildMipChain(texels, w, h);
@@ -104,6 +106,7 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
   if (!GLApi_Loaded() || !Graphics::IsInitialised()) return false;
   if (encoded != nullptr && texels == nullptr && decodeFailed) return false;
   if (bindDefaultFirst) Graphics::BindDefaultTexture();
+  OpaqueRegions_Forget(this);
   uint32_t internalFormat, glFormat, type;
   Graphics::GetSurfaceFormatGL(format, &internalFormat, &glFormat, &type);
   if (encoded == nullptr) {
@@ -111,6 +114,7 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
     if (pixelBlock != nullptr) {
       g_GL.TexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, glFormat, type, pixels);
       if (format == kSurfaceRGBA8) {
+        OpaqueRegions_Scan(this, pixels, width, height);
         flags |= kTexUploaded;
         flags &= ~kTexHasMips;
         if (ChainWanted(this, mipMode, true)) BuildMipChain(pixels, width, height);
@@ -253,6 +257,7 @@ void Texture::Prefetch() { EnsureUploaded(g_States.GetSentSamplerState(0, kSS_Mi
 
 bool Texture::UpdateRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (pixelBlock == nullptr) return false;
+  OpaqueRegions_Forget(this);
   const int32_t right = x + w;
   const int32_t bottom = y + h;
   const int32_t x0 = x > 0 ? x : 0;
@@ -311,6 +316,7 @@ void Texture::UploadDecodedImage(int32_t colourType, int32_t w, int32_t h, int32
   g_Console->Output("width=%d, height=%d, stride=%d bit_depth=%d, color_type=%d", w, h, stride, bitDepth,
                          colourType);
   const bool rgb = colourType == 2;
+  OpaqueRegions_Forget(this);
   GenAndBind(this);
   const GLenum f = rgb ? GL_RGB : GL_RGBA;
   g_GL.PixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -37,6 +37,8 @@ struct Batch {
   int32_t capacityVerts = 0;
   int32_t count = 0;
   int32_t join = 0;
+  // Every vertex and texel of the batch is opaque: 1 the texels drawn, 2 their ring too.
+  int32_t opaque = 0;
 };
 Batch s_batch;
 
@@ -105,6 +107,27 @@ struct StreamBinding {
 };
 
 int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
+
+// Under the default blend (source alpha and its inverse for colour and alpha,
+// added) a fragment of alpha 1 writes its own colour and alpha 1, exactly what
+// it writes unblended. The built-in shaders keep the vertex and texel alpha;
+// a script's shader may not.
+// A linear filter reads the ring of texels around a region too, and mip levels
+// mix in texels beyond it.
+bool OpaqueTexelsRead(const Texture* texture, bool ringOpaque) {
+  if (texture == nullptr || (texture->flags & kTexHasMips) != 0) return false;
+  const int32_t stage = BaseTextureStage();
+  return ringOpaque || (g_States.GetSentSamplerState(stage, kSS_MagFilter) == 0 &&
+                        g_States.GetSentSamplerState(stage, kSS_MinFilter) == 0);
+}
+
+bool DefaultBlendSent() {
+  const RenderStateManager& s = g_States;
+  return Shader_GetRequested() < 0 && s.GetSentRenderState(kRS_BlendEnable) != 0 &&
+         s.GetSentRenderState(kRS_SrcBlend) == 5 && s.GetSentRenderState(kRS_DestBlend) == 6 &&
+         s.GetSentRenderState(kRS_SrcBlendAlpha) == 5 && s.GetSentRenderState(kRS_DestBlendAlpha) == 6 &&
+         s.GetSentRenderState(kRS_BlendEquation) == 0 && s.GetSentRenderState(kRS_BlendEquationAlpha) == 0;
+}
 
 void Pointer(int32_t location, int32_t components, uint32_t type, bool normalised, int32_t stride, const uint8_t* base,
              int32_t offset) {
@@ -181,10 +204,12 @@ int32_t LayoutStride(int32_t layout) {
   return kLayoutPositionNormalColourTex;
 }
 
-void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int32_t* firstIndex) {
+namespace {
+void* Reserve(int32_t type, Texture* texture, int32_t layout, int32_t n, int32_t* firstIndex, int32_t opaque) {
   Batch& b = s_batch;
   int32_t reserve;
-  const bool flush = type != b.type || texture != b.texture || layout != b.layout || type == kPrimLineStrip ||
+  const bool flush = type != b.type || texture != b.texture || layout != b.layout || opaque != b.opaque ||
+                     type == kPrimLineStrip ||
                      type == kPrimTriangleFan || b.count + n > b.capacityVerts - kJoinHeadroom || g_States.AnyDirty() != 0 ||
                      Shader_SwitchPending();
   if (flush) {
@@ -193,6 +218,7 @@ void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int3
     b.type = type;
     b.texture = texture;
     b.layout = layout;
+    b.opaque = opaque;
     b.stride = LayoutStride(layout);
     RecomputeCapacity();
     // The batch was full when the flush came from the capacity test: size the
@@ -216,6 +242,7 @@ void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int3
       b.type = type;
       b.texture = texture;
       b.layout = layout;
+      b.opaque = opaque;
       extra = 0;
     }
     if (n > b.capacityVerts - kJoinHeadroom) return nullptr;
@@ -229,6 +256,15 @@ void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int3
   if (firstIndex != nullptr) *firstIndex = b.count;
   b.count += n;
   return out;
+}
+}  // namespace
+
+void* AllocVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, int32_t* firstIndex) {
+  return Reserve(type, texture, layout, n, firstIndex, 0);
+}
+
+void* AllocOpaqueVerts(int32_t type, Texture* texture, int32_t layout, int32_t n, bool ringOpaque) {
+  return Reserve(type, texture, layout, n, nullptr, ringOpaque ? 2 : 1);
 }
 
 void UnallocVerts(int32_t n) {
@@ -244,10 +280,16 @@ void Flush() {
     if (b.count > g_BatchStats.largestBatch) g_BatchStats.largestBatch = b.count;
     CompleteJoin();
     SetTexture(BaseTextureStage(), b.texture);
-    if (b.count != 0) DrawPrimitives(b.type, b.count, 0, b.memory, b.layout);
+    if (b.count != 0) {
+      const bool unblended = b.opaque != 0 && OpaqueTexelsRead(b.texture, b.opaque == 2) && DefaultBlendSent();
+      if (unblended) g_GL.Disable(GL_BLEND);
+      DrawPrimitives(b.type, b.count, 0, b.memory, b.layout);
+      if (unblended) g_GL.Enable(GL_BLEND);
+    }
     b.type = -1;
     b.count = 0;
     b.join = 0;
+    b.opaque = 0;
     ++g_BatchStats.drawCalls;
     ++VertexBatchCount;
   }
@@ -356,6 +398,7 @@ void DrawVertexBuffer(int32_t type, int32_t n, int32_t byteOffset, int32_t layou
 
 void ResetBatch() {
   s_batch.type = -1;
+  s_batch.opaque = 0;
   s_batch.count = 0;
   s_batch.join = 0;
   g_BatchStats.drawnVertices = 0;
@@ -370,6 +413,7 @@ void ReleaseBatchBlock() {
   b.type = -1;
   b.count = 0;
   b.join = 0;
+  b.opaque = 0;
 }
 
 }  // namespace Graphics
