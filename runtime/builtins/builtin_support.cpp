@@ -119,7 +119,6 @@ ArrayRef* Array_NewValue(RValue* out, int32_t length) {
 }
 
 void ArrayRef_StoreCopy(ArrayRef* array, int32_t i, const RValue* value) {
-  GC_PushOwner(array->owner);
+  const GCOwnerScope owner(array->owner);
   RValue_Assign(&array->items[i], value);
-  GC_PopOwners(1);
 }
