@@ -473,10 +473,10 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool w, bool g) 
     if (Function_Find(Variable_GetName(id), &function) && function < kFunctionIndexScriptBase) {
       BuiltinFunction* entry = Function_GetEntry(function);
       if (entry != nullptr) {
-        QkObjectBase* method = Function_CreateNative(entry->function, entry->argc > 0 ? uint32_t(entry->argc) : 0, false);
-        out->obj = method;
-        out->flags = 0;
-        out->kind = VALUE_OBJECT;
+        // An empty function value holding only the builtin: no class name,
+        // hooks or "length" of its own.
+        CScriptRef_CreateEmpty(out);
+        Method_SetNativeFunction(reinterpret_cast<CScriptRef*>(out->obj), entry->function);
         result = true;
       }
     }

@@ -338,6 +338,11 @@ void CScriptRef_CreateBytecode(RValue* out, CCode* code, QkObjectBase* boundSelf
   function->AddRealMemberById(LengthId(), code != nullptr ? double(code->m_argumentCount) : 0.0, 0);
 }
 
+void Method_SetNativeFunction(CScriptRef* f, NativeFunction native) {
+  if (f == nullptr) return;
+  Impl(f)->m_nativeFunction = reinterpret_cast<void*>(native);
+}
+
 void Method_SetBoundSelf(CScriptRef* f, QkObjectBase* self) {
   if (f == nullptr) return;
   FunctionObject* function = Impl(f);
