@@ -462,7 +462,9 @@ Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
       if (real) {
         const int n = int(VM_ToInt64(y) & 63);
         const int64_t base = VM_ToInt64(x);
-        uint64_t v = left ? uint64_t(base) << n : uint64_t(base >> n);
+        // A left shift reads back signed; only a right shift's pattern reads unsigned.
+        if (left) return Real(double(int64_t(uint64_t(base) << n)));
+        uint64_t v = uint64_t(base >> n);
         if (mask) v &= 0x7FFFFFFFFFFFFFFFull;
         return Real(double(v));
       }

@@ -444,7 +444,7 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
       int32_t element = INT_MIN;
       const int32_t k = ArgumentSlot(r, &element);
       if (k >= 0 && k < g_CurrentArguments.count) {
-        RValue_SetIndexed(&g_CurrentArguments.values[k], value, ctx->self, element == INT_MIN ? r.index : element);
+        RValue_SetIndexed(&g_CurrentArguments.values[k], value, ctx->self, element);
       } else {
         ok = false;
       }
