@@ -10,8 +10,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <string>
-
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -332,8 +330,17 @@ Num Text(const char* text) {
 Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
   if (a.op == kOpAdd && (below.kind == N::String || top.kind == N::String)) {
     if (below.kind == N::String && top.kind == N::String) {
-      const std::string joined = std::string(TextOf(below.s)) + TextOf(top.s);
-      return Text(joined.c_str());
+      const char* x = TextOf(below.s);
+      const char* y = TextOf(top.s);
+      size_t total = 0;
+      char* joined = Memory_JoinTexts(x, std::strlen(x), y, std::strlen(y), &total);
+      if (joined == nullptr) return Text("");
+      RValue made;
+      RValue_AdoptString(&made, joined, total);
+      Num r;
+      r.kind = N::String;
+      r.s = made.str;
+      return r;
     }
     if (below.kind == N::String) {
       Code_FatalError(ctx, "%s", a.typeError);
