@@ -390,7 +390,7 @@ TEST_F(DsMap, AKeyWhoseTextThrowsLeavesNothingBehind) {
   if (Function_FindBuiltin("ds_key_text_throws") < 0) Function_Add("ds_key_text_throws", kwl_key_text_throws, 0, false);
   QkObjectBase* key = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   Struct_Init(key);
-  GC_PushOwner(key);
+  const GCOwnerScope keep(key);
   Method_CreateForIndex(key->GetOrAddMember("toString"), Function_FindBuiltin("ds_key_text_throws"));
   const int32_t map = Create();
   RValue keyValue;
@@ -409,5 +409,4 @@ TEST_F(DsMap, AKeyWhoseTextThrowsLeavesNothingBehind) {
   const int64_t before = MemoryManager::GetBytesInUse();
   for (int i = 0; i < 8; ++i) keyAt();
   EXPECT_EQ(MemoryManager::GetBytesInUse(), before);
-  GC_PopOwners(1);
 }

@@ -59,7 +59,7 @@ class DsSort : public DataTest {};
 TEST_F(DsSort, EveryInputOrderSortsAlike) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  GC_PushOwner(object);
+  const GCOwnerScope keep(object);
   std::vector<RValue> values = {Undef(), Real(3), Real(1), Str("b"), Str("10"), Real(nan), SortObject(object)};
   const std::vector<std::string> ascending = {"1.000000", "3.000000", "nan", "\"10\"", "\"b\"", "undefined",
                                               "struct"};
@@ -84,7 +84,6 @@ TEST_F(DsSort, EveryInputOrderSortsAlike) {
     ++orders;
   } while (std::next_permutation(perm.begin(), perm.end()));
   for (RValue& v : values) RValue_Free(&v);
-  GC_PopOwners(1);
 }
 
 // Over values of every kind: an order (antisymmetric, transitive) that agrees
@@ -95,10 +94,10 @@ TEST_F(DsSort, TheOrderIsTotalAndKeepsTheValueComparisonsOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   QkObjectBase* low = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   QkObjectBase* high = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  GC_PushOwner(low);
-  GC_PushOwner(high);
+  const GCOwnerScope keepLow(low);
+  const GCOwnerScope keepHigh(high);
   ArrayRef* array = ArrayRef_Create();
-  GC_PushOwner(reinterpret_cast<QkObjectBase*>(array->owner));
+  const GCOwnerScope keepArray(reinterpret_cast<QkObjectBase*>(array->owner));
   std::vector<RValue> values = {
       Real(-inf), Real(-2.5), Real(0), Real(1), Real(1.000001), Real(16777217), Real(9007199254740993.0),
       Real(inf), Real(nan), Bool(true), Bool(false), I32(-1), I32(16777216), I64(9007199254740993LL),
@@ -127,11 +126,12 @@ TEST_F(DsSort, TheOrderIsTotalAndKeepsTheValueComparisonsOrder) {
       const bool numberAndText =
           (SortIsNumber(ka) && kb == VALUE_STRING) || (SortIsNumber(kb) && ka == VALUE_STRING);
       const bool refAndNumber = SortIsNumber(ka) && SortIsNumber(kb) && (ka == VALUE_REF) != (kb == VALUE_REF);
-      if (ordered && !numberAndText && !refAndNumber) EXPECT_EQ(SortSign(ab), forward) << i << " " << j;
+      if (ordered && !numberAndText && !refAndNumber) {
+        EXPECT_EQ(SortSign(ab), forward) << i << " " << j;
+      }
     }
   }
   for (RValue& v : values) RValue_Free(&v);
-  GC_PopOwners(3);
 }
 
 // Through the builtins: undefined among numbers, numbers beside words.
