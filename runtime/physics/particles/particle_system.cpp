@@ -17,11 +17,12 @@ constexpr float kElasticStiffness = 0.5f;
 constexpr float kSqueeze = 0.005f;
 constexpr int32_t kMaxIterations = 8;
 // A group's lattice is walked by whole steps and stops at these bounds: the
-// particles a world holds at most through groups (with the per-particle
-// arrays and bonds, a few hundred megabytes at worst), and the lattice points
+// particles a world holds at most through groups (far more than a game steps
+// at its frame rate; with the per-particle arrays and bonds some tens of
+// megabytes at worst), and the lattice points
 // looked at for one group (a tenth of a second or so), so that a tiny radius
 // or a huge shape ends instead of hanging the game or taking all memory.
-constexpr int32_t kMaxGroupedParticles = 1 << 20;
+constexpr int32_t kMaxGroupedParticles = 1 << 18;
 constexpr int64_t kMaxLatticePoints = int64_t(1) << 22;
 }  // namespace
 

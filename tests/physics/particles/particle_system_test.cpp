@@ -76,7 +76,7 @@ TEST_F(Particles, ShapesFillTheLatticePointsTheyHold) {
 
 // A lattice that float steps could not move along (a spacing far below the
 // coordinates' precision) or that no game could hold ends, with at most the
-// million-odd particles a world takes through groups.
+// quarter million particles a world takes through groups.
 TEST_F(Particles, AnEndlessLatticeStopsAtItsBound) {
   const struct {
     const char* name;
@@ -93,7 +93,7 @@ TEST_F(Particles, AnEndlessLatticeStopsAtItsBound) {
     ParticleGroupDef def;
     def.shape = c.shape;
     CPhysicsParticleGroup* g = ps.CreateGroup(def);
-    EXPECT_LE(ps.Count(), 1 << 20) << c.name;
+    EXPECT_LE(ps.Count(), 1 << 18) << c.name;
     EXPECT_EQ(g->Count(), ps.Count()) << c.name;
   }
 }
