@@ -281,10 +281,6 @@ TEST_F(SkeletonBuiltins, FindSlotLeavesTheDrawnPoseAsItWas) {
   skeletal.playbackSpeedType = 0;
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CInstance* quiet = new CInstance(100, 50, 100002, 0, false);
   quiet->i_spriteindex = 1;
   const auto drawn = [&](CInstance* in, float frame) {
