@@ -54,6 +54,14 @@ bool PointProbeTarget::Current() {
   return Resolve();
 }
 
+bool PointProbeTarget::KeptWithout(const CInstance* instance) {
+  if (!Current()) return false;
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!Unchanged(i) || m_kept[i].instance == instance) return false;
+  }
+  return true;
+}
+
 // The element i as it was kept (a plain reference with the same tag and id).
 bool PointProbeTarget::Unchanged(int32_t i) const {
   const RValue& v = m_array->items[i];

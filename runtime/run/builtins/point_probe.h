@@ -19,6 +19,11 @@ class PointProbeTarget {
   PointProbeTarget(const PointProbeTarget&) = delete;
   PointProbeTarget& operator=(const PointProbeTarget&) = delete;
 
+  // True when the target is an array whose instances are kept and none of them
+  // is `instance` (what a caller that moves that instance needs to know before
+  // it tests without moving it).
+  bool KeptWithout(const CInstance* instance);
+
   // result becomes the instance reference met first (or noone).
   void InstancePosition(RValue* result, CInstance* self, float x, float y);
   bool PositionMeeting(CInstance* self, CInstance* other, float x, float y);
