@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/player/player.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/rollback/rollback_flags.h"
 
 namespace game {
@@ -54,8 +55,10 @@ ProbeResult Probe(const Sensor& sensor, int dx, int dy, Limit limit, const kwl::
   }
   // No script code runs inside the sweep and nothing it tests moves but the
   // sensor, whose instance no candidate is: the limit cannot change once read,
-  // and the sensor's position is kept here, each pixel's as its setter would
-  // round it, and given to the instance once, when the sweep ends or raises.
+  // the candidates hold still, and the sensor's position is kept here, each
+  // pixel's as its setter would round it, and given to the instance once, when
+  // the sweep ends or raises.
+  targets.Hold();
   struct Moved {
     CInstance* instance;
     float x, y;
@@ -65,10 +68,12 @@ ProbeResult Probe(const Sensor& sensor, int dx, int dy, Limit limit, const kwl::
     }
   } at{swept, swept->i_x, swept->i_y};
   std::optional<kwl::Num> reach;
+  // The wall check keeps the last test's answer.
+  CInstance* met = nullptr;
   auto touches = [&] {
     if (test == ProbeTest::Meeting) return position_meeting(kwl::Num(at.x), kwl::Num(at.y), targets);
-    r.hit = instance_position(kwl::Num(at.x), kwl::Num(at.y), targets);
-    return !IsNoone(r.hit);
+    met = instance_position_met(kwl::Num(at.x), kwl::Num(at.y), targets);
+    return met != nullptr;
   };
   bool found = touches();
   while (!found && r.count < (reach ? *reach : *(reach = limit()))) {
@@ -78,6 +83,7 @@ ProbeResult Probe(const Sensor& sensor, int dx, int dy, Limit limit, const kwl::
     r.count += 1;
     found = touches();
   }
+  if (met != nullptr) RValue_SetRef(&r.hit, world_ref::kInstance, met->i_id);
   return r;
 }
 
