@@ -15,6 +15,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/gui_space.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_cover.h"
 #include "runtime/run/layer_text_draw.h"
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
@@ -350,7 +351,7 @@ void Room_DrawLayers(const float area[4], int32_t mask) {
   Graphics::GetScissor(&saved[0], &saved[1], &saved[2], &saved[3]);
   for (CLayer* layer = room->layerTail; layer != nullptr;) {
     CLayer* previous = layer->prev;
-    if (layer->visible && (layer->type & mask) != 0) {
+    if (layer->visible && (layer->type & mask) != 0 && !Layer_PassCovered(layer, mask)) {
       ApplyLayerDepth(layer);
       LayerOpen(layer, 8, 0, true);
       Layer_RunScript(layer->id, layer->scriptBegin, 8, 0);
