@@ -71,6 +71,9 @@ bool Store(const NetClient& self, const Value& nid, const Value& record) {
     Log("no roster to keep player ", nid, " in");
     return false;
   }
+  // Set while the full roster has turned a player away and said so.
+  static bool told = false;
+  if (!RosterTakes(players, nid, "the lobby", &told)) return false;
   Call(kFn<"ds_map_set">, players, nid, record);
   return true;
 }
@@ -91,8 +94,7 @@ void PlayerJoined(const NetClient& self, const Value& buffer) {
   const Value pet = Read(buffer, buf::kS8);
   if (!AllArrived({&nid, &nickname, &icon, &pet})) return Log("a player-joined message cut short ignored");
   if (!IsOtherPlayer(self, nid, "a player-joined message")) return;
-  const Value record = Call(kFn<"@@NewObject@@">, "character", -1, "exeCharacter", -1, "pet", -1, "isReady", false,
-                            "isAlive", true, "hasEscaped", false, "icon", 0);
+  const Value record = JoinedRecord(-1, -1, -1);
   const Record r(Place::Of(record));
   r.pending = false;
   r.nid = nid;
@@ -110,9 +112,7 @@ void PlayerListed(const NetClient& self, const Value& buffer) {
   const Value pet = Read(buffer, buf::kS8);
   if (!AllArrived({&nid, &ready, &nickname, &icon, &pet})) return Log("a lobby-member message cut short ignored");
   if (!IsOtherPlayer(self, nid, "a lobby-member message")) return;
-  const Value record = Call(kFn<"@@NewObject@@">, "pending", false, "nid", nid, "nickname", nickname, "character", -1,
-                            "exeCharacter", -1, "isReady", ready, "isAlive", true, "hasEscaped", false, "icon", icon,
-                            "pet", pet);
+  const Value record = ListedRecord(nid, nickname, -1, -1, ready, icon, pet);
   if (Store(self, nid, record) && instance_exists(ObjectRef(game::object::obj_lobby))) Show(self, nid, false);
 }
 
@@ -127,8 +127,7 @@ void ReadyChanged(const NetClient& self, const Value& buffer) {
 
 void EnteredLobby(const NetClient& self) {
   With(ObjectRef(game::object::obj_lobby), [&](CInstance* instance) {
-    const Value entry = Call(kFn<"@@NewObject@@">, "nid", self.nid.value(), "nickname", global.nickname.value(),
-                             "isReady", false);
+    const Value entry = LocalEntry(self.nid.value(), global.nickname.value());
     lobby_player_joined(entry);
     Lobby(instance).canUse = true;
     return true;
