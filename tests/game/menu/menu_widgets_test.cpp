@@ -277,6 +277,31 @@ TEST_F(MenuWidgetsTest, TheSliderSetsTheSelectedControlsOpacity) {
   EXPECT_NEAR(Num(slider, "value"), 0.2, 1e-9);
 }
 
+// A slider squeezed to a mask without width gives no fraction under the
+// pointer: its value, and the control's opacity it is handed to, stay numbers.
+TEST_F(MenuWidgetsTest, ASliderWithoutWidthKeepsItsValue) {
+  Show(5);
+  std::vector<CInstance*> sliders = All(kObjSlider);
+  ASSERT_EQ(sliders.size(), 1u);
+  CInstance* slider = sliders[0];
+  Step();
+  const double before = Num(slider, "value");
+  Set(slider, "image_xscale", 0);
+  Step();
+  const double left = Num(slider, "bbox_left"), right = Num(slider, "bbox_right");
+  ASSERT_EQ(left, right) << "the mask has no width";
+  g_ClientWidth = 480;
+  g_ClientHeight = 270;
+  g_IOEventMouseX = int32_t(left);
+  g_IOEventMouseY = int32_t(Num(slider, "y") + 4);
+  IO_MouseDownEvent(1);
+  Step();
+  IO_MouseUpEvent(1);
+  EXPECT_EQ(Num(slider, "value"), before);
+  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  EXPECT_EQ(Num(config, "jOpacity"), before);
+}
+
 TEST_F(MenuWidgetsTest, TwentyParticlesDriftLeftAndPulse) {
   std::vector<CInstance*> particles = All(kObjParticle);
   ASSERT_EQ(particles.size(), 20u);
