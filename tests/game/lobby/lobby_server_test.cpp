@@ -157,7 +157,9 @@ class LobbyFlood : public ::testing::Test {
         dup2(log, 1);
         dup2(log, 2);
       }
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      // A sanitizer build's runner keeps freed blocks aside for a while, which
+      // would count here as memory the lobby holds.
+      setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
       execv(runner.c_str(), argv);
       _exit(127);
     }
