@@ -161,7 +161,7 @@ const char* ServerUsage() {
          "                         places that are no number or far beyond the room, lanterns that\n"
          "                         are not there, 400 broken rings at once), flood=COUNT (COUNT\n"
          "                         joins of players that are not there, with 200-byte names, and as\n"
-         "                         many chat lines, a few hundred a step);\n"
+         "                         many chat lines, fifty a step);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 

@@ -24,7 +24,7 @@ struct Fault {
     HostileStage,  // stage messages no honest server sends: heights and phases that are
                    // no number, lanterns that do not exist, a flood of broken rings
     Flood,         // player joins of players that are not there, with long names, and
-                   // chat lines, far more than a session holds, a few hundred a step
+                   // chat lines, far more than a session holds, fifty a step
   };
   Kind kind;
   std::string text;      // Error

@@ -488,9 +488,10 @@ void Session::FireFault(const Fault& f) {
 // Joins of players that are not there, each with a 200-byte name and a chat
 // line after it, to every player in the lobby: ids from 1000 up, over and over
 // once they run out. A few hundred a step, so that a client that keeps up reads
-// them all without its queue counting as stalled.
+// them all without its queue counting as stalled: 3,000 joins and as many
+// chat lines a second.
 void Session::StepFlood() {
-  constexpr int64_t kPerStep = 200, kFirstId = 1000, kIds = 64000;
+  constexpr int64_t kPerStep = 50, kFirstId = 1000, kIds = 64000;
   if (m_flood_left == 0) return;
   const std::string name(200, 'f');
   for (int64_t i = 0; i < kPerStep && m_flood_left > 0; ++i, --m_flood_left, ++m_flood_sent) {
