@@ -21,6 +21,7 @@
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/platform/console.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_load.h"
 #include "runtime/sprite/vector_cache.h"
@@ -260,6 +261,55 @@ TEST_F(SpriteDrawTest, OffViewSpritesAreCulledUnlessCullingIsOff) {
   EXPECT_GT(drawsOf(-20, -4), 0); // radius 24 by the absolute scale: reaches in
   GR_SetSpriteCulling(false);
   EXPECT_GT(drawsOf(-100, 1), 0);
+}
+
+// A sprite with a sequence of its own takes the sequence's origin (its payload
+// read with the head's), draws about it and is culled by a radius about it: a
+// bitmap and a shape-list sprite whose heads say the centre and whose sequences
+// say the top-left corner.
+TEST_F(SpriteDrawTest, ASpriteWithItsOwnSequenceDrawsAboutTheSequencesOrigin) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SpriteSequenceOrigin";
+  orvbuild::Image red(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) red.set(x, y, kSpriteDrawRed);
+  }
+  orvbuild::SeqSequence corner;
+  corner.name = "own";
+  b.add_sprite(0, "spr_bitmap", 8, 8).origin(4, 4).frames.push_back(red);
+  b.sprite(0).sequence = corner;
+  orvbuild::Sprite& vec = b.add_sprite(1, "spr_shapes", 10, 10).origin(5, 5);
+  vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kSpriteDrawRed));
+  vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kSpriteDrawGreen));
+  vec.sequence = corner;
+  b.add_object(0, "obj_a");
+  b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  const struct {
+    int index;
+    int frames, radius, side;  // the radius about the corner: ceil of the far corner's distance
+  } cases[] = {{0, 1, 12, 8}, {1, 2, 15, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const CSprite* s = Sprite_Get(c.index);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->sequence, nullptr);
+    EXPECT_EQ(s->frameCount, c.frames);
+    EXPECT_EQ(s->originX, 0);
+    EXPECT_EQ(s->originY, 0);
+    EXPECT_EQ(s->boundingRadius, c.radius);
+    GR_Draw_Clear(0xFF000000u);
+    s->Draw(0xFFFFFF, 0, 100, 60, 1, 1, 0, 1);
+    Graphics::Flush();
+    ExpectColours("drawn", {{100, 60, 255, 0, 0}, {99 + c.side, 59 + c.side, 255, 0, 0}, {99, 60, 0, 0, 0}, {100, 59, 0, 0, 0}});
+    // Its last column on the view's first: drawn, not culled.
+    gfxtest::InstallCounters();
+    gfxtest::g_calls.Reset();
+    s->Draw(0xFFFFFF, 0, float(1 - c.side), 60, 1, 1, 0, 1);
+    Graphics::Flush();
+    EXPECT_GT(gfxtest::g_calls.count[gfxtest::kDrawArrays], 0);
+    gfxtest::RemoveCounters();
+  }
 }
 
 TEST_F(SpriteDrawTest, NineSliceKeepsCornersAndStretchesTheRest) {
@@ -517,6 +567,33 @@ TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
                                                                      {196, 103, 0, 255, 0},
                                                                      {203, 96, 0, 0, 0}});
     EXPECT_EQ(VectorCache_EntryCount(), limit > 0 ? 2 : 0) << limit;
+  }
+}
+
+// Tiled vector frames draw a whole frame of shapes a tile: tiles far smaller
+// than a pixel over the area would be more than the target can show, and the
+// draw is refused, saying so; tiles of a few pixels cover it.
+TEST_F(SpriteDrawTest, TiledVectorFramesLayNoMoreTilesThanTheTargetCanShow) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  const struct {
+    const char* what;
+    float scale;
+    bool refused;
+  } cases[] = {{"tiles of 5 pixels", 0.5f, false}, {"tiles of a tenth of a pixel", 0.01f, true}};
+  for (const auto& c : cases) {
+    gfxtest::InstallCounters();
+    gfxtest::g_calls.Reset();
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    s->DrawTiled(true, true, 0xFFFFFF, 0, 0, 0, c.scale, c.scale, 0, 0, 64, 64, 1);
+    Graphics::Flush();
+    g_ConsoleLogHook = nullptr;
+    EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kDrawArrays] == 0, c.refused) << c.what;
+    EXPECT_EQ(gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos, c.refused)
+        << c.what << ": " << gfxtest::g_console;
+    gfxtest::RemoveCounters();
   }
 }
 
