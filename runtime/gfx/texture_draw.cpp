@@ -59,7 +59,7 @@ TileRun WholeTextureRun(float at, int64_t tile, bool tiled, float regionStart, f
 // target's pixel up and left, measured after the transforms, so that each
 // centre falls inside its texel while no draw (a whole-target filter quad under
 // identity matrices, a zoomed view) moves by more than that sliver.
-constexpr double kPointSamplingNudge = 1.0 / 64.0;
+constexpr double kPointSamplingNudge = 1.0 / 64.0;  // of a target pixel
 
 class PointSamplingNudge {
  public:
@@ -68,7 +68,7 @@ class PointSamplingNudge {
     int32_t x, y, width, height;
     Graphics::GetViewport(&x, &y, &width, &height);
     if (width <= 0 || height <= 0) return;
-    m_ = GR_GetMatrixPointer(kMatrixWorldViewProjection);
+    m_matrix = GR_GetMatrixPointer(kMatrixWorldViewProjection);
     // In normalised device units: left, and up the target's rows (device y
     // runs up the back buffer and down a surface).
     m_nx = -2.0 * kPointSamplingNudge / width;
@@ -77,8 +77,8 @@ class PointSamplingNudge {
   // The corner moved so that it lands the sliver away on the target: the
   // device-space shift taken back through the transform's slope there.
   void Apply(float* x, float* y, float z) const {
-    if (m_ == nullptr) return;
-    const float* m = m_;
+    if (m_matrix == nullptr) return;
+    const float* m = m_matrix;
     const double px = *x, py = *y, pz = z;
     const double cx = px * m[0] + py * m[4] + pz * m[8] + m[12];
     const double cy = px * m[1] + py * m[5] + pz * m[9] + m[13];
@@ -95,7 +95,7 @@ class PointSamplingNudge {
   }
 
  private:
-  const float* m_ = nullptr;
+  const float* m_matrix = nullptr;  // world-view-projection; null: no nudge
   double m_nx = 0, m_ny = 0;
 };
 

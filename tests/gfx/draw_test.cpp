@@ -233,7 +233,9 @@ TEST_F(GLTest, AnOrthographicViewShowsTheRectangleTheWayUpTheRoomViewDoes) {
       if (onSurface) GR_Surface_ResetTarget();
     }
     EXPECT_EQ(rows[1], rows[0]);
-    if (!onSurface) EXPECT_EQ(rows[1], (std::vector<uint32_t>{kRed, kBlack}));
+    if (!onSurface) {
+      EXPECT_EQ(rows[1], (std::vector<uint32_t>{kRed, kBlack}));
+    }
   }
   GR_Surface_Free(surface, true);
 }

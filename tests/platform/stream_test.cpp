@@ -417,7 +417,9 @@ TEST(Stream, DecompressStopsAtTheMostTheCallerAsksFor) {
     ASSERT_NE(out, nullptr) << c.what;
     EXPECT_EQ(out->GetSize(), c.size) << c.what;
     EXPECT_EQ(out->GetPosition(), 0) << c.what;
-    if (c.size > 0) EXPECT_EQ(std::memcmp(out->GetData(), c.data->data(), size_t(c.size)), 0) << c.what;
+    if (c.size > 0) {
+      EXPECT_EQ(std::memcmp(out->GetData(), c.data->data(), size_t(c.size)), 0) << c.what;
+    }
     delete out;
   }
 }
