@@ -362,7 +362,9 @@ TEST_F(Recording, TheRecordersOwnRecordingsLoadAndPlayBack) {
       played.push_back(seen(c.flags));
     }
     // Frames holding no part end the playback at once (no data before the end).
-    if (c.flags != 0) EXPECT_EQ(played, recorded);
+    if (c.flags != 0) {
+      EXPECT_EQ(played, recorded);
+    }
     IO_StepInput();
     IO_StepInput();
     EXPECT_EQ(Http_QueueCount(), before + 1) << "one debug_input_playback_stopped event";
