@@ -106,8 +106,8 @@ void RunPass() {
   Runner_EarlyInit();
   Runner_StartUp();
   // A development run's debugger link ("-debugger"), once the game has started;
-  // one that waits for its debugger has it open already.
-  if (!Runner_StartFailed()) Debug_StartRequestedLink();
+  // one that waits for its debugger opened it in that wait.
+  if (!Runner_StartFailed() && !g_CommandLine.waitForDebugger) Debug_StartRequestedLink();
   Runner_ShowSplashFrames();
   if (Clipboard_AtomsExist()) Clipboard_RequestText();
 
