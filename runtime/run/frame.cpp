@@ -49,6 +49,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/scratch_arena.h"
+#include "runtime/platform/real_to_int.h"
 
 bool g_GameRunning = false;
 int g_SleepMargin = kRunDefaultSleepMargin;
@@ -162,7 +163,7 @@ int Run_Frame() {
     TimeSource_FrameTick(now);
     g_GameTimer.Tick();
     if (g_GameTimer.GetFixedStep()) {
-      t.targetRate = int32_t(g_GameTimer.GetFPS());
+      t.targetRate = Real_ToInt32(g_GameTimer.GetFPS());
       t.fixedRate = true;
     } else {
       t.targetRate = 60;
@@ -213,7 +214,7 @@ int Run_Frame() {
     }
   } tickDebugger{endFrame};
   if (t.waitingForDebugger) {
-    if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) return int(g_GameTimer.GetFPS());
+    if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) return Real_ToInt32(g_GameTimer.GetFPS());
     // The debugger let the game go: its first room starts now.
     t.waitingForDebugger = false;
     bool started = true;
@@ -221,7 +222,7 @@ int Run_Frame() {
     if (!started) return 60;
   }
   // While the debugger holds the game a frame runs no tick and draws nothing.
-  if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
+  if (Debug_IsPaused()) return Real_ToInt32(g_GameTimer.GetFPS());
   bool ended = false;
   Guarded([&] {
     Run_ConsumeDisplayReset();
@@ -258,7 +259,7 @@ int Run_Frame() {
     t.frameEndCount += 1;
     GC_NoteFrameEnd(end);
   });
-  return int(g_GameTimer.GetFPS());
+  return Real_ToInt32(g_GameTimer.GetFPS());
 }
 
 void Run_GameTick() {
