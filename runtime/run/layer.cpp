@@ -50,11 +50,8 @@ char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LI
 
 uint32_t HashKey(int32_t key) { return ((uint32_t(key) * 0x9E3779B1u) + 1u) & 0x7FFFFFFFu; }
 
-// A layer given a script makes the script host, so the event passes run layer
-// scripts from then on.
-void PrepareScriptHost(const RValue& stored) {
-  const bool runs = RValue_Kind(&stored) == VALUE_OBJECT ? IsScriptRefObject(stored.obj) : RValue_ToInt32(&stored) >= 0;
-  if (runs) Layer_EnsureScriptHost();
+bool NamesScript(const RValue& stored) {
+  return RValue_Kind(&stored) == VALUE_OBJECT ? IsScriptRefObject(stored.obj) : RValue_ToInt32(&stored) >= 0;
 }
 
 }  // namespace
@@ -447,12 +444,14 @@ void CLayer::Release() {
 void CLayer::SetScriptBegin(const RValue& value) {
   if (!ScriptRef_Validate(value, "layer_script_begin")) return;
   StoreSlot(&scriptBegin, value);
-  PrepareScriptHost(scriptBegin);
 }
 void CLayer::SetScriptEnd(const RValue& value) {
   if (!ScriptRef_Validate(value, "layer_script_end")) return;
   StoreSlot(&scriptEnd, value);
-  PrepareScriptHost(scriptEnd);
+}
+
+void Layer_PrepareScriptHost(const CLayer* layer) {
+  if (NamesScript(layer->scriptBegin) || NamesScript(layer->scriptEnd)) Layer_EnsureScriptHost();
 }
 void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
 

@@ -152,6 +152,7 @@ void CRoom::CopyLayersFrom(CRoom* source) {
     layer->visible = s->visible;
     layer->SetScriptBegin(s->scriptBegin);
     layer->SetScriptEnd(s->scriptEnd);
+    Layer_PrepareScriptHost(layer);
     layer->effectEnabled = s->effectEnabled;
     layer->effectRequested = s->effectRequested;
     layer->SetEffect(s->effect);
