@@ -14,6 +14,7 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/layer_gc_proxy.h"
+#include "runtime/run/layer_walk.h"
 #include "runtime/run/rooted_values.h"
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
@@ -489,6 +490,7 @@ CLayerElementBase* CLayer::FindLastElementOfKind(int32_t kind) const {
 }
 
 void CLayer::UnlinkElement(CLayerElementBase* e) {
+  LayerWalk::OnUnlinkElement(e);
   if (e->prev != nullptr) e->prev->next = e->next;
   else elementHead = e->next;
   if (e->next != nullptr) e->next->prev = e->prev;
@@ -676,6 +678,7 @@ void CRoom::InsertLayer(CLayer* layer) {
 }
 
 void CRoom::UnlinkLayer(CLayer* layer) {
+  LayerWalk::OnUnlinkLayer(layer);
   if (layer->prev != nullptr) layer->prev->next = layer->next;
   else layerHead = layer->next;
   if (layer->next != nullptr) layer->next->prev = layer->prev;
@@ -709,6 +712,9 @@ void CRoom::DeleteLayer(int32_t layerId) {
   UnlinkLayer(layer);
   layerMap.Erase(layer->id);
   layer->Release();
+  // A pass standing on the layer (its script or an instance's event destroyed
+  // it) pools the record once it has closed the layer.
+  if (LayerWalk::KeepUntilLeft(layer)) return;
   layer->ResetToDefaults();
   g_LayerPool.Free(layer);
 }
