@@ -170,6 +170,13 @@ void Layer_InitPools() {
 
 bool Layer_PoolsInitialised() { return g_PoolsInitialised; }
 
+int64_t Layer_PoolRecordsOut() {
+  const auto out = [](const auto& pool) { return int64_t(pool.madeCount) - pool.freeCount; };
+  return out(g_LayerPool) + out(g_InstanceElementPool) + out(g_TileElementPool) + out(g_BackgroundPool) +
+         out(g_TileBatchPool) + out(g_SpritePool) + out(g_TilemapPool) + out(g_ParticlePool) + out(g_SequencePool) +
+         out(g_TextPool);
+}
+
 CLayerBackgroundElement* Layer_NewBackgroundElement() { return NewElement(g_BackgroundPool, LAYER_ELEMENT_BACKGROUND); }
 CLayerInstanceElement* Layer_NewInstanceElement() { return NewElement(g_InstanceElementPool, LAYER_ELEMENT_INSTANCE); }
 CLayerTileBatchElement* Layer_NewTileBatchElement() { return NewElement(g_TileBatchPool, LAYER_ELEMENT_TILE_BATCH); }
