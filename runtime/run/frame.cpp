@@ -278,14 +278,8 @@ void Run_GameTick() {
     IO_StepInput();
     Platform_UpdatePauseEvent();
   }
-  {
-    const DebugTimingScope bar(0xff0000ffu, "Update");
-    Run_Step();
-  }
-  {
-    const DebugTimingScope bar(0xff00ffffu, "Draw");
-    Run_Draw();
-  }
+  Run_Step();
+  Run_Draw();
   if (g_NewRoom == ROOM_PENDING_NONE) {
     const DebugTimingScope bar(0xffff0000u, "Garbage Collector");
     GC_Collect(-1);
@@ -293,6 +287,8 @@ void Run_GameTick() {
 }
 
 void Run_Step() {
+  // The bar is the step's own, so a tick the rollback layer runs shows it too.
+  const DebugTimingScope bar(0xff0000ffu, "Update");
   CRoom* room = g_RunRoom;
   if (room == nullptr) return;
   bool anyPath = false;
@@ -368,12 +364,15 @@ void Run_Step() {
 
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
-  TextureLoadManager_Pump();
-  if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
-  if (g_DrawEventsEnabled) {
-    const ProfileScope section(kProfileEngine, kProfDrawRoom);
-    Room_Draw();
-    Run_ProcessDeferred();
+  {
+    const DebugTimingScope bar(0xff00ffffu, "Draw");
+    TextureLoadManager_Pump();
+    if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
+    if (g_DrawEventsEnabled) {
+      const ProfileScope section(kProfileEngine, kProfDrawRoom);
+      Room_Draw();
+      Run_ProcessDeferred();
+    }
   }
   Run_ProcessDeferred();
   g_RunTiming.framesDrawn += 1;
