@@ -149,7 +149,8 @@ orvbuild::Image SparksFrame(int frame, int frames, int width, int height) {
         const double ux = std::cos(angle), uy = std::sin(angle);
         const double along = dx * ux + dy * uy, across = std::fabs(dx * uy - dy * ux);
         const double head = r * (0.3 + 0.65 * std::sqrt(t)), tail = head - r * 0.35 * (1 - 0.5 * t);
-        if (along >= tail && along <= head && across <= 0.9) light = std::max(light, 0.6 + 0.4 * (along - tail) / (head - tail));
+        if (along >= tail && along <= head && across <= 0.9)
+          light = std::max(light, 0.6 + 0.4 * (along - tail) / (head - tail));
       }
       if (light <= 0) continue;
       img.set(x, y, Rgba(1, 0.7 + 0.3 * light, 0.25 + 0.6 * light, std::clamp(light * fade, 0.0, 1.0)));
