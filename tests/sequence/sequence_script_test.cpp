@@ -449,8 +449,10 @@ TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
   EXPECT_EQ(script_test::ErrorOf([&] { GetMember(colour.v, "colour", 4); }),
             "trying to access index 4 from an array with 4 elements");
 
-  // Curves of the table; a plain value takes the curve away.
+  // Curves of the table; a plain value takes the curve away. The key is held
+  // as a script's variable would hold it: the collections below run.
   Held real = Call("sequence_keyframedata_new", {Real(3)});
+  const GCOwnerScope keepKey(real.v.obj);
   EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
   Held curve = Call("animcurve_get", {Real(0)});
   EXPECT_EQ(SetMember(real.v, "curve", curve.Copy()), "");

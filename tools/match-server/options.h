@@ -23,11 +23,13 @@ struct Fault {
     BotClone,    // the virtual killer, an exeller, places a clone where it stands
     HostileStage,  // stage messages no honest server sends: heights and phases that are
                    // no number, lanterns that do not exist, a flood of broken rings
-    Hurt,        // message 41 with a damage to every real survivor in the round
+    Flood,         // player joins of players that are not there, with long names, and
+                   // chat lines, far more than a session holds, fifty a step
+    Hurt,          // message 41 with a damage to every real survivor in the round
   };
   Kind kind;
   std::string text;      // Error
-  int64_t number = 0;    // Close reason, Redirect port, Hurt damage
+  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage
   Phase phase = Phase::Lobby;
   int delay_steps = 0;   // steps after the phase began
 };

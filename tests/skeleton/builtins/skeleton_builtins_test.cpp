@@ -208,10 +208,6 @@ TEST_F(SkeletonBuiltins, BoundsAreInRoomSpace) {
 TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   Result r;
   Call(&r, "skeleton_animation_list", {Real(1), Real(list)}, nullptr);
   Call(&r, "skeleton_bone_list", {Real(1), Real(list)}, nullptr);
@@ -232,10 +228,6 @@ TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
 TEST_F(SkeletonBuiltins, FindSlotAddsToTheList) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CDS_List* l = DS_GetList(list);
   RValue old;
   RValue_SetString(&old, "stale");
@@ -265,10 +257,6 @@ TEST_F(SkeletonBuiltins, FindSlotAddsToTheList) {
 TEST_F(SkeletonBuiltins, FindSlotWrapsTheImageIndexIntoTheTrack) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CDS_List* l = DS_GetList(list);
   Do("skeleton_animation_set", {Str("walk"), script_test::Bool(false)});
   // Unturned, the box on the arm covers (106, 49); turned 90 degrees it lies left of x = 105.
@@ -293,10 +281,6 @@ TEST_F(SkeletonBuiltins, FindSlotLeavesTheDrawnPoseAsItWas) {
   skeletal.playbackSpeedType = 0;
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CInstance* quiet = new CInstance(100, 50, 100002, 0, false);
   quiet->i_spriteindex = 1;
   const auto drawn = [&](CInstance* in, float frame) {
