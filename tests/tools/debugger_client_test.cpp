@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -60,7 +61,12 @@ void Probe(orvbuild::GameFileBuilder& b) {
   b.add_room(0, "room_probe", 64, 64).place(0, 8, 8);
 }
 
-// The runner on a game file, its output collected.
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+}
+
+// The runner on a game file, its output collected (its window on the test display).
 class Runner {
  public:
   Runner(const std::string& game, const std::vector<std::string>& switches) {
@@ -148,6 +154,7 @@ std::string WriteGame(const std::string& dir, int port) {
 int32_t MapIndex(const Value& v) { return v.kind == 15 ? int32_t(uint32_t(v.reference)) : int32_t(v.number); }
 
 TEST(DebuggerClient, DebugsAScriptOfARunningGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
@@ -324,6 +331,7 @@ class Impostor {
 // nowhere: the game does not prove itself through it. The game itself answers
 // on both loopback addresses.
 TEST(DebuggerClient, AProgramAnsweringInTheGamesPlaceGetsNothing) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_impostor");
   ASSERT_FALSE(dir.Path().empty());
   const int port = FreePort();
@@ -349,6 +357,7 @@ TEST(DebuggerClient, AProgramAnsweringInTheGamesPlaceGetsNothing) {
 }
 
 TEST(DebuggerClient, TheGameAnswersOnBothLoopbackAddresses) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_loopbacks");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
@@ -364,6 +373,7 @@ TEST(DebuggerClient, TheGameAnswersOnBothLoopbackAddresses) {
 
 // The command over the same client: commands on standard input, one answer a line.
 TEST(DebuggerClient, TheCommandAnswersALineForEachCommand) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_cli");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
