@@ -12,6 +12,7 @@
 
 #include "game/settings/settings.h"
 #include "game/unlockables/unlockables.h"
+#include "runtime/value/string_parse.h"
 
 namespace game::unlockables {
 
@@ -45,6 +46,18 @@ bool IsNumber(json_object* v) {
   return (t == json_type_double || t == json_type_int) && std::isfinite(json_object_get_double(v));
 }
 
+// A value where the game reads a number: the game's decoder makes true and
+// false the numbers 1 and 0, so they read as those.
+bool ReadNumber(json_object* v, double* out) {
+  if (json_object_is_type(v, json_type_boolean)) {
+    *out = json_object_get_boolean(v) ? 1.0 : 0.0;
+    return true;
+  }
+  if (!IsNumber(v)) return false;
+  *out = json_object_get_double(v);
+  return true;
+}
+
 // A colour list: numbers only.
 bool ReadNumbers(json_object* list, std::vector<double>* out) {
   if (!json_object_is_type(list, json_type_array)) return false;
@@ -52,9 +65,9 @@ bool ReadNumbers(json_object* list, std::vector<double>* out) {
   out->clear();
   out->reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    json_object* v = json_object_array_get_idx(list, i);
-    if (!IsNumber(v)) return false;
-    out->push_back(json_object_get_double(v));
+    double v = 0;
+    if (!ReadNumber(json_object_array_get_idx(list, i), &v)) return false;
+    out->push_back(v);
   }
   return true;
 }
@@ -69,8 +82,8 @@ bool ReadPair(json_object* from, json_object* to, Colours* out) {
 // else (null, a list, an object) is unset.
 Trade ReadTrade(json_object* v) {
   if (json_object_is_type(v, json_type_string)) return std::string(json_object_get_string(v));
-  if (json_object_is_type(v, json_type_boolean)) return json_object_get_boolean(v) ? 1.0 : 0.0;
-  if (IsNumber(v)) return json_object_get_double(v);
+  double number = 0;
+  if (ReadNumber(v, &number)) return number;
   return std::monostate{};
 }
 
@@ -80,15 +93,17 @@ json_object* WriteTrade(const Trade& t) {
   return nullptr;
 }
 
-// "lobbyIcon" and "pet": a number, or missing or null (unset).
+// "lobbyIcon" and "pet": a number (true and false among them), or missing or
+// null (unset).
 bool ReadChoice(json_object* document, const char* name, std::optional<double>* out) {
   json_object* v = Member(document, name);
   if (v == nullptr) {
     out->reset();
     return true;
   }
-  if (!IsNumber(v)) return false;
-  *out = json_object_get_double(v);
+  double number = 0;
+  if (!ReadNumber(v, &number)) return false;
+  *out = number;
   return true;
 }
 
@@ -113,10 +128,15 @@ bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string
   out->name = ReadTrade(Member(entry, "name"));
   json_object* custom = Member(entry, "custom");
   if (custom != nullptr && !json_object_is_type(custom, json_type_null)) {
-    if (json_object_is_type(custom, json_type_boolean)) {
-      out->custom = json_object_get_boolean(custom);
-    } else if (IsNumber(custom)) {
-      out->custom = json_object_get_double(custom) > 0.5;
+    // Read as the script's bool reads it: a number above 0.5, or a text it
+    // parses (a number's text, "true", "false").
+    double number = 0;
+    bool flag = false;
+    if (ReadNumber(custom, &number)) {
+      out->custom = number > 0.5;
+    } else if (json_object_is_type(custom, json_type_string) &&
+               String_ParseBool(json_object_get_string(custom), &flag)) {
+      out->custom = flag;
     } else {
       return Refuse(error, where + " has a custom flag that is not true or false");
     }

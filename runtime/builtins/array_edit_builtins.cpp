@@ -36,14 +36,12 @@ ArrayRef* ArrayArg(int argc, RValue* args, int index, bool mutableArray) {
 // grows once; the array's own mark is the owner mark meanwhile so that the
 // writes land in place.
 void WriteRun(ArrayRef* array, int32_t at, const RValue* values, int32_t count) {
-  void* saved = g_ArrayOwnerToken;
-  g_ArrayOwnerToken = array->ownerMarker;
+  const ArrayOwnerTokenScope token(array->ownerMarker);
   RValue holder;
   holder.arr = array;
   holder.flags = 0;
   holder.kind = VALUE_ARRAY;
   for (int32_t i = count - 1; i >= 0; --i) ArrayRef_SetElement(&holder, &values[i], nullptr, at + i);
-  g_ArrayOwnerToken = saved;
 }
 
 void F_ArrayCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -280,9 +278,8 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int, RValue* args) 
   }
   // A comparator that resized the array keeps its changes.
   if (array->length != int32_t(v.size())) return;
-  GC_PushOwner(array->owner);
+  const GCOwnerScope owner(array->owner);
   for (size_t i = 0; i < order.size(); ++i) RValue_Assign(&array->items[i], &v[size_t(order[i])]);
-  GC_PopOwners(1);
 }
 
 // ---- Shuffling -------------------------------------------------------------------
@@ -317,9 +314,10 @@ void F_ArrayShuffle(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
   ArrayRef* copy = Array_NewValue(&result, range.count);
   if (copy == nullptr || range.count <= 0) return;
   const int32_t lowest = range.step > 0 ? range.start : range.start - range.count + 1;
-  GC_PushOwner(copy->owner);
-  for (int32_t i = 0; i < range.count; ++i) RValue_CopyNew(&copy->items[i], &array->items[lowest + i]);
-  GC_PopOwners(1);
+  {
+    const GCOwnerScope owner(copy->owner);
+    for (int32_t i = 0; i < range.count; ++i) RValue_CopyNew(&copy->items[i], &array->items[lowest + i]);
+  }
   ShuffleRange(copy, ArrayRange{0, 1, range.count});
 }
 

@@ -26,10 +26,7 @@ class KeepAlive {
     QkObjectBase* object = nullptr;
     if (value->kind == VALUE_OBJECT) object = value->obj;
     if (value->kind == VALUE_ARRAY && value->arr != nullptr) object = value->arr->owner;
-    if (object != nullptr) {
-      GC_PushOwner(object);
-      m_pushed = true;
-    }
+    if (object != nullptr) m_pushed = GC_PushOwner(object);
   }
   ~KeepAlive() {
     if (m_pushed) GC_PopOwners(1);

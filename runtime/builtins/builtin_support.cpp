@@ -56,8 +56,14 @@ TextBuilder::~TextBuilder() { MemoryManager::Free(m_data); }
 bool TextBuilder::Reserve(size_t total) {
   if (m_failed) return false;
   if (total + 1 <= m_capacity) return true;
+  // The text becomes a string: past the longest one it is refused, not made.
+  if (!Memory_TextFits(total)) {
+    m_failed = true;
+    return false;
+  }
   size_t capacity = m_capacity * 2;
   if (capacity < total + 1) capacity = total + 1;
+  if (capacity > kLongestText + 1) capacity = kLongestText + 1;
   void* grown = MemoryManager::ReAlloc(m_data, capacity, __FILE__, __LINE__, false);
   if (grown == nullptr) {
     m_failed = true;
@@ -70,6 +76,7 @@ bool TextBuilder::Reserve(size_t total) {
 }
 
 void TextBuilder::Append(const char* bytes, size_t length) {
+  // Both are at most a string's length here, so the sum cannot wrap.
   if (length == 0 || !Reserve(m_length + length)) return;
   std::memcpy(m_data + m_length, bytes, length);
   m_length += length;
@@ -93,15 +100,20 @@ void TextBuilder::Truncate(size_t length) {
 }
 
 void TextBuilder::MoveToResult(RValue& result) {
-  RValue_Free(&result);
-  if (m_data == nullptr || m_failed) {
-    RValue_SetString(&result, "");
-  } else {
-    RValue_AdoptString(&result, m_data, m_length);
-  }
+  // The builder lets go of its block first; a failed one frees what it had.
+  char* data = m_data;
+  const size_t length = m_length;
+  const bool failed = m_failed;
   m_data = nullptr;
   m_length = 0;
   m_capacity = 0;
+  RValue_Free(&result);
+  if (data == nullptr || failed) {
+    MemoryManager::Free(data);
+    RValue_SetString(&result, "");
+  } else {
+    RValue_AdoptString(&result, data, length);
+  }
 }
 
 // ---- Arrays ---------------------------------------------------------------------
@@ -119,7 +131,6 @@ ArrayRef* Array_NewValue(RValue* out, int32_t length) {
 }
 
 void ArrayRef_StoreCopy(ArrayRef* array, int32_t i, const RValue* value) {
-  GC_PushOwner(array->owner);
+  const GCOwnerScope owner(array->owner);
   RValue_Assign(&array->items[i], value);
-  GC_PopOwners(1);
 }

@@ -29,7 +29,7 @@ void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
   GC_GetStats(&st);
   QkObjectBase* stats = Struct_New();
   Result_SetObject(result, stats);
-  GC_PushOwner(stats);
+  const GCOwnerScope owner(stats);
   stats->AddRealMember("objects_touched", st.objectsTouched, 0);
   stats->AddRealMember("objects_collected", st.objectsCollected, 0);
   stats->AddRealMember("traversal_time", double(st.traversalTime), 0);
@@ -44,7 +44,6 @@ void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
   }
   stats->AddValueMember("num_objects_in_generation", &counts, 0);
   RValue_Free(&counts);
-  GC_PopOwners(1);
 }
 
 const BuiltinRow kRows[] = {

@@ -198,9 +198,13 @@ void F_Mean(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
   Result_SetReal(r, argc > 0 ? sum / argc : 0);
 }
 
+// An order for qsort (a NaN difference answering 1 both ways is none, and qsort
+// may then read outside the array): NaNs after every number, equal values 0.
 int CompareDoubles(const void* pa, const void* pb) {
-  const double d = *static_cast<const double*>(pa) - *static_cast<const double*>(pb);
-  return d == 0 ? 0 : d < 0 ? -1 : 1;
+  const double a = *static_cast<const double*>(pa);
+  const double b = *static_cast<const double*>(pb);
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) == std::isnan(b) ? 0 : (std::isnan(a) ? 1 : -1);
+  return a == b ? 0 : (a < b ? -1 : 1);
 }
 
 void F_Median(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {

@@ -148,15 +148,13 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   const RValue& function = args[1];
   if (RValue_Kind(&function) == VALUE_OBJECT) {
     if (function.obj == nullptr || !IsScriptRefObject(function.obj)) return;
-    GC_PushOwner(bound);
+    const GCOwnerScope owner(bound);
     MethodForValue(result, function, bound);
-    GC_PopOwners(1);
     return;
   }
   const int32_t g = QkGetInt32(args, 1);
-  GC_PushOwner(bound);
+  const GCOwnerScope owner(bound);
   MethodForIndex(result, g, bound);
-  GC_PopOwners(1);
 }
 
 void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -94,9 +94,10 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
   const bool existed = g_GlobalObject->FindSlot(id) != nullptr;
   RValue* slot = g_GlobalObject->FindOrAllocSlot(id);
   if (slot == nullptr) return;
-  GC_PushOwner(g_GlobalObject);
-  RValue_Assign(slot, &args[1]);
-  GC_PopOwners(1);
+  {
+    const GCOwnerScope owner(g_GlobalObject);
+    RValue_Assign(slot, &args[1]);
+  }
   if (!existed) slot->flags = MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE;
 }
 
@@ -191,9 +192,8 @@ void SetPrePost(RValue& result, CInstance* self, CInstance* other, RValue* args,
   if (direct) {
     RValue* slot = object->FindOrAllocSlot(id);
     if (slot != nullptr) {
-      GC_PushOwner(object);
+      const GCOwnerScope owner(object);
       RValue_Assign(slot, &args[2]);
-      GC_PopOwners(1);
     }
   } else {
     Variable_SetOnObject(object, id, INT_MIN, &args[2]);

@@ -49,15 +49,12 @@ void CloneArray(RValue* out, const RValue* value, int32_t depth, CloneState* sta
   const int32_t length = source != nullptr ? source->length : 0;
   if (length == 0 || !ArrayRef_Reserve(copy, length)) return;
   copy->length = length;
-  GC_PushOwner(copy->owner);
+  const GCOwnerScope owner(copy->owner);
   for (int32_t i = length - 1; i >= 0; --i) {
-    RValue element;
-    RValue_SetUndefined(&element);
-    CloneValue(&element, &source->items[i], depth - 1, state);
-    ArrayRef_StoreCopy(copy, i, &element);
-    RValue_Free(&element);
+    RValueTemp element;
+    CloneValue(&element.v, &source->items[i], depth - 1, state);
+    ArrayRef_StoreCopy(copy, i, &element.v);
   }
-  GC_PopOwners(1);
 }
 
 void CloneStruct(RValue* out, const RValue* value, int32_t depth, CloneState* state) {
@@ -90,19 +87,16 @@ void CloneStruct(RValue* out, const RValue* value, int32_t depth, CloneState* st
   state->copies[source] = copy;
   RValue_Free(out);
   SetObjectValue(out, copy);
-  GC_PushOwner(copy);
+  const GCOwnerScope owner(copy);
   if (const VariableMap* map = source->m_variables) {
     for (int32_t i = 0; i < map->capacity; ++i) {
       const VariableMapEntry& e = map->entries[i];
       if (e.hash == 0 || RValue_IsUnset(e.slot)) continue;
-      RValue member;
-      RValue_SetUndefined(&member);
-      CloneValue(&member, e.slot, depth - 1, state);
-      Variable_SetOnObject(copy, e.id, INT_MIN, &member);
-      RValue_Free(&member);
+      RValueTemp member;
+      CloneValue(&member.v, e.slot, depth - 1, state);
+      Variable_SetOnObject(copy, e.id, INT_MIN, &member.v);
     }
   }
-  GC_PopOwners(1);
 }
 
 void CloneValue(RValue* out, const RValue* value, int32_t depth, CloneState* state) {
@@ -219,38 +213,38 @@ void Variable_Clone(RValue* out, const RValue* value, int32_t depth) {
   CloneValue(out, value, depth, &state);
   // The copy is held only here while the pass runs.
   auto* root = const_cast<QkObjectBase*>(SourceObject(out));
-  if (root != nullptr) GC_PushOwner(root);
+  if (root == nullptr) {
+    RebindMethods(out, depth, &state);
+    return;
+  }
+  const GCOwnerScope owner(root);
   RebindMethods(out, depth, &state);
-  if (root != nullptr) GC_PopOwners(1);
 }
 
 void Object_CloneVariables(QkObjectBase* destination, QkObjectBase* source, int32_t depth) {
   if (destination == nullptr || source == nullptr || source->m_variables == nullptr) return;
   CloneState state;
   const bool toInstance = Object_IsInstance(destination);
-  GC_PushOwner(destination);
+  const GCOwnerScope owner(destination);
   const VariableMap* map = source->m_variables;
   for (int32_t i = 0; i < map->capacity; ++i) {
     const VariableMapEntry e = map->entries[i];
     if (e.hash == 0) continue;
-    RValue copy;
-    RValue_SetUndefined(&copy);
+    RValueTemp copy;
     if (RValue_IsUnset(e.slot)) {
-      RValue_SetUnset(&copy);
+      RValue_SetUnset(&copy.v);
     } else {
-      CloneValue(&copy, e.slot, depth, &state);
+      CloneValue(&copy.v, e.slot, depth, &state);
     }
     if (toInstance && e.id > 0 && e.id < g_InstanceVariableCount) {
-      Variable_SetOnObject(destination, e.id, INT_MIN, &copy);
+      Variable_SetOnObject(destination, e.id, INT_MIN, &copy.v);
     } else if (RValue* slot = destination->FindOrAllocSlot(e.id)) {
-      RValue_Assign(slot, &copy);
+      RValue_Assign(slot, &copy.v);
     }
-    RValue_Free(&copy);
   }
   RValue asValue;
   SetObjectValue(&asValue, destination);
   RebindMethods(&asValue, depth, &state);
-  GC_PopOwners(1);
 }
 
 BuiltinGroup Variable_CloneBuiltins() { return BuiltinGroup_Of(kRows); }

@@ -242,19 +242,13 @@ const char* DsMap_KeyAt(int32_t index, int32_t i) {
   if (n == nullptr) return nullptr;
   if (RValue_Kind(&n->key) == VALUE_STRING) return n->key.str != nullptr && n->key.str->text ? n->key.str->text : "";
   thread_local std::string text;
-  RValue shown;
-  RValue_SetUndefined(&shown);
-  {
-    CodeErrorSwallowScope quiet;
-    RValue_Assign(&shown, &n->key);
-    char* buffer = static_cast<char*>(MemoryManager::Alloc(64, __FILE__, __LINE__, true));
-    int capacity = 64;
-    char* cursor = buffer;
-    if (buffer != nullptr) RValue_AppendText(&cursor, &buffer, &capacity, &shown);
-    text = buffer != nullptr ? buffer : "";
-    MemoryManager::Free(buffer);
-  }
-  RValue_Free(&shown);
+  // A struct key's toString may throw: the copy and the buffer are freed then too.
+  RValueTemp shown;
+  CodeErrorSwallowScope quiet;
+  RValue_Assign(&shown.v, &n->key);
+  TextFormBuffer buffer(64);
+  buffer.Append(&shown.v);
+  text = buffer.text != nullptr ? buffer.text : "";
   return text.c_str();
 }
 

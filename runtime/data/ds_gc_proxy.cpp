@@ -156,8 +156,10 @@ void DS_GCProxy::FreeDeferred(bool keepMap, GCDeferredList* list) {
   delete this;
 }
 
-DsOwnerScope::DsOwnerScope(QkObjectBase* owner) { GC_PushOwner(owner); }
-DsOwnerScope::~DsOwnerScope() { GC_PopOwners(1); }
+DsOwnerScope::DsOwnerScope(QkObjectBase* owner) : m_pushed(GC_PushOwner(owner)) {}
+DsOwnerScope::~DsOwnerScope() {
+  if (m_pushed) GC_PopOwners(1);
+}
 
 DsKeepAlive::DsKeepAlive(const RValue* value) {
   if (value == nullptr) return;
@@ -166,8 +168,7 @@ DsKeepAlive::DsKeepAlive(const RValue* value) {
   if (k == VALUE_ARRAY && value->arr != nullptr) object = reinterpret_cast<QkObjectBase*>(value->arr->owner);
   if (k == VALUE_OBJECT || k == VALUE_ACCESSOR) object = value->obj;
   if (object == nullptr) return;
-  GC_PushOwner(object);
-  m_pushed = true;
+  m_pushed = GC_PushOwner(object);
 }
 
 DsKeepAlive::~DsKeepAlive() {

@@ -52,6 +52,9 @@ class DsOwnerScope {
   ~DsOwnerScope();
   DsOwnerScope(const DsOwnerScope&) = delete;
   DsOwnerScope& operator=(const DsOwnerScope&) = delete;
+
+ private:
+  bool m_pushed;
 };
 
 // Keeps the array, struct or accessor a value refers to alive for a scope (as a

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "runtime/data/ds_list.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/code_error.h"
 
@@ -93,7 +94,11 @@ bool DS_Exists(int32_t type, int32_t index) {
 
 int32_t DS_NewListIndex() {
   DsLock lock;
-  return g_DsLists.Reserve();
+  // The slot is filled at once: an empty slot would be handed out again by the
+  // next call before the caller stores its list.
+  const int32_t index = g_DsLists.Reserve();
+  if (index >= 0) g_DsLists.slots[index] = new CDS_List();
+  return index;
 }
 
 CDS_List* DS_GetList(int32_t index) {

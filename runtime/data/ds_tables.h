@@ -141,7 +141,8 @@ int DS_CountPriorities(int* maxIndex, int* slotCount);
 int32_t DS_TypeTag(int32_t type);
 bool DS_Exists(int32_t type, int32_t index);
 
-// Reserves a list slot (the JSON decoder then stores a new CDS_List in it).
+// Reserves a list slot, which holds a new empty CDS_List from then on (the
+// caller fills it through DS_GetList); -1 when the table cannot grow.
 int32_t DS_NewListIndex();
 // The list of an index; "Data structure with index does not exist." and null
 // for a missing one.

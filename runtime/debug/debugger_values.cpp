@@ -1,8 +1,10 @@
 #include "runtime/debug/debugger_values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/arguments.h"
@@ -209,11 +211,18 @@ void Debug_WriteInstance(DebugOut& out, CInstance* i) {
   out.F32(path != nullptr ? path->timelineSpeed : -1);
   out.F32(path != nullptr ? path->timelinePosition : -1);
   out.U32((i->i_flags & INSTANCE_FLAG_TIMELINE_LOOP) != 0 ? 1 : 0);
+  // What a script reading layer gets: a layer reference, -1 for a layer made
+  // at run time for a depth.
   RValue layer;
-  layer.kind = VALUE_REAL;
+  layer.kind = VALUE_UNSET;
   layer.flags = 0;
-  layer.real = i->i_layerid;
+  layer.bits = 0;
+  const int32_t layerVariable = BuiltinVariable_Find("layer");
+  if (layerVariable >= 0 && g_BuiltinVariables[layerVariable].getter != nullptr) {
+    g_BuiltinVariables[layerVariable].getter(i, INT32_MIN, &layer);
+  }
   Debug_WriteValue(&layer, out);
+  RValue_Free(&layer);
   RValue sequence;
   sequence.flags = 0;
   if (i->i_sequenceinstance != nullptr) {

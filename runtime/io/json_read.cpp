@@ -88,8 +88,7 @@ void Json_ArrayToRValue(RValue* out, json_object* array) {
   out->flags = 0;
   out->kind = VALUE_ARRAY;
   if (made == nullptr) return;
-  void* savedToken = g_ArrayOwnerToken;
-  g_ArrayOwnerToken = nullptr;
+  const ArrayOwnerTokenScope token(nullptr);
   // Last element first, so the array reaches its full length with one store.
   for (size_t i = json_object_array_length(array); i-- > 0;) {
     char key[24];
@@ -98,7 +97,6 @@ void Json_ArrayToRValue(RValue* out, json_object* array) {
     Json_ToRValue(&value[0], key, json_object_array_get_idx(array, i));
     ArrayRef_SetElement(out, &value[0], GlobalSelf(), int(i));
   }
-  g_ArrayOwnerToken = savedToken;
 }
 
 // json-c keeps integers that overflow 64 bits saturated; a double of the

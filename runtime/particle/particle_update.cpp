@@ -78,6 +78,19 @@ void EachTypedParticle(int32_t handle, int32_t id, Update update) {
   }
 }
 
+// Live particles move down over the dead ones, in order; records stay in
+// their slots.
+void CompactLive(ParticleEmitter *e) {
+  int32_t live = 0;
+  for (int32_t j = 0; j < e->particle_count; ++j) {
+    Particle *p = e->particles[size_t(j)];
+    if (!p->alive) continue;
+    if (live != j) *e->particles[size_t(live)] = *p;
+    ++live;
+  }
+  e->particle_count = live;
+}
+
 }  // namespace
 
 void ParticleEmitter_UpdateLife(int32_t handle, int32_t id) {
@@ -103,6 +116,9 @@ void ParticleEmitter_UpdateLife(int32_t handle, int32_t id) {
     }
     if (t != nullptr && e->particles[size_t(j)]->alive && t->step_number != 0) {
       if (t->step_type == type) {
+        // The dead go first: a script that catches the error must not find
+        // them moving, drawn and dying again on the next pass.
+        CompactLive(e);
         Code_Error("Error: a particle cannot spawn another of the same type");
         return;
       }
@@ -112,16 +128,7 @@ void ParticleEmitter_UpdateLife(int32_t handle, int32_t id) {
       }
     }
   }
-  // Live particles move down over the dead ones, in order; records stay in
-  // their slots.
-  int32_t live = 0;
-  for (int32_t j = 0; j < e->particle_count; ++j) {
-    Particle *p = e->particles[size_t(j)];
-    if (!p->alive) continue;
-    if (live != j) *e->particles[size_t(live)] = *p;
-    ++live;
-  }
-  e->particle_count = live;
+  CompactLive(e);
 }
 
 void ParticleEmitter_UpdateMotion(int32_t handle, int32_t id) {

@@ -63,3 +63,18 @@ int32_t Physics_BindInstance(CPhysicsWorld* world, CPhysicsFixture* fixture, CIn
   return world->BindFixture(*fixture, &instance->i_physicsobject, instance, instance->i_objindex, instance->i_x,
                             instance->i_y, instance->i_imageangle, placeAtOffset, ox, oy);
 }
+
+bool CPhysicsObject::TestOverlap(CPhysicsWorld*, const CInstance* a, const CInstance* b, float x, float y,
+                                 float angle) {
+  const CPhysicsObject* first = a != nullptr ? a->i_physicsobject : nullptr;
+  const CPhysicsObject* second = b != nullptr ? b->i_physicsobject : nullptr;
+  if (first == nullptr || second == nullptr || first->Body()->GetFixtureList() == nullptr) return false;
+  const b2Transform at(b2Vec2(x, y), b2Rot(angle));
+  // Child 0 of each shape only: a chain takes part through its first edge.
+  for (const b2Fixture* f = first->Body()->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    for (const b2Fixture* g = second->Body()->GetFixtureList(); g != nullptr; g = g->GetNext()) {
+      if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, at, second->Body()->GetTransform())) return true;
+    }
+  }
+  return false;
+}

@@ -138,8 +138,9 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
 void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
   if (m_body->GetType() == b2_staticBody) return;
   const float w = degreesPerSecond * kPi / 180.0f;
-  if (w * w > 0) Wake();
   m_body->SetAngularVelocity(w);
+  // As every motion setter: a sleeping body told to stop turning is woken too.
+  Wake();
 }
 
 void CPhysicsObject::SetMassData(float mass, float cx, float cy, float inertia) {
@@ -181,10 +182,12 @@ void CPhysicsObject::ApplyAngularImpulse(float impulse) {
   m_body->ApplyAngularImpulse(impulse, true);
 }
 
-bool CPhysicsObject::RayCast(b2Vec2 p1, b2Vec2 p2, float maxFraction, float* nx, float* ny, float* fraction) const {
+bool CPhysicsObject::RayCast(float x1, float y1, float x2, float y2, float maxFraction, float* nx, float* ny,
+                             float* fraction) const {
+  const float scale = m_world->scale;
   b2RayCastInput in;
-  in.p1 = p1;
-  in.p2 = p2;
+  in.p1.Set(x1 * scale, y1 * scale);
+  in.p2.Set(x2 * scale, y2 * scale);
   in.maxFraction = maxFraction;
   bool hit = false;
   b2RayCastOutput best;

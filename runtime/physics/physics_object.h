@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CInstance;
 class CPhysicsWorld;
 
 // The 32-bit category filter Box2D's 16-bit one cannot carry; one per bound
@@ -57,9 +58,16 @@ class CPhysicsObject {
   void ApplyAngularImpulse(float impulse);
   void Wake();
 
-  // Ray (metres) against every child of every fixture; the nearest hit wins (a
-  // later one only when strictly nearer). Outputs are untouched on a miss.
-  bool RayCast(b2Vec2 p1, b2Vec2 p2, float maxFraction, float* nx, float* ny, float* fraction) const;
+  // Ray in room pixels, scaled by the body's world (the current room's: only its
+  // instances are walked), against every child of every fixture; the nearest
+  // hit wins (a later one only when strictly nearer). Outputs are untouched on
+  // a miss.
+  bool RayCast(float x1, float y1, float x2, float y2, float maxFraction, float* nx, float* ny,
+               float* fraction) const;
+  // a's fixtures placed at (x, y) metres, angle radians, against b's where b's
+  // body is; false when either has no body or a's body has no fixtures.
+  static bool TestOverlap(CPhysicsWorld* world, const CInstance* a, const CInstance* b, float x, float y,
+                          float angle);
 
   // Set by the owner: the world's passes skip or drop such bodies.
   bool ownerDestroyed = false;

@@ -64,9 +64,8 @@ void CCamera::StoreScript(RValue* slot, const RValue& script, const char* builti
   // A failed check stores nothing unless errors are being swallowed.
   if (!ScriptRef_Validate(script, builtin) && !g_CodeErrorSwallow) return;
   if (RValue_Kind(&script) == VALUE_OBJECT && m_proxy == nullptr) m_proxy = new Camera_GCProxy(this);
-  GC_PushOwner(m_proxy);
+  const GCOwnerScope owner(m_proxy);
   RValue_Assign(slot, &script);
-  GC_PopOwners(1);
 }
 
 bool CCamera::RunScript(const RValue& script) {

@@ -164,8 +164,16 @@ void EnsureRoom(char** cursor, char** buffer, int* capacity, size_t add) {
   const size_t used = size_t(*cursor - *buffer);
   const size_t needed = used + add + 1;
   if (needed <= size_t(*capacity)) return;
+  // The capacity is an int: a text form that would outgrow it is refused (and
+  // reported) before the heap is asked, as a string that long could not be made.
+  constexpr size_t kLargestBlock = size_t(INT_MAX);
+  if (needed > kLargestBlock) {
+    MemoryManager::OutOfMemory(needed);
+    return;
+  }
   size_t grown = size_t(*capacity) * 2;
   if (grown < needed + 1) grown = needed + 1;
+  if (grown > kLargestBlock) grown = kLargestBlock;
   auto* block = static_cast<char*>(MemoryManager::ReAlloc(*buffer, grown, __FILE__, __LINE__, false));
   if (block == nullptr) return;
   *buffer = block;

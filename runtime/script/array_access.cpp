@@ -113,16 +113,17 @@ ArrayRef* ArrayRef_CopyRange(ArrayRef* source, void* ownerToken, int32_t start, 
   ArrayRef* copy = holder->m_array;
   if (copy == nullptr) return nullptr;
   copy->ownerMarker = ownerToken;
-  GC_PushOwner(holder);
-  if (count > 0 && ArrayRef_Reserve(copy, count)) {
-    copy->length = count;
-    for (int32_t i = 0; i < count; ++i) {
-      const int64_t from = int64_t(start) + i;
-      // Past the source's end the cleared slot stays the real 0.
-      if (from < source->length) RValue_CopyNew(&copy->items[i], &source->items[from]);
+  {
+    const GCOwnerScope owner(holder);
+    if (count > 0 && ArrayRef_Reserve(copy, count)) {
+      copy->length = count;
+      for (int32_t i = 0; i < count; ++i) {
+        const int64_t from = int64_t(start) + i;
+        // Past the source's end the cleared slot stays the real 0.
+        if (from < source->length) RValue_CopyNew(&copy->items[i], &source->items[from]);
+      }
     }
   }
-  GC_PopOwners(1);
   if (g_ArrayCopyOnWrite) {
     ++copy->cowCount;
     --source->cowCount;
@@ -325,9 +326,8 @@ void ArrayRef_SetElement(RValue* arrayValue, const RValue* value, CInstance* sel
     NoteIndexError(index, array->length);
     return;
   }
-  GC_PushOwner(array->owner);
+  const GCOwnerScope owner(array->owner);
   RValue_SetProperty(&array->items[index], value, self, index);
-  GC_PopOwners(1);
 }
 
 void RValue_SetIndexed(RValue* slot, const RValue* value, CInstance* self, int index) {

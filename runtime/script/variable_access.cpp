@@ -104,9 +104,8 @@ void ReportGetById(int32_t target, int32_t id, int32_t index) {
 
 // Writes a script variable straight into the instance's own slot.
 void WriteSlot(QkObjectBase* object, int32_t id, int32_t index, RValue* value) {
-  GC_PushOwner(object);
+  const GCOwnerScope owner(object);
   if (RValue* slot = object->FindOrAllocSlot(id)) RValue_SetIndexed(slot, value, Instance_FromObject(object), index);
-  GC_PopOwners(1);
 }
 
 bool IsInstanceBuiltin(QkObjectBase* object, int32_t id) {
@@ -319,7 +318,7 @@ bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValu
     Code_Error("unable to set built in variable %s\n", BuiltinVariable_GetName(id));
     return false;
   }
-  GC_PushOwner(object);
+  const GCOwnerScope owner(object);
   RValue* slot = object->FindSlot(id);
   if (slot == nullptr && object->m_prototype != nullptr) {
     // An inherited "Property" takes the write through its setter.
@@ -331,7 +330,6 @@ bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValu
   }
   if (slot == nullptr) slot = object->FindOrAllocSlot(id);
   if (slot != nullptr) RValue_SetIndexed(slot, value, Instance_FromObject(object), index);
-  GC_PopOwners(1);
   return true;
 }
 
@@ -475,10 +473,10 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool w, bool g) 
     if (Function_Find(Variable_GetName(id), &function) && function < kFunctionIndexScriptBase) {
       BuiltinFunction* entry = Function_GetEntry(function);
       if (entry != nullptr) {
-        QkObjectBase* method = Function_CreateNative(entry->function, entry->argc > 0 ? uint32_t(entry->argc) : 0, false);
-        out->obj = method;
-        out->flags = 0;
-        out->kind = VALUE_OBJECT;
+        // An empty function value holding only the builtin: no class name,
+        // hooks or "length" of its own.
+        CScriptRef_CreateEmpty(out);
+        Method_SetNativeFunction(reinterpret_cast<CScriptRef*>(out->obj), entry->function);
         result = true;
       }
     }
@@ -489,7 +487,7 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool w, bool g) 
 void Variable_SetGlobal(int32_t id, int32_t index, RValue* value) {
   QkObjectBase* global = g_GlobalObject;
   if (global == nullptr) return;
-  GC_PushOwner(global);
+  const GCOwnerScope owner(global);
   if (global->m_slotCount != 0) {
     if (RValue* slot = global->FindOrAllocSlot(id)) {
       bool wasUnset = RValue_IsUnset(slot);
@@ -498,7 +496,6 @@ void Variable_SetGlobal(int32_t id, int32_t index, RValue* value) {
       slot->flags = wasUnset ? (MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE) : flags;
     }
   }
-  GC_PopOwners(1);
 }
 
 // ---- Target names ---------------------------------------------------------------

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <string>
-
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -332,8 +330,17 @@ Num Text(const char* text) {
 Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
   if (a.op == kOpAdd && (below.kind == N::String || top.kind == N::String)) {
     if (below.kind == N::String && top.kind == N::String) {
-      const std::string joined = std::string(TextOf(below.s)) + TextOf(top.s);
-      return Text(joined.c_str());
+      const char* x = TextOf(below.s);
+      const char* y = TextOf(top.s);
+      size_t total = 0;
+      char* joined = Memory_JoinTexts(x, std::strlen(x), y, std::strlen(y), &total);
+      if (joined == nullptr) return Text("");
+      RValue made;
+      RValue_AdoptString(&made, joined, total);
+      Num r;
+      r.kind = N::String;
+      r.s = made.str;
+      return r;
     }
     if (below.kind == N::String) {
       Code_FatalError(ctx, "%s", a.typeError);
@@ -462,7 +469,9 @@ Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
       if (real) {
         const int n = int(VM_ToInt64(y) & 63);
         const int64_t base = VM_ToInt64(x);
-        uint64_t v = left ? uint64_t(base) << n : uint64_t(base >> n);
+        // A left shift reads back signed; only a right shift's pattern reads unsigned.
+        if (left) return Real(double(int64_t(uint64_t(base) << n)));
+        uint64_t v = uint64_t(base >> n);
         if (mask) v &= 0x7FFFFFFFFFFFFFFFull;
         return Real(double(v));
       }

@@ -69,9 +69,10 @@ uint8_t* PopAF(uint8_t* sp, VMExec* ctx) {
   } else {
     g_VariableIndexOutOfRange = false;
     GCArrayThing* container = g_ArrayElementContainer;
-    GC_PushOwner(container);
-    RValue_SetIndexed(static_cast<RValue*>(pointer->ptr), value, ctx->self, index);
-    GC_PopOwners(1);
+    {
+      const GCOwnerScope owner(container);
+      RValue_SetIndexed(static_cast<RValue*>(pointer->ptr), value, ctx->self, index);
+    }
     g_ArrayElementContainer = nullptr;
     if (g_VariableIndexOutOfRange) {
       Code_FatalError(ctx, "Variable Index [%d] out of range [%d]", g_VariableOutOfRangeIndex, g_VariableOutOfRangeBound);

@@ -63,9 +63,9 @@ uint8_t* CallBuiltin(BuiltinFunction* entry, int32_t index, int argc, uint8_t* s
       ctx->builtinArgs = nullptr;
       if (!done) RValue_Free(result);
     }
-  } during{ctx, &result, ownerEntry, {}};
+  } during{ctx, &result, false, {}};
   CallStack_Push(&during.frame, entry->name, -1);
-  if (ownerEntry) GC_PushOwner(nullptr);
+  if (ownerEntry) during.owner = GC_PushOwner(nullptr);
   ctx->builtinArgs = args;
   const ProfileScope section(kProfileBuiltin, index);
   Function_CallEntry(entry, result, ctx->self, ctx->other, argc, args);

@@ -281,9 +281,8 @@ uint8_t* VM_DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, V
   RValue* value = Item_Value(sp);
   if (ctx->locals != nullptr) {
     if (RValue* slot = ctx->locals->FindOrAllocSlot(r.id)) {
-      GC_PushOwner(ctx->locals);
+      const GCOwnerScope owner(ctx->locals);
       RValue_SetIndexed(slot, value, ctx->self, r.index);
-      GC_PopOwners(1);
     }
   }
   RValue_Free(value);

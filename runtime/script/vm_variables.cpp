@@ -363,9 +363,8 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
         deleted = slot != nullptr && RValue_Kind(slot) == VALUE_UNDEFINED;
       }
       if (RValue* slot = LocalSlot(ctx, r.id)) {
-        GC_PushOwner(ctx->locals);
+        const GCOwnerScope owner(ctx->locals);
         RValue_SetIndexed(slot, value, ctx->self, r.index);
-        GC_PopOwners(1);
       } else {
         deleted = false;
       }
@@ -445,7 +444,7 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
       int32_t element = INT_MIN;
       const int32_t k = ArgumentSlot(r, &element);
       if (k >= 0 && k < g_CurrentArguments.count) {
-        RValue_SetIndexed(&g_CurrentArguments.values[k], value, ctx->self, element == INT_MIN ? r.index : element);
+        RValue_SetIndexed(&g_CurrentArguments.values[k], value, ctx->self, element);
       } else {
         ok = false;
       }
@@ -455,9 +454,8 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
       QkObjectBase* statics = ctx->code != nullptr ? ctx->code->GetStaticStruct() : nullptr;
       RValue* slot = statics != nullptr ? statics->FindSlot(r.id) : nullptr;
       if (slot != nullptr) {
-        GC_PushOwner(statics);
+        const GCOwnerScope owner(statics);
         RValue_SetIndexed(slot, value, ctx->self, r.index);
-        GC_PopOwners(1);
       } else {
         ok = Variable_SetOnObject(statics, r.id, r.index, value);
       }

@@ -26,12 +26,13 @@ SequenceScriptObject::SequenceScriptObject(CSequenceBaseClass* native, bool owne
   GCGeneration_NoteSlot(m_generation, m_tableSlot);
   const SequenceScriptClass& c = SequenceScript_ClassOf(native);
   // Registered but held by nobody yet: the prototype is made under this owner.
-  GC_PushOwner(this);
-  SetupClass(this, &g_Prototypes[c.id], c.name, c.prototypeName, c.members, c.memberCount);
-  if (native->kind == kSeqKindSequence) SequenceHandlers_AddMembers(static_cast<CSequence*>(native), this);
-  if (native->kind == kSeqKindKeyData && static_cast<CTrackKeyBase*>(native)->type == kKeyMoment)
-    SequenceHandlers_AddMomentMember(static_cast<CMomentEventKey*>(native), this);
-  GC_PopOwners(1);
+  {
+    const GCOwnerScope owner(this);
+    SetupClass(this, &g_Prototypes[c.id], c.name, c.prototypeName, c.members, c.memberCount);
+    if (native->kind == kSeqKindSequence) SequenceHandlers_AddMembers(static_cast<CSequence*>(native), this);
+    if (native->kind == kSeqKindKeyData && static_cast<CTrackKeyBase*>(native)->type == kKeyMoment)
+      SequenceHandlers_AddMomentMember(static_cast<CMomentEventKey*>(native), this);
+  }
   // Held for as long as its object lives elsewhere: what scripts store in its
   // members stays with the object.
   if (!owned) Root();

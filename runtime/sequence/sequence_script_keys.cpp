@@ -100,13 +100,10 @@ void GetKeySequence(CInstance* self, CInstance*, RValue* result, int, RValue** a
 void SetKeySequence(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   auto* k = Writing<CSequenceTrackKey>(self, args);
   if (k == nullptr) return;
-  int32_t index = -1;
-  if (RValue_Kind(args[0]) == VALUE_OBJECT) {
-    if (const auto* s = static_cast<const CSequence*>(SequenceScript_Native(args[0], kSeqKindSequence)))
-      index = s->index;
-  } else {
-    index = RValue_ToInt32(args[0]);
-  }
+  // A struct holding a sequence gives its index; anything else (another
+  // struct too) is a number, with the conversion's own error.
+  const auto* s = static_cast<const CSequence*>(SequenceScript_Native(args[0], kSeqKindSequence));
+  const int32_t index = s != nullptr ? s->index : RValue_ToInt32(args[0]);
   if (!SequenceManager::Exists(index)) {
     Code_Error("Invalid sequence passed to sequence property of keyframe channel");
     return;
@@ -129,9 +126,10 @@ void SetCurve(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   auto* k = Writing<CCurveKey>(self, args);
   if (k == nullptr) return;
   // A curve of the table is named by its id; any other becomes the key's own.
-  CAnimCurve* c = RValue_Kind(args[0]) == VALUE_OBJECT
-                      ? static_cast<CAnimCurve*>(SequenceScript_Native(args[0], kSeqKindCurve))
-                      : AnimCurveManager::GetCurve(RValue_ToInt32(args[0]));
+  // A value that holds no curve (another struct too) is a curve id, with the
+  // conversion's own error.
+  CAnimCurve* c = static_cast<CAnimCurve*>(SequenceScript_Native(args[0], kSeqKindCurve));
+  if (c == nullptr) c = AnimCurveManager::GetCurve(RValue_ToInt32(args[0]));
   if (c == nullptr) {
     Code_Error("Invalid curve passed to curve property of keyframe channel");
     return;

@@ -40,7 +40,8 @@ void CSkeletonInstance::SetSkin(const char* name) {
   }
   // Showing that skin already: the slots keep what they show.
   if (m_skeleton->GetSkin() != nullptr && m_skeleton->GetSkin()->name == wanted) return;
-  if (!m_skeleton->SetSkinByName(wanted)) return;
+  // An unknown name keeps the skin shown, but the slots still go back to it.
+  m_skeleton->SetSkinByName(wanted);
   m_skeleton->SetSlotsToSetupPose();
 }
 

@@ -117,10 +117,9 @@ CNineSliceData::CNineSliceData() : QkObjectBase(0, VALUE_UNSET) {
   m_creationEpoch = g_GCEpoch;
   GCGeneration_NoteSlot(m_generation, m_tableSlot);
   // Registered but held by nobody yet: the prototype is made under this owner.
-  GC_PushOwner(this);
+  const GCOwnerScope owner(this);
   SetupClass(this, &g_NineSlicePrototype, "NineSlice", "NineSlicePrototype", kMembers,
              int(sizeof kMembers / sizeof kMembers[0]));
-  GC_PopOwners(1);
 }
 
 CNineSliceData::~CNineSliceData() {

@@ -62,9 +62,8 @@ void CSprite::SetNineSlice(CNineSliceData* settings) {
   }
   if (gcProxy == nullptr) {
     // Making the proxy may collect: the settings are not reachable yet.
-    GC_PushOwner(settings);
+    const GCOwnerScope owner(settings);
     gcProxy = new Sprite_GCProxy(this);
-    GC_PopOwners(1);
   }
   GC_WriteBarrier(gcProxy, settings);
 }

@@ -341,9 +341,10 @@ void CConfigurableTimeSource::ReleaseCallback() {
 void CConfigurableTimeSource::SetCallback(const RValue* value) {
   ReleaseCallback();
   if (RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr) {
-    GC_PushOwner(value->obj);
-    m_proxy = new TSCallback_GCProxy(value->obj);
-    GC_PopOwners(1);
+    {
+      const GCOwnerScope owner(value->obj);
+      m_proxy = new TSCallback_GCProxy(value->obj);
+    }
     m_callback.obj = value->obj;
     m_callback.flags = 0;
     m_callback.kind = VALUE_OBJECT;

@@ -55,9 +55,8 @@ QkObjectBase* Arguments_Create(QkObjectBase* callee, int argc, const RValue* arg
     RValue* element = store->FindOrAllocSlot(i);
     if (element == nullptr) continue;
     if (i < argc) {
-      GC_PushOwner(store);
+      const GCOwnerScope owner(store);
       RValue_Assign(element, &args[i]);
-      GC_PopOwners(1);
     } else {
       RValue_SetUndefined(element);
     }

@@ -15,6 +15,19 @@ extern bool g_ArrayCopyOnWrite;
 // it may be changed in place. Set by the script-call machinery.
 extern void* g_ArrayOwnerToken;
 
+// The token set for a scope and put back however the scope is left (a store
+// in it may raise).
+class ArrayOwnerTokenScope {
+ public:
+  explicit ArrayOwnerTokenScope(void* token) : m_saved(g_ArrayOwnerToken) { g_ArrayOwnerToken = token; }
+  ~ArrayOwnerTokenScope() { g_ArrayOwnerToken = m_saved; }
+  ArrayOwnerTokenScope(const ArrayOwnerTokenScope&) = delete;
+  ArrayOwnerTokenScope& operator=(const ArrayOwnerTokenScope&) = delete;
+
+ private:
+  void* m_saved;
+};
+
 enum : uint32_t {
   ARRAY_FLAG_IMMUTABLE = 0x1,  // writes raise "Unable to write to immutable array"
   ARRAY_FLAG_GROWABLE = 0x2,   // grows by x3/2 instead of exactly

@@ -1265,9 +1265,10 @@ bool StressFromEnvironment() {
 
 // ---- Owner stack ----------------------------------------------------------------------------------
 
-void GC_PushOwner(QkObjectBase* object) {
-  if (!GrowArray(&g_OwnerStack, &g_OwnerCapacity, g_OwnerCount + 1)) return;
+bool GC_PushOwner(QkObjectBase* object) {
+  if (!GrowArray(&g_OwnerStack, &g_OwnerCapacity, g_OwnerCount + 1)) return false;
   g_OwnerStack[g_OwnerCount++] = object;
+  return true;
 }
 
 void GC_PopOwners(int n) {

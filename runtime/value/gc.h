@@ -119,8 +119,9 @@ extern GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 
 // ---- Owner stack -----------------------------------------------------------
 // The objects being written into, read by the write barrier. Entries are also
-// roots of a collection that runs while they are pushed.
-void GC_PushOwner(QkObjectBase* object);
+// roots of a collection that runs while they are pushed. false when the stack
+// had no room (nothing was pushed).
+bool GC_PushOwner(QkObjectBase* object);
 void GC_PopOwners(int n);
 QkObjectBase* GC_TopOwner();
 int GC_OwnerCount();
@@ -128,12 +129,18 @@ int GC_OwnerCount();
 // Pushes an owner for a scope that may raise a script error: the entry goes
 // when the scope is left either way (a stale entry would stay a root and the
 // barrier's owner for later stores).
+// A push the stack had no room for pops nothing.
 class GCOwnerScope {
  public:
-  explicit GCOwnerScope(QkObjectBase* object) { GC_PushOwner(object); }
-  ~GCOwnerScope() { GC_PopOwners(1); }
+  explicit GCOwnerScope(QkObjectBase* object) : m_pushed(GC_PushOwner(object)) {}
+  ~GCOwnerScope() {
+    if (m_pushed) GC_PopOwners(1);
+  }
   GCOwnerScope(const GCOwnerScope&) = delete;
   GCOwnerScope& operator=(const GCOwnerScope&) = delete;
+
+ private:
+  bool m_pushed;
 };
 
 // ---- Barrier and hints -----------------------------------------------------

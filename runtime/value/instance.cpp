@@ -170,9 +170,8 @@ void CInstance::Retire() {
 bool CInstance::Mark(uint32_t* markBits, int32_t bitCount) {
   bool marked = QkObjectBase::Mark(markBits, bitCount);
   if (marked && i_sequenceinstance != nullptr) {
-    GC_PushOwner(this);
+    const GCOwnerScope owner(this);
     GC_QueueMark(i_sequenceinstance, false);
-    GC_PopOwners(1);
   }
   return marked;
 }

@@ -290,9 +290,10 @@ void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction compiled, QkObj
   QkObjectBase** field = s.staticStructField != nullptr ? s.staticStructField(scriptIndex) : nullptr;
   if (field == nullptr) return;
   if (*field == nullptr) {
-    GC_PushOwner(function);  // keeps the new function alive while the struct is made
-    *field = Struct_CreateStatic();
-    GC_PopOwners(1);
+    {
+      const GCOwnerScope owner(function);  // keeps the new function alive while the struct is made
+      *field = Struct_CreateStatic();
+    }
     if (*field != nullptr && s.name != nullptr) (*field)->m_className = s.name(scriptIndex);
   }
   function->m_staticStruct = *field;
@@ -337,6 +338,11 @@ void CScriptRef_CreateBytecode(RValue* out, CCode* code, QkObjectBase* boundSelf
   function->AddRealMemberById(LengthId(), code != nullptr ? double(code->m_argumentCount) : 0.0, 0);
 }
 
+void Method_SetNativeFunction(CScriptRef* f, NativeFunction native) {
+  if (f == nullptr) return;
+  Impl(f)->m_nativeFunction = reinterpret_cast<void*>(native);
+}
+
 void Method_SetBoundSelf(CScriptRef* f, QkObjectBase* self) {
   if (f == nullptr) return;
   FunctionObject* function = Impl(f);
@@ -366,10 +372,11 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   copy->m_extensionIndex = from->m_extensionIndex;
   copy->m_scriptIndex = from->m_scriptIndex;
   copy->m_nativeDeclared = from->m_nativeDeclared;
-  GC_PushOwner(copy);
-  RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
-  RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
-  GC_PopOwners(1);
+  {
+    const GCOwnerScope owner(copy);
+    RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
+    RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
+  }
   copy->m_prototype = from->m_prototype;
   GC_WriteBarrier(copy, copy->m_prototype);
   copy->m_staticStruct = from->m_staticStruct;

@@ -96,6 +96,9 @@ int32_t Method_ScriptIndex(CScriptRef* function);
 
 // Binds a function object to self (null unbinds), with the write barrier.
 void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
+// Gives a function object a native function (a call passes the arguments as
+// given: nothing pads them).
+void Method_SetNativeFunction(CScriptRef* function, NativeFunction native);
 // A new function object with every field of the source (code pointers, bound
 // self, captured scope, static struct, hooks, class name and prototype).
 QkObjectBase* Method_Clone(QkObjectBase* source);

@@ -99,9 +99,10 @@ bool SameValue(const RValue* a, const RValue* b) {
 void StoreMember(QkObjectBase* object, const char* name, const RValue* value, uint32_t flags) {
   RValue* slot = object->FindOrAllocSlot(Variable_GetOrAddId(name));
   if (slot == nullptr) return;
-  GC_PushOwner(object);
-  RValue_Assign(slot, value);
-  GC_PopOwners(1);
+  {
+    const GCOwnerScope owner(object);
+    RValue_Assign(slot, value);
+  }
   slot->flags = flags;
 }
 
@@ -300,9 +301,10 @@ void JS_Put(QkObjectBase* object, const RValue* value, const char* name, bool th
       if (index <= 0x7FFFFFFF) {
         RValue* element = store->FindOrAllocSlot(int32_t(index));
         if (element != nullptr) {
-          GC_PushOwner(store);
-          RValue_Assign(element, value);
-          GC_PopOwners(1);
+          {
+            const GCOwnerScope owner(store);
+            RValue_Assign(element, value);
+          }
           element->flags = MEMBER_DEFAULT_FLAGS;
         }
       }

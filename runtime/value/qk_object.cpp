@@ -586,19 +586,20 @@ RValue* QkObjectBase::AddValueMemberById(int32_t id, const RValue* value, uint32
   // the slot itself, or a plain copy of it whose string the release would free.
   const RValue old = *slot;
   RValue incoming;
-  GC_PushOwner(this);
-  RValue_CopyNew(&incoming, value);
-  if (RValue_HoldsRef(slot)) RValue_Free(slot);
-  *slot = incoming;
-  if (RValue_Kind(&incoming) == VALUE_UNDEFINED) {
-    uint32_t oldKind = RValue_Kind(&old);
-    if (oldKind == VALUE_ARRAY && old.arr != nullptr) {
-      GC_NoteDroppedRef(old.arr->owner);
-    } else if (oldKind == VALUE_OBJECT || oldKind == VALUE_ACCESSOR) {
-      GC_NoteDroppedRef(old.obj);
+  {
+    const GCOwnerScope owner(this);
+    RValue_CopyNew(&incoming, value);
+    if (RValue_HoldsRef(slot)) RValue_Free(slot);
+    *slot = incoming;
+    if (RValue_Kind(&incoming) == VALUE_UNDEFINED) {
+      uint32_t oldKind = RValue_Kind(&old);
+      if (oldKind == VALUE_ARRAY && old.arr != nullptr) {
+        GC_NoteDroppedRef(old.arr->owner);
+      } else if (oldKind == VALUE_OBJECT || oldKind == VALUE_ACCESSOR) {
+        GC_NoteDroppedRef(old.obj);
+      }
     }
   }
-  GC_PopOwners(1);
   slot->flags = flags;
   return slot;
 }

@@ -336,9 +336,8 @@ void Array_CreateLiteral(RValue* out, QkObjectBase* owner, int count, ...) {
   out->flags = 0;
   out->kind = VALUE_ARRAY;
   if (array == nullptr) return;
-  void* savedToken = g_ArrayOwnerToken;
-  g_ArrayOwnerToken = nullptr;
-  GC_PushOwner(owner);
+  const ArrayOwnerTokenScope token(nullptr);
+  const GCOwnerScope holder(owner);
   va_list list;
   va_start(list, count);
   for (int i = 0; i < count; ++i) {
@@ -346,8 +345,6 @@ void Array_CreateLiteral(RValue* out, QkObjectBase* owner, int count, ...) {
     ArrayRef_SetElement(out, value, nullptr, i);
   }
   va_end(list);
-  GC_PopOwners(1);
-  g_ArrayOwnerToken = savedToken;
 }
 
 // ---- Builtins -----------------------------------------------------------------
@@ -396,14 +393,11 @@ void F_NewKwLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
   QkObjectBase* made = result.obj;
   // On the owner stack from here: resolving the constructor may allocate, and
   // the new struct is reachable from nothing else yet.
-  GC_PushOwner(made);
+  const GCOwnerScope owner(made);
   const int32_t savedPending = g_NewPendingCount;
   struct Restore {
     int32_t saved;
-    ~Restore() {
-      GC_PopOwners(1);
-      g_NewPendingCount = saved;
-    }
+    ~Restore() { g_NewPendingCount = saved; }
   } restore{savedPending};
   RValue scratch;
   RValue_SetUndefined(&scratch);
@@ -447,19 +441,16 @@ void F_NewKwLArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
   result.flags = 0;
   result.kind = VALUE_ARRAY;
   if (array == nullptr) return;
-  void* savedToken = g_ArrayOwnerToken;
-  g_ArrayOwnerToken = nullptr;
-  GC_PushOwner(AsObject(self));
+  const ArrayOwnerTokenScope token(nullptr);
+  const GCOwnerScope owner(AsObject(self));
   // Last to first: the array grows once.
   for (int i = argc - 1; i >= 0; --i) ArrayRef_SetElement(&result, &args[i], self, i);
-  GC_PopOwners(1);
-  g_ArrayOwnerToken = savedToken;
 }
 
 void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   Struct_Construct(&result);
   QkObjectBase* object = result.obj;
-  GC_PushOwner(object);
+  const GCOwnerScope owner(object);
   for (int i = 0; i + 1 < argc; i += 2) {
     if (RValue_Kind(&args[i]) != VALUE_STRING || args[i].str == nullptr || args[i].str->text == nullptr) continue;
     RValue* slot = object->FindOrAllocSlot(Variable_GetOrAddId(args[i].str->text));
@@ -467,7 +458,6 @@ void F_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     RValue_Assign(slot, &args[i + 1]);
     slot->flags = MEMBER_DEFAULT_FLAGS;
   }
-  GC_PopOwners(1);
 }
 
 void F_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -489,9 +479,8 @@ void F_New(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
       Code_Error("Trying to construct something that does not have a constructor");
       return;
     }
-    GC_PushOwner(first->obj);
+    const GCOwnerScope owner(first->obj);  // the constructor runs script code, which may raise
     hook(&result, first->obj, other, argc - 1, argc > 1 ? &args[1] : nullptr);
-    GC_PopOwners(1);
     return;
   }
   if (RValue_Kind(first) == VALUE_OBJECT) {

@@ -1,6 +1,7 @@
 #include "runtime/value/value_operators.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -398,17 +399,25 @@ bool RValue_CompareEqObject(const RValue* lhs, QkObjectBase* object) {
 
 void StringBuilder_Append(StringBuilder* builder, const char* text) {
   if (text == nullptr) return;
-  const int32_t needed = int32_t(std::strlen(text)) + 1;
-  if (builder->length + needed > builder->capacity) {
-    int32_t capacity = (builder->capacity != 0 ? builder->capacity : needed) * 3 / 2;
-    if (capacity < builder->length + needed) capacity = (builder->length + needed) * 3 / 2;
+  // Counted in 64 bits: the builder's own counts are 32-bit, and a text that would
+  // outgrow them is refused (reported) before anything is asked of the heap.
+  const int64_t needed = int64_t(std::strlen(text)) + 1;
+  const int64_t total = int64_t(builder->length) + needed;
+  if (total > int64_t(INT32_MAX)) {
+    MemoryManager::OutOfMemory(size_t(total));
+    return;
+  }
+  if (total > builder->capacity) {
+    int64_t capacity = int64_t(builder->capacity != 0 ? builder->capacity : needed) * 3 / 2;
+    if (capacity < total) capacity = total * 3 / 2;
+    if (capacity > int64_t(INT32_MAX)) capacity = INT32_MAX;
     void* grown = MemoryManager::ReAlloc(builder->text, size_t(capacity), __FILE__, __LINE__, false);
     if (grown == nullptr) return;
     builder->text = static_cast<char*>(grown);
-    builder->capacity = capacity;
+    builder->capacity = int32_t(capacity);
   }
   std::memcpy(builder->text + builder->length, text, size_t(needed));
-  builder->length += needed - 1;
+  builder->length += int32_t(needed - 1);
 }
 
 void StringBuilder_AppendInt(StringBuilder* builder, int32_t value) {

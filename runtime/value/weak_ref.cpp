@@ -63,11 +63,10 @@ CWeakRef::CWeakRef() : QkObjectBase(0, VALUE_UNSET), m_target(nullptr) {
   m_objectKind = OBJECT_KIND_WEAKREF;
   // Registered but not yet stored anywhere: keep it reachable while the
   // prototype and the property object are made.
-  GC_PushOwner(this);
+  const GCOwnerScope owner(this);
   Struct_Init(this);
   m_className = "WeakRef";
   AddPropertyMember(this, "ref", false, WeakRef_GetRef, nullptr, 0);
-  GC_PopOwners(1);
 }
 
 CWeakRef::~CWeakRef() {

@@ -11,6 +11,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/value/gc.h"
 #include "runtime/world/mp_grid.h"
 #include "value/instance_fixture.h"
 
@@ -102,6 +103,19 @@ TEST_F(EventAndDebugBuiltins, OverlaySwitches) {
   EXPECT_EQ(Call("is_debug_overlay_open").v.real, 0);  // closing the log closes the overlay
   OverlayFlags = 0;
   OverlayCollapsedFlags = 0;
+}
+
+// An argument that cannot be read leaves the result off the collector's owner
+// stack (else it and what it holds stay rooted for the rest of the run).
+TEST_F(EventAndDebugBuiltins, DebugEventArgumentErrorsLeaveNoOwnerBehind) {
+  RValue unset;
+  RValue_SetUnset(&unset);
+  const std::vector<std::vector<RValue>> calls = {{Str("DumpMemory"), Str("yes")}, {unset}};
+  for (const std::vector<RValue>& args : calls) {
+    const int owners = GC_OwnerCount();
+    EXPECT_NE(ErrorOf("debug_event", args), "");
+    EXPECT_EQ(GC_OwnerCount(), owners);
+  }
 }
 
 TEST_F(EventAndDebugBuiltins, DebugEventCommands) {

@@ -1,5 +1,6 @@
 // Maths and random builtins: one table of calls and results, the values that
 // min, max and choose return unchanged, seeded sequences, and the error texts.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -68,6 +69,21 @@ TEST_F(MathsBuiltins, Results) {
       {"irandom", {0}, 0},
   };
   for (const auto& c : cases) ExpectReal(c.name, c.args, c.result);
+}
+
+// The sort behind median is an order whatever the values: every order of the
+// arguments gives one median, NaNs sorting after the numbers.
+TEST_F(MathsBuiltins, MedianOfEveryArgumentOrderIsOne) {
+  const std::vector<double> args = {kNaN, 1, kInf, 2, kInf};
+  std::vector<int> perm = {0, 1, 2, 3, 4};
+  do {
+    std::vector<double> ordered;
+    for (int i : perm) ordered.push_back(args[size_t(i)]);
+    ExpectReal("median", ordered, kInf);  // of 1, 2, inf, inf, NaN
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  ExpectReal("median", {kNaN, 3, kNaN}, kNaN);  // of 3, NaN, NaN
+  ExpectReal("median", {kNaN, 3, 1}, 3);        // of 1, 3, NaN
+  ExpectReal("median", {3, kNaN, 1}, 3);
 }
 
 TEST_F(MathsBuiltins, ChosenValuesComeBackUnchanged) {

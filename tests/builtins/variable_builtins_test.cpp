@@ -229,6 +229,18 @@ TEST_F(VariableBuiltins, CloneKeepsSharingAndCyclesAndRebindsMethods) {
             "variable_clone(): Trying to clone variable of object type but object pointer is null");
   EXPECT_EQ(ErrorOf("variable_clone", {Obj(Struct_CreateBasePrototype())}),
             "variable_clone(): Unable to clone a static structure");
+
+  // A copy being filled is the collector's owner only while it is filled: one
+  // that raises part-way leaves no entry behind.
+  QkObjectBase* holder = Struct({});
+  RValue broken = Obj(Struct_CreateBasePrototype());
+  holder->AddValueMember("inner", &broken, 7);
+  Held inArray(Arr({Real(1), Obj(holder)}));
+  const int owners = GC_OwnerCount();
+  EXPECT_EQ(ErrorOf("variable_clone", {Obj(holder)}), "variable_clone(): Unable to clone a static structure");
+  EXPECT_EQ(GC_OwnerCount(), owners);
+  EXPECT_EQ(ErrorOf("variable_clone", {inArray.Copy()}), "variable_clone(): Unable to clone a static structure");
+  EXPECT_EQ(GC_OwnerCount(), owners);
 }
 
 TEST_F(VariableBuiltins, CloneVariablesCopiesOneLevel) {

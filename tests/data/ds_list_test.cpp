@@ -204,6 +204,23 @@ TEST_F(DsList, HandlesAreCheckedByKindAndTable) {
   EXPECT_EQ(Create(), l + 1);
 }
 
+// A slot handed out for a list is taken at once: two calls before either
+// caller fills its list get two lists.
+TEST_F(DsList, ANewListIndexIsReservedAtOnce) {
+  const int32_t first = DS_NewListIndex();
+  const int32_t second = DS_NewListIndex();
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  ASSERT_NE(g_DsLists.Get(first), nullptr);
+  ASSERT_NE(g_DsLists.Get(second), nullptr);
+  EXPECT_NE(g_DsLists.Get(first), g_DsLists.Get(second));
+  EXPECT_EQ(Call("ds_list_size", {L(first)}).Number(), 0);
+  const int32_t created = Create();
+  EXPECT_NE(created, first);
+  EXPECT_NE(created, second);
+}
+
 // What other areas ask of the tables (handle checks in text formatting and the
 // JSON reader): a structure is valid while it lives, under its own kind only.
 TEST_F(DsList, OtherAreasSeeStructuresWhileTheyLive) {

@@ -11,6 +11,9 @@
 #include "runtime/data/ds_map_secure.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/exception.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 using namespace datatest;
 
@@ -369,4 +372,41 @@ TEST_F(DsMapSecure, SavedMapsLoadOnlyOnThisMachine) {
   Value fromRing = Call("ds_map_secure_load_buffer", {Ref(kRefTagBuffer, ring)});
   ASSERT_GE(fromRing.Index(), 0);
   EXPECT_EQ(DsMap_GetString(fromRing.Index(), "name"), "ada");
+}
+
+namespace {
+
+// A toString that throws a script exception (a Code_Error would be swallowed).
+void kwl_key_text_throws(RValue&, CInstance*, CInstance*, int, RValue*) {
+  RValue thrown;
+  RValue_SetReal(&thrown, 1);
+  throw QkKwLException(thrown);
+}
+
+}  // namespace
+
+// The text of a struct key whose toString throws leaves no copy or buffer behind.
+TEST_F(DsMap, AKeyWhoseTextThrowsLeavesNothingBehind) {
+  if (Function_FindBuiltin("ds_key_text_throws") < 0) Function_Add("ds_key_text_throws", kwl_key_text_throws, 0, false);
+  QkObjectBase* key = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(key);
+  const GCOwnerScope keep(key);
+  Method_CreateForIndex(key->GetOrAddMember("toString"), Function_FindBuiltin("ds_key_text_throws"));
+  const int32_t map = Create();
+  RValue keyValue;
+  keyValue.obj = key;
+  keyValue.flags = 0;
+  keyValue.kind = VALUE_OBJECT;
+  Call("ds_map_add", {M(map), keyValue, Real(1)});
+  auto keyAt = [&] {
+    try {
+      DsMap_KeyAt(map, 0);
+      ADD_FAILURE() << "the key's text did not throw";
+    } catch (QkKwLException&) {
+    }
+  };
+  keyAt();
+  const int64_t before = MemoryManager::GetBytesInUse();
+  for (int i = 0; i < 8; ++i) keyAt();
+  EXPECT_EQ(MemoryManager::GetBytesInUse(), before);
 }

@@ -12,6 +12,9 @@
 #include "runtime/debug/debugger_values.h"
 #include "runtime/debug/rvalue_print_debug.h"
 #include "runtime/platform/console.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/script/builtin_variables.h"
 #include "runtime/value/array_access.h"
 #include "runtime/value/string_helpers.h"
 #include "runtime/value/struct.h"
@@ -97,6 +100,43 @@ TEST_F(DebuggerValues, AnInstanceWithoutSpriteOrBodyWritesZeros) {
   r.Skip(51 * 4);  // items 2 to 52
   for (int item = 53; item <= 74; ++item) EXPECT_EQ(r.U32(), 0u) << item;  // sprite sizes, physics
   EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // no time line
+}
+
+// Item 80 is what a script reading layer gets: a layer reference, -1 for no
+// layer or for a layer made at run time for a depth.
+TEST_F(DebuggerValues, TheLayerItemIsTheLayerVariablesReference) {
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  AddObject(0);
+  CInstance* instance = Make(0, 5, 6);
+  CLayer* placed = m_room.CreateLayer(100, "Things", 0);
+  CLayer* forDepth = m_room.CreateDynamicLayer(200);
+  ASSERT_NE(placed, nullptr);
+  ASSERT_NE(forDepth, nullptr);
+  const auto layerItem = [&] {
+    DebugOut out;
+    Debug_WriteInstance(out, instance);
+    Reader r(Written(out));
+    r.Skip(79 * 4);  // items 1 to 79
+    return r.ReadValue();
+  };
+  const uint64_t tag = uint64_t(0x08000006) << 32;
+  const struct {
+    CLayer* layer;
+    uint64_t reference;
+  } cases[] = {{nullptr, tag | 0xFFFFFFFFu}, {placed, tag | uint32_t(placed->id)}, {forDepth, tag | 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    instance->i_flags &= ~INSTANCE_FLAG_ON_LAYER;
+    if (c.layer != nullptr) {
+      instance->i_layerid = c.layer->id;
+      instance->i_flags |= INSTANCE_FLAG_ON_LAYER;
+    }
+    const Reader::Value v = layerItem();
+    EXPECT_EQ(v.kind, uint32_t(VALUE_REF));
+    EXPECT_EQ(v.reference, c.reference) << (c.layer != nullptr ? c.layer->id : -1);
+  }
+  instance->i_flags &= ~INSTANCE_FLAG_ON_LAYER;
+  m_room.DeleteLayer(placed->id);
+  m_room.DeleteLayer(forDepth->id);
 }
 
 TEST_F(DebuggerValues, DebugTextOfEveryKind) {

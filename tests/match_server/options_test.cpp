@@ -25,7 +25,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
                      "--bot-killer-kind", "3", "--bots-at-exit", "die", "--bots-take-rings", "2.5",
                      "--fault", "error=full house@vote+1.5",
                      "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby",
-                     "--fault", "bot-clone@match+2"},
+                     "--fault", "bot-clone@match+2", "--fault", "flood=100000"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -40,7 +40,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.bot_killer_kind, 3);
   EXPECT_DOUBLE_EQ(o.bots_take_rings_s, 2.5);
   EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
-  ASSERT_EQ(o.faults.size(), 5u);
+  ASSERT_EQ(o.faults.size(), 6u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");
   EXPECT_EQ(o.faults[0].phase, Phase::Vote);
@@ -52,6 +52,9 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.faults[4].kind, Fault::Kind::BotClone);
   EXPECT_EQ(o.faults[4].phase, Phase::Match);
   EXPECT_EQ(o.faults[4].delay_steps, 120);
+  EXPECT_EQ(o.faults[5].kind, Fault::Kind::Flood);
+  EXPECT_EQ(o.faults[5].number, 100000);
+  EXPECT_EQ(o.faults[5].phase, Phase::Lobby);
 }
 
 // Every limit and deadline is set from the command line and listed by --help; by
@@ -107,6 +110,7 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--client-killer-kind", "4"}, "--client-killer-kind: \"4\" is not a whole number from 0 to 3"},
       {{"--bot-killer-kind", "-1"}, "--bot-killer-kind: \"-1\" is not a whole number from 0 to 3"},
       {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
+      {{"--fault", "flood"}, "--fault flood: flood needs a count of 1 or more"},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
       {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},

@@ -173,6 +173,14 @@ TEST_F(NetworkBuiltins, ConfigOptions) {
             "unable to set WS Protocol on a server it must be a socket");
   Call("network_set_config", {Real(8), Real(socket), Real(100)});
   EXPECT_EQ(SocketTable_Entry(socket)->socket->m_limit, 100);
+  // A protocol whose text cannot be formed keeps the one set before.
+  Call("network_set_config", {Real(5), Real(socket), Str("chat")});
+  RValue unset;
+  RValue_SetUnset(&unset);
+  EXPECT_EQ(ErrorIn("network_set_config", {Real(5), Real(socket), unset}),
+            "network_set_config argument 3 incorrect type (unknown) expecting a String (QkGS)");
+  ASSERT_NE(SocketTable_Entry(socket)->socket->m_wsProtocol, nullptr);
+  EXPECT_STREQ(SocketTable_Entry(socket)->socket->m_wsProtocol, "chat");
   Call("network_set_config", {Real(8), Real(server), Real(300)});
   EXPECT_EQ(SocketTable_Entry(server)->server->m_listener->m_limit, 300);
   Call("network_set_config", {Real(0), Real(1234)});

@@ -189,6 +189,28 @@ TEST_F(ParticleSpawnUpdate, StepParticlesOfTheirOwnTypeAreRefused) {
             "Error: a particle cannot spawn another of the same type");
 }
 
+// The particles that died before the refusal are gone when a script catches
+// it: they neither stay drawn nor die (and emit their death particles) again.
+TEST_F(ParticleSpawnUpdate, ARefusedStepLeavesNoDeadParticles) {
+  const int32_t spark = ParticleType_Create();
+  const int32_t selfish = ParticleType_Create();
+  ParticleType_SetLife(spark, 1000, 1000);
+  ParticleType_SetLife(selfish, 1000, 1000);
+  ParticleType_SetStep(selfish, 1, selfish);
+  ParticleType_SetLife(type, 1, 1);
+  ParticleType_SetDeath(type, 1, spark);
+  ParticleSystem_CreateParticles(system, 0, 0, type, 1);
+  ParticleSystem_CreateParticles(system, 0, 0, selfish, 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(script_test::ErrorOf([&] { ParticleEmitter_UpdateLife(system, emitter); }),
+              "Error: a particle cannot spawn another of the same type");
+    ASSERT_EQ(Count(), 2) << pass;
+    EXPECT_EQ(P(0)->type, selfish) << pass;
+    EXPECT_EQ(P(1)->type, spark) << pass;
+    EXPECT_TRUE(P(0)->alive && P(1)->alive) << pass;
+  }
+}
+
 TEST_F(ParticleSpawnUpdate, TypesEmittingEachOtherEndThePass) {
   const int32_t other = ParticleType_Create();
   ParticleType_SetStep(type, 1, other);

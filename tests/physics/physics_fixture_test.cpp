@@ -99,7 +99,7 @@ TEST(PhysicsBinding, LargePolygonsBindWholeAsPiecesOfOneFixture) {
     EXPECT_NEAR(o.body->Body()->GetMass(), area, area * 1e-4);
     // Every point is on the outline: a ray along the x axis meets the first at x = 2 m.
     float nx = 0, ny = 0, fraction = 0;
-    ASSERT_TRUE(o.body->RayCast(b2Vec2(5, 0), b2Vec2(0, 0), 1, &nx, &ny, &fraction));
+    ASSERT_TRUE(o.body->RayCast(50, 0, 0, 0, 1, &nx, &ny, &fraction));  // room pixels at 0.1 m each
     EXPECT_NEAR(5 - 5 * fraction, 2, 1e-4);
     // Density reaches every piece; removing the fixture removes them all.
     o.body->SetDensity(0, 2);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "physics_scene.h"
 
 namespace {
@@ -18,12 +21,21 @@ TEST(CPhysicsObject, LinearVelocityTurnsAStaticBodyKinematicAngularDoesNot) {
   EXPECT_NEAR(wall.x, 50, 1e-3);  // 5 m/s for one second at 0.1 m per pixel
 }
 
+// Every motion setter ends by waking the body, a zero velocity included.
 TEST(CPhysicsObject, ZeroVelocityStillWakesASleeper) {
   PhysicsScene s;
   SceneOwner& box = s.Box(2, 0, 0, 5, 5, 1);
-  box.body->Body()->SetAwake(false);
-  box.body->SetLinearVelocity(0, 0);
-  EXPECT_TRUE(box.body->Body()->IsAwake());
+  const std::function<void()> setters[] = {
+      [&] { box.body->SetLinearVelocity(0, 0); },
+      [&] { box.body->SetAngularVelocity(0); },
+      [&] { box.body->SetPosition(0, 0); },
+      [&] { box.body->SetAngle(0); },
+  };
+  for (size_t i = 0; i < std::size(setters); ++i) {
+    box.body->Body()->SetAwake(false);
+    setters[i]();
+    EXPECT_TRUE(box.body->Body()->IsAwake()) << i;
+  }
 }
 
 TEST(CPhysicsObject, ForcesActOnlyOnDynamicBodiesAndWakeThem) {
@@ -74,18 +86,21 @@ TEST(CPhysicsObject, FixtureMapLookupsRemovalAndMaterial) {
   EXPECT_EQ(box.body->Body()->GetFixtureList(), nullptr);
 }
 
+// The ray is given in room pixels and scaled by the world (0.1 m a pixel here).
 TEST(CPhysicsObject, RayCastReportsTheNearestHitAndLeavesOutputsOnAMiss) {
   PhysicsScene s;
-  SceneOwner& box = s.Box(2, 100, 0, 10, 10, 0);  // spans x 9 to 11 m
+  SceneOwner& box = s.Box(2, 100, 0, 10, 10, 0);  // spans x 90 to 110 pixels
   float nx = 7, ny = 7, fraction = 7;
-  EXPECT_FALSE(box.body->RayCast(b2Vec2(0, 5), b2Vec2(20, 5), 1, &nx, &ny, &fraction));
+  EXPECT_FALSE(box.body->RayCast(0, 50, 200, 50, 1, &nx, &ny, &fraction));
   EXPECT_EQ(nx, 7);
   EXPECT_EQ(fraction, 7);
-  ASSERT_TRUE(box.body->RayCast(b2Vec2(0, 0), b2Vec2(20, 0), 1, &nx, &ny, &fraction));
-  EXPECT_NEAR(fraction, 9.0f / 20, 1e-5);
+  ASSERT_TRUE(box.body->RayCast(0, 0, 200, 0, 1, &nx, &ny, &fraction));
+  EXPECT_NEAR(fraction, 90.0f / 200, 1e-5);
   EXPECT_NEAR(nx, -1, 1e-5);
+  // A ray that ends at x = 20 pixels (2 m) falls short, as it would at 1 m a pixel.
+  EXPECT_FALSE(box.body->RayCast(0, 0, 20, 0, 1, &nx, &ny, &fraction));
   // The maximum fraction cuts the ray short of the box.
-  EXPECT_FALSE(box.body->RayCast(b2Vec2(0, 0), b2Vec2(20, 0), 0.4f, &nx, &ny, &fraction));
+  EXPECT_FALSE(box.body->RayCast(0, 0, 200, 0, 0.4f, &nx, &ny, &fraction));
 }
 
 TEST(CPhysicsObject, DestroyingABodyInsideItsEventClearsItsPendingContacts) {

@@ -10,7 +10,11 @@
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/run/room.h"
 #include "runtime/script/error_context.h"
+#include "runtime/builtins/method_builtins.h"
+#include "runtime/script/function_registry.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_def.h"
 #include "support/capture_console.h"
 #include "support/raised_error.h"
 #include "value/instance_fixture.h"
@@ -301,6 +305,55 @@ TEST_F(RollbackListener, AHeldInstanceMissingAfterAllRecordsIsReportedAtTheEnd) 
   EXPECT_EQ(a->FindMember("pal")->obj, nullptr);
   EXPECT_EQ(error, "Couldn't find instance " + std::to_string(b->i_id) + " of object 1 (" +
                        Object_GetName(1) + ") referenced in rollback data.");
+}
+
+void PalMethod(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
+
+// A method held by one instance and bound to another comes back bound to it,
+// whichever of the two records comes first; when the other's id names nobody
+// once every record is read, that is reported as for a plain reference.
+TEST_F(RollbackListener, AHeldMethodKeepsItsBoundInstanceInEitherRecordOrder) {
+  int32_t index = Function_FindBuiltin("rollback_test_pal");
+  if (index < 0) {
+    Function_Add("rollback_test_pal", PalMethod, 0, false);
+    index = Function_FindBuiltin("rollback_test_pal");
+  }
+  for (const bool boundFirst : {false, true}) {
+    for (const bool boundGone : {false, true}) {
+      SCOPED_TRACE(std::string(boundFirst ? "bound record first" : "bound record later") +
+                   (boundGone ? ", gone since" : ""));
+      for (CInstance* i : Active()) {
+        m_room.RemoveInstance(i, false, true, true);
+        if (std::find(m_instances.begin(), m_instances.end(), i) == m_instances.end()) m_instances.push_back(i);
+      }
+      CInstance* bound = boundFirst ? Managed(1, 2) : nullptr;
+      CInstance* holder = Managed(0, 1);
+      if (bound == nullptr) bound = Managed(1, 2);
+      RValue method;
+      RValue_SetUndefined(&method);
+      Method_ForIndex(method, index, bound);
+      holder->AddValueMember("pal", &method, 0);
+      RValue_Free(&method);
+      Saved s = Save();
+      holder->AddRealMember("pal", 0, 0);  // changed since the save
+      const int32_t boundId = bound->i_id;
+      if (boundGone) m_room.RemoveInstance(bound, false, true, true);
+
+      const bool ok = Load(s);
+      const RValue* pal = holder->FindMember("pal");
+      ASSERT_TRUE(pal != nullptr && Method_IsMethod(pal));
+      QkObjectBase* self = Method_BoundSelf(reinterpret_cast<CScriptRef*>(pal->obj));
+      if (boundGone) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(self, nullptr);
+        EXPECT_EQ(error, "Couldn't find instance " + std::to_string(boundId) + " of object 1 (" +
+                             Object_GetName(1) + ") referenced in rollback data.");
+      } else {
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(self, bound);
+      }
+    }
+  }
 }
 
 TEST_F(RollbackListener, CompressedStatesComeBackAndGarbageIsRefused) {

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "relay_network.h"
 #include "runtime/rollback/lib/network/udp_msg.h"
+#include "runtime/rollback/lib/network/udp_relay_msg.h"
 #include "runtime/rollback/lib/support.h"
 
 namespace Rollback {
@@ -346,6 +349,31 @@ TEST(Peer2PeerBackend, DisconnectingAPlayerTwiceIsRefusedTheSecondTime) {
   const int32_t frame = a.Frame();
   net.Run(500);
   EXPECT_GT(a.Frame(), frame + 20);
+}
+
+// Preferences are kept under the player's number: a relay record naming no
+// seat of the room is ignored, one for a seat goes on to the game.
+TEST(Peer2PeerBackend, PreferencesOfAPlayerOutsideTheRoomAreIgnored) {
+  RelayNetwork net;
+  auto& a = net.Add(2, 51);
+  net.Add(2, 52);
+  ASSERT_TRUE(net.RunUntilFrame(10, 30000));
+  // The start was the relay's first ordered record to each player.
+  uint32_t sequence = 1;
+  for (const int32_t player : {7, -1, 2, 1}) {
+    UdpRelayMsg prefs(UdpRelayMsg::PlayerPrefsMsg);
+    prefs.u.prefs.player = player;
+    prefs.u.prefs.sequence = sequence++;
+    prefs.u.prefs.length = 3;
+    memcpy(prefs.u.prefs.data, "abc", 3);
+    a.backend->Relay().OnRelayMsg(prefs);
+  }
+  net.Run(50);
+  std::vector<int32_t> heard;
+  for (const auto& e : a.game.events) {
+    if (e.code == kEventPreferences) heard.push_back(e.u.prefs.player);
+  }
+  EXPECT_EQ(heard, std::vector<int32_t>{1});
 }
 
 TEST(Peer2PeerBackend, SpectatorsAreRefusedBeyondThirtyTwoAndAfterTheStart) {

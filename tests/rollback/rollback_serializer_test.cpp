@@ -12,6 +12,7 @@
 #include "runtime/script/array_access.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/ref_string.h"
 #include "runtime/value/struct.h"
@@ -205,6 +206,54 @@ TEST(RollbackSerializer, MethodsKeepTheirFunctionAndBoundSelf) {
   EXPECT_EQ(self->FindMember("hp")->real, 3);
   RValue_Free(&back);
   RValue_Free(&value);
+}
+
+// A method's bound self that names an instance not there yet is filled when
+// the pending references are, as a plain reference is; never there, it is
+// reported and the method stays unbound.
+TEST(RollbackSerializer, AMethodBoundToAnInstanceReadLaterIsBoundWhenItComes) {
+  int32_t index = Function_FindBuiltin("rollback_test_method");
+  if (index < 0) {
+    Function_Add("rollback_test_method", MethodTarget, 0, false);
+    index = Function_FindBuiltin("rollback_test_method");
+  }
+  for (const bool comes : {true, false}) {
+    SCOPED_TRACE(comes);
+    CInstance* later = new CInstance(0, 0, 109001, 0, false);
+    Instance_TableAdd(later);
+    RValue method;
+    RValue_SetUndefined(&method);
+    Method_ForIndex(method, index, later);
+    const std::vector<uint8_t> bytes = Encode(method);
+    RValue_Free(&method);
+    Instance_TableRemove(later);  // its record has not been read yet
+
+    StateReader in(bytes.data(), bytes.size());
+    RollbackDeserializer reader({});
+    RValue back;
+    ASSERT_TRUE(reader.ReadValue(in, nullptr, &back)) << in.Error();
+    ASSERT_TRUE(Method_IsMethod(&back));
+    if (comes) Instance_TableAdd(later);
+    reader.ResolvePendingInstances();
+    CScriptRef* function = reinterpret_cast<CScriptRef*>(back.obj);
+    if (comes) {
+      EXPECT_EQ(Method_BoundSelf(function), later);
+      EXPECT_TRUE(reader.Errors().empty());
+    } else {
+      EXPECT_EQ(Method_BoundSelf(function), nullptr);
+      ASSERT_EQ(reader.Errors().size(), 1u);
+      EXPECT_EQ(reader.Errors()[0].rfind("Couldn't find instance 109001 of object 0", 0), 0u) << reader.Errors()[0];
+    }
+    // Unbound uses of the index still share their method, unbound.
+    RValue shared;
+    RValue_SetUndefined(&shared);
+    Method_ForIndex(shared, index, nullptr);
+    EXPECT_EQ(Method_BoundSelf(reinterpret_cast<CScriptRef*>(shared.obj)), nullptr);
+    RValue_Free(&shared);
+    RValue_Free(&back);
+    Instance_TableRemove(later);
+    delete later;
+  }
 }
 
 RValue Point(float posx, float value) {

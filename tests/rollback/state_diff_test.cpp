@@ -8,7 +8,9 @@
 #include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/code_error.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/sequence_script.h"
@@ -154,6 +156,47 @@ TEST_F(RollbackStateDiff, FirstDifferingByteAndUnreadableStatesAreReported) {
   EXPECT_NE(console.text.find("Diff in state len: base: " + std::to_string(a.size()) + " rollback: 30\n"),
             std::string::npos);
   EXPECT_NE(console.text.find("Couldn't deserialize rollback instances\n"), std::string::npos) << console.text;
+}
+
+RValue* Nothing(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
+
+// A method is compared by what method_get_self gives for each side: a handle
+// for an instance, the struct itself, undefined when unbound.
+TEST_F(RollbackStateDiff, MethodsCompareTheirBoundSelvesAsScriptsSeeThem) {
+  CInstance* other = Make(0, 3, 4);
+  QkObjectBase* one = Struct_New();
+  QkObjectBase* five = Struct_New();
+  one->AddRealMember("n", 1, 0);
+  five->AddRealMember("n", 5, 0);
+  const auto handle = [](CInstance* in) {
+    return std::to_string((uint64_t(uint32_t(kRefTagInstance)) << 32) | uint32_t(in->i_id));
+  };
+  struct Case {
+    const char* what;
+    QkObjectBase *base, *rollback;
+    std::string lines;
+  } cases[] = {
+      {"same instance", instance, instance, ""},
+      {"two instances", instance, other,
+       "Instance 0 (o) diff in varMap.m: " + handle(instance) + " " + handle(other) + "\n"},
+      {"bound and unbound", instance, nullptr,
+       "Instance 0 (o) diff in kind of rvalues of varMap.m: " + std::to_string(VALUE_REF) + " " +
+           std::to_string(VALUE_UNDEFINED) + "\n"},
+      {"two structs", one, five, "Instance 0 (o) diff in varMap.m.varMap.n: 1.000000 5.000000\n"},
+  };
+  for (const Case& c : cases) {
+    RValue a, b;
+    CScriptRef_CreateMethod(&a, Nothing, c.base);
+    CScriptRef_CreateMethod(&b, Nothing, c.rollback);
+    CaptureConsole console;
+    StateDiff diff;
+    diff.DiffValues(0, "o", "varMap.m", &a, &b);
+    EXPECT_EQ(console.text.substr(0, c.lines.size()), c.lines) << c.what << ": " << console.text;
+    if (c.lines.empty()) EXPECT_EQ(console.text, "") << c.what;
+    EXPECT_EQ(console.text.find("ojbs"), std::string::npos) << c.what;
+    RValue_Free(&a);
+    RValue_Free(&b);
+  }
 }
 
 TEST_F(RollbackStateDiff, AValueKindWithoutAComparisonIsARuntimeError) {

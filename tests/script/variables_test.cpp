@@ -24,6 +24,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/qk_object.h"
 #include "script_test_support.h"
 #include "value/instance_fixture.h"
@@ -724,14 +725,27 @@ TEST_F(VariableAccess, GlobalsByIdAndByTarget) {
   EXPECT_FALSE(Variable_IsMarkedGlobal(m_score));
 }
 
+void access_arg_count(RValue& result, CInstance*, CInstance*, int argc, RValue*) { RValue_SetReal(&result, argc); }
+
 TEST_F(VariableAccess, UnsetGlobalNamedLikeABuiltinReadsAsTheFunction) {
-  Function_Add("access_global_fn", kwl_shared_name, 0, false);
+  Function_Add("access_global_fn", access_arg_count, 2, false);
   int32_t id = Variable_GetOrAddId("access_global_fn");
   RValue out;
   RValue_SetUndefined(&out);
   EXPECT_TRUE(Variable_GetGlobal(id, INT_MIN, &out, false, false));
   ASSERT_EQ(out.kind, VALUE_OBJECT);
-  EXPECT_NE(out.obj, nullptr);
+  ASSERT_NE(out.obj, nullptr);
+  // An empty function value holding only the builtin: no class name and no
+  // "length" member, and a call passes the arguments as given.
+  auto* function = reinterpret_cast<CScriptRef*>(out.obj);
+  EXPECT_EQ(Method_NativeFunction(function), &access_arg_count);
+  EXPECT_EQ(out.obj->m_className, nullptr);
+  EXPECT_EQ(out.obj->FindSlot(Variable_GetOrAddId("length")), nullptr);
+  RValue called;
+  RValue_SetUndefined(&called);
+  RValue one = Real(1);
+  EXPECT_EQ(Method_Call(nullptr, nullptr, &called, &out, 1, &one), 0);
+  EXPECT_EQ(called.real, 1.0);
   // A variable of no function name stays unset.
   EXPECT_TRUE(Variable_GetGlobal(Variable_GetOrAddId("access_not_a_fn"), INT_MIN, &out, false, false));
   EXPECT_TRUE(RValue_IsUnset(&out));

@@ -155,6 +155,9 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
       {"bool and bool", "push.b true\npush.b false\nor.b.b\nconv.b.v\nret.v", "bool 1"},
       {"shr with the mask bit", "push.i -8\npush.i 1\n.word 0x14228000\nconv.i.v\nret.v", "real 2147483644"},
       {"shl of int32", "push.i 3\npush.i 4\nshl.i.i\nconv.i.v\nret.v", "real 48"},
+      {"shl of a negative real stays signed", "push.d -1\npush.d 1\nshl.d.d\nconv.d.v\nret.v", "real -2"},
+      {"shr of a negative real reads unsigned", "push.d -4\npush.d 1\nshr.d.d\nconv.d.v\nret.v",
+       "real 1.844674407e+19"},
       {"neg", "push.d 2\nneg.d\nconv.d.v\nret.v", "real -2"},
       {"not of int32", "push.i 5\nnot.i\nconv.i.v\nret.v", "real -6"},
       {"neg of a word", PushString(1) + "neg.v\nret.v", "error: unable to convert string \"abc\" to float"},
@@ -359,6 +362,11 @@ TEST_F(VMOpcodes, KeyedAccessAndArgumentTable) {
        "error: Unable to find instance for object index 0"},
       {"an argument number past argument15", "push.v arg.argument_count\nret.v", "undefined"},
       {"a script variable's number as an argument", "push.v arg.vmt_k\nret.v", "undefined"},
+      {"argument[i] = v writes argument i itself",
+       ".args 2\npush.i 1\n" + PushNumber(5) + "pop.v.v arg.argument[]\npush.v arg.argument1\nret.v", "real 5"},
+      {"argument1[i] = v writes an element of argument 1",
+       ".args 2\npush.i 1\n" + PushNumber(5) + "pop.v.v arg.argument1[]\npush.i 1\npush.v arg.argument1[]\nret.v",
+       "real 5"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
 

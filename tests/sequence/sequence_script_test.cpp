@@ -449,13 +449,26 @@ TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
   EXPECT_EQ(script_test::ErrorOf([&] { GetMember(colour.v, "colour", 4); }),
             "trying to access index 4 from an array with 4 elements");
 
-  // Curves of the table; a plain value takes the curve away.
+  // Curves of the table; a plain value takes the curve away. The key is held
+  // as a script's variable would hold it: the collections below run.
   Held real = Call("sequence_keyframedata_new", {Real(3)});
+  const GCOwnerScope keepKey(real.v.obj);
   EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
   Held curve = Call("animcurve_get", {Real(0)});
   EXPECT_EQ(SetMember(real.v, "curve", curve.Copy()), "");
   EXPECT_EQ(GetMember(real.v, "curve").v.obj, curve.v.obj);
   EXPECT_EQ(SetMember(real.v, "curve", Real(9)), "Invalid curve passed to curve property of keyframe channel");
+  // A struct that holds no curve is a value like any other: the integer
+  // conversion refuses it with its own words, and the curve stays.
+  {
+    Held plain = Call("json_parse", {Str("{}")});
+    const std::string refused = "I32 argument incorrect type " + std::to_string(VALUE_OBJECT);
+    EXPECT_EQ(SetMember(real.v, "curve", plain.Copy()), refused);
+    RValue sequence;
+    RValue_CopyNew(&sequence, &Seq());
+    EXPECT_EQ(SetMember(real.v, "curve", sequence), refused);  // a sequence is not a curve
+    EXPECT_EQ(GetMember(real.v, "curve").v.obj, curve.v.obj);
+  }
   // A curve out of the table becomes the key's own: it keeps it when the
   // script lets go, and evaluation samples it.
   {
@@ -483,6 +496,14 @@ TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
   EXPECT_EQ(GetMember(nested.v, "sequence").v.obj, Seq().obj);
   EXPECT_EQ(SetMember(nested.v, "sequence", Real(5)),
             "Invalid sequence passed to sequence property of keyframe channel");
+  {
+    Held plain = Call("json_parse", {Str("{}")});
+    EXPECT_EQ(SetMember(nested.v, "sequence", plain.Copy()),
+              "I32 argument incorrect type " + std::to_string(VALUE_OBJECT));
+    EXPECT_EQ(SetMember(nested.v, "sequence", curve.Copy()),
+              "I32 argument incorrect type " + std::to_string(VALUE_OBJECT));
+    EXPECT_EQ(GetMember(nested.v, "sequence").v.obj, Seq().obj);
+  }
 
   // Message texts.
   Held message = Call("sequence_keyframedata_new", {Real(15)});

@@ -250,6 +250,27 @@ TEST_F(InstanceFixture, SkinObjectsComposeAndAreHeldWhileShown) {
   delete skin;
 }
 
+// A name the data has no skin of keeps the skin shown but still puts the slots
+// back to their setup attachments, after a custom skin is let go.
+TEST_F(InstanceFixture, AnUnknownSkinNameStillResetsTheSlots) {
+  instance->SetAttachment("look", "b");
+  instance->SetSkin("unknown");
+  EXPECT_EQ(instance->GetSkinName(), "default");
+  EXPECT_EQ(instance->GetAttachment("look"), "a");
+  EXPECT_FLOAT_EQ(instance->GetSkeleton()->slots[1].attachment->width, 1);
+
+  CSkeletonSkin* skin = SkeletonSkin_Create(*sprite.Data(), "mix", {"alt"});
+  instance->SetCustomSkin(skin);
+  instance->SetAttachment("look", "c");
+  instance->SetSkin("unknown");
+  EXPECT_EQ(skin->RefCount(), 0);
+  EXPECT_EQ(instance->GetSkinName(), "");
+  // Set up again through the default skin: the custom skin's "a" is gone too.
+  EXPECT_EQ(instance->GetAttachment("look"), "a");
+  EXPECT_FLOAT_EQ(instance->GetSkeleton()->slots[1].attachment->width, 1);
+  delete skin;
+}
+
 TEST_F(InstanceFixture, CustomAttachments) {
   script_test::EnableRaising();
   const auto make = [&](const char* name, float width, bool replace) {

@@ -77,6 +77,10 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
   } else if (kind == "hostile-stage") {
     f.kind = Fault::Kind::HostileStage;
     f.phase = Phase::Match;
+  } else if (kind == "flood") {
+    if (!ParseInt(arg, 1, 100000000, &n)) return *error = "flood needs a count of 1 or more", false;
+    f.kind = Fault::Kind::Flood;
+    f.number = n;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -155,7 +159,9 @@ const char* ServerUsage() {
          "                         bot-clone (the virtual exeller places a clone where it stands),\n"
          "                         hostile-stage (lava columns, platforms, tower balls and snowballs at\n"
          "                         places that are no number or far beyond the room, lanterns that\n"
-         "                         are not there, 400 broken rings at once);\n"
+         "                         are not there, 400 broken rings at once), flood=COUNT (COUNT\n"
+         "                         joins of players that are not there, with 200-byte names, and as\n"
+         "                         many chat lines, fifty a step);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 

@@ -23,10 +23,12 @@ struct Fault {
     BotClone,    // the virtual killer, an exeller, places a clone where it stands
     HostileStage,  // stage messages no honest server sends: heights and phases that are
                    // no number, lanterns that do not exist, a flood of broken rings
+    Flood,         // player joins of players that are not there, with long names, and
+                   // chat lines, far more than a session holds, fifty a step
   };
   Kind kind;
   std::string text;      // Error
-  int64_t number = 0;    // Close reason, Redirect port
+  int64_t number = 0;    // Close reason, Redirect port, Flood count
   Phase phase = Phase::Lobby;
   int delay_steps = 0;   // steps after the phase began
 };

@@ -230,6 +230,7 @@ class Session : public ITransportEvents {
   BotPlace BotPosition(const Player& b) const;
   void BotPlacesClone();
   void SendHostileStage();
+  void StepFlood();
   void BotsTakeRings();
   void BotsAtExit();
   void BotsSendPalettes();
@@ -265,6 +266,8 @@ class Session : public ITransportEvents {
   int64_t m_phase_step = 0;  // steps since the phase began
   bool m_round_completed = false;
   bool m_unreliable_silenced = false;
+  int64_t m_flood_left = 0;  // joins (and chat lines) of the flood fault still to send
+  int64_t m_flood_sent = 0;
 
   // The round.
   int m_vote_maps[3] = {0, 1, 2};

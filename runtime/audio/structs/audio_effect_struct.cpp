@@ -294,7 +294,8 @@ int32_t EQEffectStruct::CreateLibraryEffect() {
 AudioEffectStruct* AudioEffectStruct_Create(uint32_t kind, QkObjectBase* parameters) {
   if (kind >= kAudioEffectKindCount) return nullptr;
   AudioEffectStruct* effect = kind == 10 ? new EQEffectStruct() : new AudioEffectStruct(kind);
-  GC_PushOwner(effect);
+  // Reading a parameter may raise: the new effect is then nobody's owner.
+  const GCOwnerScope owner(effect);
   const EffectClass& c = kClasses[kind];
   for (int32_t i = 0; i < c.parameterCount; ++i) {
     const EffectParameterDescriptor& d = c.parameters[i];
@@ -328,7 +329,6 @@ AudioEffectStruct* AudioEffectStruct_Create(uint32_t kind, QkObjectBase* paramet
       }
     }
   }
-  GC_PopOwners(1);
   return effect;
 }
 

@@ -11,9 +11,8 @@ AudioScriptStruct::AudioScriptStruct(int32_t slotCount, int32_t objectKind, QkOb
   m_generation = GC_AllocGeneration();
   GCGeneration_NoteSlot(m_generation, m_tableSlot);
   // Registered but held by nobody yet: the prototype is made under this owner.
-  GC_PushOwner(this);
+  const GCOwnerScope owner(this);
   SetupClass(this, prototypeHolder, className, prototypeName, members, memberCount);
-  GC_PopOwners(1);
 }
 
 void AudioScriptStruct::Free(bool keepMap) {

@@ -235,41 +235,45 @@ void F_DebugEvent(RValue& result, CInstance*, CInstance*, int argc, RValue* args
   QkObjectBase* info = Struct_New();
   Result_SetObject(result, info);
   if (argc < 1) return;
-  GC_PushOwner(info);
-  const char* command = QkGetString(args, 0);
-  const bool quiet = argc == 2 && QkGetBool(args, 1);
-  for (const CommandRow& row : kCommands) {
-    if (std::strncmp(command, row.name, row.compared) != 0) continue;
-    switch (row.command) {
-      case Command::DumpMemory:
-        MemoryManager::ReportUsage(AddMemoryFigure, info, quiet);
-        break;
-      case Command::BadRefsIgnore:
-      case Command::BadRefsCrash:
-        g_VMBadRefsIgnore = row.command == Command::BadRefsIgnore;
-        break;
-      case Command::GCThreadOn:
-      case Command::GCThreadOff:
-        GC_RequestThreadUse(row.command == Command::GCThreadOn);
-        break;
-      case Command::ErrorOnWarning:
-        g_WarningsAreErrors = true;
-        break;
-      case Command::ResourceCounts:
-        ResourceCounts(info, quiet);
-        break;
-      case Command::DumpInstances:
-        DumpInstances();
-        break;
-      case Command::UsedMemory:
-        info->AddRealMember("usedMem", -1, 0);
-        break;
-      case Command::Nothing:
-        break;
+  // The result is the owner only while it is filled (an argument read that
+  // raises included).
+  const char* command = nullptr;
+  {
+    const GCOwnerScope owner(info);
+    command = QkGetString(args, 0);
+    const bool quiet = argc == 2 && QkGetBool(args, 1);
+    for (const CommandRow& row : kCommands) {
+      if (std::strncmp(command, row.name, row.compared) != 0) continue;
+      switch (row.command) {
+        case Command::DumpMemory:
+          MemoryManager::ReportUsage(AddMemoryFigure, info, quiet);
+          break;
+        case Command::BadRefsIgnore:
+        case Command::BadRefsCrash:
+          g_VMBadRefsIgnore = row.command == Command::BadRefsIgnore;
+          break;
+        case Command::GCThreadOn:
+        case Command::GCThreadOff:
+          GC_RequestThreadUse(row.command == Command::GCThreadOn);
+          break;
+        case Command::ErrorOnWarning:
+          g_WarningsAreErrors = true;
+          break;
+        case Command::ResourceCounts:
+          ResourceCounts(info, quiet);
+          break;
+        case Command::DumpInstances:
+          DumpInstances();
+          break;
+        case Command::UsedMemory:
+          info->AddRealMember("usedMem", -1, 0);
+          break;
+        case Command::Nothing:
+          break;
+      }
+      break;
     }
-    break;
   }
-  GC_PopOwners(1);
   if (RecordsDebuggerEvents()) Debug_AddEvent(1, "%s", command);
 }
 

@@ -76,12 +76,9 @@ void F_IniReadString(RValue& result, CInstance*, CInstance*, int, RValue* args) 
     return;
   }
   // The default's text form: integral reals as integers, others with two decimals.
-  int capacity = 64;
-  char* text = static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, true));
-  char* cursor = text;
-  RValue_AppendText(&cursor, &text, &capacity, &args[2]);
-  SetResultText(result, text);
-  MemoryManager::Free(text);
+  TextFormBuffer text(64);
+  text.Append(&args[2]);
+  SetResultText(result, text.text != nullptr ? text.text : "");
 }
 
 void F_IniReadReal(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -389,8 +389,10 @@ NET_BUILTIN(F_NetworkSetConfig) {
       break;
     case 5:
       if (argc >= 3) {
+        // The text first: its text form may raise, and the old one must stay then.
+        char* protocol = strdup(QkGetString(args, 2));
         std::free(socket->m_wsProtocol);
-        socket->m_wsProtocol = strdup(QkGetString(args, 2));
+        socket->m_wsProtocol = protocol;
       }
       break;
     case 6:

@@ -98,16 +98,6 @@ void F_SetRestitution(RValue& r, CInstance* s, CInstance*, int, RValue* a) {
   Set(r, s, a, &CPhysicsObject::SetRestitution, false);
 }
 
-// Self's fixtures placed at (x, y, angle) against each fixture of the other body.
-bool TestOverlap(const CPhysicsObject& a, const CPhysicsObject& b, const b2Transform& at) {
-  for (const b2Fixture* f = a.Body()->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-    for (const b2Fixture* g = b.Body()->GetFixtureList(); g != nullptr; g = g->GetNext()) {
-      if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, at, b.Body()->GetTransform())) return true;
-    }
-  }
-  return false;
-}
-
 void F_TestOverlap(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
   RValue_SetReal(&result, 0);
   CPhysicsObject* body = SelfBody(self);
@@ -116,15 +106,14 @@ void F_TestOverlap(RValue& result, CInstance* self, CInstance* other, int, RValu
   if (target == -1) target = self->i_id;
   CPhysicsWorld* w = World();
   if (w == nullptr) return;
-  const b2Transform at(b2Vec2(QkGetFloat(args, 0) * w->scale, QkGetFloat(args, 1) * w->scale),
-                       b2Rot(QkGetFloat(args, 2) * 3.1415927f / 180.0f));
-  if (body->Body()->GetFixtureList() == nullptr) return;
+  const float x = QkGetFloat(args, 0) * w->scale, y = QkGetFloat(args, 1) * w->scale;
+  const float angle = QkGetFloat(args, 2) * 3.1415927f / 180.0f;
   WithIterator it;
   WithIterator::Init(&it, target, self, other, false);
   for (QkObjectBase* o; (o = WithIterator::Current(&it)) != nullptr; WithIterator::Next(&it)) {
     CInstance* in = Instance_Cast(o);
-    if (in == nullptr || (in->i_flags & kSkipped) != 0 || in->i_physicsobject == nullptr) continue;
-    if (TestOverlap(*body, *in->i_physicsobject, at)) {
+    if (in == nullptr || (in->i_flags & kSkipped) != 0) continue;
+    if (CPhysicsObject::TestOverlap(w, self, in, x, y, angle)) {
       RValue_SetReal(&result, 1);
       return;
     }

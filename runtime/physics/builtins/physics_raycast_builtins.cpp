@@ -61,8 +61,6 @@ void F_Raycast(RValue& result, CInstance* self, CInstance* other, int argc, RVal
     targets.push_back(QkGetInt32(args, 4));
   }
 
-  const b2Vec2 p1(float(x1) * world->scale, float(y1) * world->scale);
-  const b2Vec2 p2(float(x2) * world->scale, float(y2) * world->scale);
   int32_t count = 0;
   bool haveBest = false;
   Hit best{};
@@ -74,7 +72,8 @@ void F_Raycast(RValue& result, CInstance* self, CInstance* other, int argc, RVal
       CInstance* in = Instance_Cast(o);
       if ((in->i_flags & 0x100001) == 0x100001 || in->i_physicsobject == nullptr) continue;
       Hit hit{0, 0, 0, in->i_id};
-      if (!in->i_physicsobject->RayCast(p1, p2, maxFraction, &hit.nx, &hit.ny, &hit.fraction)) continue;
+      if (!in->i_physicsobject->RayCast(float(x1), float(y1), float(x2), float(y2), maxFraction, &hit.nx,
+                                         &hit.ny, &hit.fraction)) continue;
       if (allHits) {
         Append(result, self, hit, x1, y1, x2, y2, &count);
       } else if (!haveBest || hit.fraction < best.fraction) {

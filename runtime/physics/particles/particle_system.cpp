@@ -16,6 +16,14 @@ constexpr float kElasticStiffness = 0.5f;
 // Gravity may move a particle this share of a diameter in one iteration.
 constexpr float kSqueeze = 0.005f;
 constexpr int32_t kMaxIterations = 8;
+// A group's lattice is walked by whole steps and stops at these bounds: the
+// particles a world holds at most through groups (far more than a game steps
+// at its frame rate; with the per-particle arrays and bonds some tens of
+// megabytes at worst), and the lattice points
+// looked at for one group (a tenth of a second or so), so that a tiny radius
+// or a huge shape ends instead of hanging the game or taking all memory.
+constexpr int32_t kMaxGroupedParticles = 1 << 18;
+constexpr int64_t kMaxLatticePoints = int64_t(1) << 22;
 }  // namespace
 
 CPhysicsParticles::CPhysicsParticles(b2World* world)
@@ -70,23 +78,41 @@ CPhysicsParticleGroup* CPhysicsParticles::CreateGroup(const ParticleGroupDef& de
   if (!region.Empty()) {
     // The lattice is laid in the group's own frame, on whole multiples of the
     // spacing, so equal shapes get equal particles wherever they are made.
-    const float s = Spacing();
+    const double s = Spacing();
     const b2AABB& box = region.LocalBounds();
+    // Lattice indices: point i lies at i x s, for every i x s within the box.
+    const double first[2] = {std::floor(box.lowerBound.x / s), std::floor(box.lowerBound.y / s)};
+    const double last[2] = {std::floor(box.upperBound.x / s), std::floor(box.upperBound.y / s)};
+    const auto usable = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e15; };
+    const bool walkable = s > 0 && std::isfinite(s) && usable(first[0]) && usable(first[1]) && usable(last[0]) &&
+                          usable(last[1]);
+    const int32_t limit = m_settings.maxCount > 0 ? std::min(m_settings.maxCount, kMaxGroupedParticles)
+                                                  : kMaxGroupedParticles;
     ParticleDef particle;
     particle.flags = def.flags;
     particle.colour = def.colour;
     particle.category = def.category;
-    for (float y = std::floor(box.lowerBound.y / s) * s; y <= box.upperBound.y; y += s) {
-      for (float x = std::floor(box.lowerBound.x / s) * s; x <= box.upperBound.x; x += s) {
+    int64_t looked = 0;
+    bool full = !walkable || Count() >= limit;
+    for (int64_t j = int64_t(first[1]); !full && j <= int64_t(last[1]); ++j) {
+      const float y = float(double(j) * s);
+      for (int64_t i = int64_t(first[0]); i <= int64_t(last[0]); ++i) {
+        if (++looked > kMaxLatticePoints || Count() >= limit) {
+          full = true;
+          break;
+        }
+        const float x = float(double(i) * s);
         if (!region.ContainsLocal(b2Vec2(x, y))) continue;
         particle.position = b2Mul(group->m_transform, b2Vec2(x, y));
         particle.velocity = def.linearVelocity + b2Cross(def.angularVelocity, particle.position - def.position);
         const int32_t index = CreateParticle(particle);
-        if (index < 0) break;
+        if (index < 0) {
+          full = true;
+          break;
+        }
         m_group[size_t(index)] = group;
         m_local[size_t(index)] = b2Vec2(x, y);
       }
-      if (m_settings.maxCount > 0 && Count() >= m_settings.maxCount) break;
     }
   }
   group->m_count = Count() - group->m_first;

@@ -15,6 +15,7 @@
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
@@ -26,6 +27,20 @@ namespace Rollback {
 namespace {
 
 bool FloatsDiffer(float a, float b) { return a != b || std::isnan(a) || std::isnan(b); }
+
+// What method_get_self gives for the method.
+void BoundSelfValue(RValue* out, CScriptRef* method) {
+  QkObjectBase* bound = Method_BoundSelf(method);
+  if (bound == nullptr) {
+    RValue_SetUndefined(out);
+  } else if (Object_IsInstance(bound)) {
+    RValue_SetRef(out, kRefTagInstance, CInstance_GetId(bound));
+  } else {
+    out->obj = bound;
+    out->flags = 0;
+    out->kind = VALUE_OBJECT;
+  }
+}
 
 // The occupied slots of a map, in slot order.
 std::vector<std::pair<int32_t, const RValue*>> Occupied(const VariableMap* map) {
@@ -277,10 +292,17 @@ void StateDiff::DiffObjects(int32_t p, const char* name, const std::string& path
     return;
   }
   switch (a->m_objectKind) {
-    case OBJECT_KIND_SCRIPTREF:
-      DiffObjects(p, name, path, Method_BoundSelf(reinterpret_cast<CScriptRef*>(a)),
-                  Method_BoundSelf(reinterpret_cast<CScriptRef*>(b)));
+    case OBJECT_KIND_SCRIPTREF: {
+      // The bound selves as a script reads them: a handle for an instance, the
+      // struct itself, undefined when unbound. Kept for the whole diff, so that
+      // each is a slot of its own to the graph check.
+      RValue& x = selves_.emplace_back();
+      RValue& y = selves_.emplace_back();
+      BoundSelfValue(&x, reinterpret_cast<CScriptRef*>(a));
+      BoundSelfValue(&y, reinterpret_cast<CScriptRef*>(b));
+      DiffValues(p, name, path, &x, &y);
       break;
+    }
     case kObjectKindAnimCurve:
       DiffAnimCurves(p, name, path, NativeOf<CAnimCurve>(a), NativeOf<CAnimCurve>(b));
       break;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_set>
 
-struct RValue;
+#include "runtime/value/rvalue.h"
+
 struct ArrayRef;
 class CAnimCurve;
 class CAnimCurveChannel;
@@ -42,6 +44,8 @@ class StateDiff {
   // The value slots compared so far, one set per side.
   std::unordered_set<const void*> seenBase_;
   std::unordered_set<const void*> seenRollback_;
+  // The bound selves of the methods compared, as values (stable addresses).
+  std::deque<RValue> selves_;
 };
 
 }  // namespace Rollback

@@ -321,6 +321,11 @@ void Peer2PeerBackend::OnRelayEvent(const RelayEvent& event) {
       return;
     case RelayEvent::kChatMsg: SendEvent(MakeChatEvent(event.src, event.dest, event.text.c_str())); return;
     case RelayEvent::kPlayerPrefs:
+      // Stored under the player's number: only a seat of this room has one.
+      if (!ValidPlayer(event.player)) {
+        RollbackLog("Ignoring preferences of player %d.\n", event.player);
+        return;
+      }
       SendEvent(MakePrefsEvent(event.player, event.data.data(),
                                static_cast<int32_t>(std::min<size_t>(event.data.size(), kMaxPrefsBytes))));
       return;

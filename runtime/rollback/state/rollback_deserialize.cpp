@@ -75,6 +75,14 @@ void RollbackDeserializer::Relocate(const RValue* from, RValue* place) {
   }
 }
 
+void RollbackDeserializer::WaitInMethod(const RValue* from, CScriptRef* method) {
+  for (Pending& p : pending_) {
+    if (p.slot != from) continue;
+    p.slot = nullptr;
+    p.method = method;
+  }
+}
+
 RValue* RollbackDeserializer::SetMember(CInstance* instance, int32_t id, const RValue& value) {
   // Values that hold no reference are stored as they are; the rest are taken
   // with a reference of their own.
@@ -448,12 +456,25 @@ bool RollbackDeserializer::ReadMethod(StateReader& in, CInstance* root, RValue* 
     RValue_Free(&self);
     return false;
   }
-  // A bound self that is not (yet) an object leaves the method unbound.
-  Relocate(&self, nullptr);
   QkObjectBase* boundSelf = RValue_Kind(&self) == VALUE_OBJECT ? self.obj : nullptr;
+  const bool waiting = bound == 1 && RValue_Kind(&self) == VALUE_OBJECT && self.obj == nullptr &&
+                       std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.slot == &self; });
   // Only numbers the running game knows make a method: others read as no object.
   RValue_SetUndefined(out);
-  Method_ForIndex(*out, index, boundSelf);
+  if (waiting) {
+    // An instance whose record comes later: a method of its own (never the one
+    // shared by unbound uses of the index), bound when that record is read.
+    Method_ForIndex(*out, index, root != nullptr ? static_cast<QkObjectBase*>(root) : Struct_New());
+    if (Method_IsMethod(out)) {
+      CScriptRef* method = reinterpret_cast<CScriptRef*>(out->obj);
+      Method_SetBoundSelf(method, nullptr);
+      WaitInMethod(&self, method);
+    }
+  } else {
+    Method_ForIndex(*out, index, boundSelf);
+  }
+  // A self that is not an object leaves the method unbound.
+  Relocate(&self, nullptr);
   RValue_Free(&self);
   if (!Method_IsMethod(out)) SetObject(out, nullptr);
   return true;
@@ -546,7 +567,11 @@ bool RollbackDeserializer::ReadCurvePoint(StateReader& in, CCurvePoint* point) {
 void RollbackDeserializer::ResolvePendingInstances() {
   for (const Pending& p : pending_) {
     if (CInstance* instance = CInstance_Find(p.id)) {
-      SetObject(p.slot, instance);
+      if (p.method != nullptr) {
+        Method_SetBoundSelf(p.method, instance);
+      } else {
+        SetObject(p.slot, instance);
+      }
       continue;
     }
     const char* name = Object_GetName(p.objectIndex);

@@ -30,6 +30,7 @@ class CAnimCurve;
 class CAnimCurveChannel;
 class CCurvePoint;
 class CInstance;
+class CScriptRef;
 class QkObjectBase;
 
 namespace Rollback {
@@ -80,10 +81,15 @@ class RollbackDeserializer {
   // its slot.
   RValue* SetMember(CInstance* instance, int32_t id, const RValue& value);
 
+  // A method's bound self that waits: the method is bound to the instance
+  // once it is read.
+  void WaitInMethod(const RValue* from, CScriptRef* method);
+
   struct Pending {
-    RValue* slot;
+    RValue* slot;  // null when a method waits
     int32_t id;
     int32_t objectIndex;
+    CScriptRef* method = nullptr;
   };
 
   // A record's variable as read, before the instance takes it: the name stays

@@ -245,14 +245,16 @@ void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) 
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
   // The pose at self's image index, wrapped into the track-0 length when it
-  // lies outside it, and transform, self receiving the key events.
+  // lies outside it, and transform, self receiving the key events. Frames
+  // count at self's sprite's rate, as its drawing does: a pose at another
+  // rate would move the shared animation by the wrong amount.
   float frame = in->GetImageIndex();
-  const float length = pose->GetTrackFrameCount(nullptr, 0);
+  const float length = pose->GetTrackFrameCount(Sprite_Get(in->i_spriteindex), 0);
   if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
   std::vector<std::string> names;
   {
     const SkeletonEventTargetScope target(in);
-    CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
+    CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, in, nullptr, nullptr, frame, in->i_imagescalex,
                                         in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
   }
   // Added to what the list holds.

@@ -68,7 +68,7 @@ BUILTIN(F_FlexPanelNodeGetData) {
 
 BUILTIN(F_FlexPanelNodeSetData) {
   flex::Node* node = NodeArg(args, 0);
-  if (node && RValue_Kind(&args[1]) == VALUE_OBJECT && args[1].obj) FlexPanel_SetData(node, args[1].obj);
+  if (node && FlexPanel_IsStruct(&args[1])) FlexPanel_SetData(node, args[1].obj);
 }
 
 BUILTIN(F_FlexPanelNodeGetMeasureFunction) {

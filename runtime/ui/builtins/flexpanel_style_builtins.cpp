@@ -99,7 +99,9 @@ void SetSize(RValue&, CInstance*, CInstance*, int, RValue* args) {
   flex::Node* n = Node0(args);
   if (!n) return;
   const float value = float(QkGetReal(args, 1));
-  const bool undefinedUnit = IsUndefinedArg(args, 2);
+  // Width and height take a unit number, undefined included: only the min and
+  // max setters read undefined as "clear".
+  const bool undefinedUnit = Kind != SizeKind::Size && IsUndefinedArg(args, 2);
   const int32_t unit = undefinedUnit ? 0 : QkGetInt32(args, 2);
   Value v;
   if (Kind == SizeKind::Size) {

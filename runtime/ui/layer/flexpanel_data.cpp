@@ -60,7 +60,9 @@ const char* NameOf(const Name (&table)[N], int32_t value) {
   return "";
 }
 
-float Number(const RValue* v) { return float(RValue_Kind(v) == VALUE_REAL ? v->real : QkGetReal(v, 0)); }
+// Any kind a conversion reads as a number: JSON texts such as "-1" or ".5" too.
+float Number(const RValue* v) { return float(RValue_Kind(v) == VALUE_REAL ? v->real : RValue_ToReal(v)); }
+
 
 Value Length(const RValue* v, bool allowAuto) {
   if (RValue_Kind(v) != VALUE_STRING) return Value::Point(Number(v));
@@ -180,9 +182,13 @@ struct DepthGuard {
 
 }  // namespace
 
+bool FlexPanel_IsStruct(const RValue* value) {
+  return RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_objectKind == OBJECT_KIND_STRUCT;
+}
+
 bool FlexPanel_ImportStruct(flex::Node* node, const RValue* value) {
   bool ok = true;
-  if (!node || RValue_Kind(value) != VALUE_OBJECT || !value->obj || !value->obj->m_variables) return ok;
+  if (!node || !FlexPanel_IsStruct(value) || !value->obj->m_variables) return ok;
   DepthGuard depth;
   if (g_importDepth > kMaxImportDepth) {
     Code_Error("flexpanel data nests deeper than %d levels", kMaxImportDepth);
@@ -207,7 +213,7 @@ bool FlexPanel_ImportStruct(flex::Node* node, const RValue* value) {
     } else if (key == "name") {
       FlexPanel_SetNodeName(node, QkGetString(e.slot, 0));
     } else if (key == "data") {
-      if (RValue_Kind(e.slot) != VALUE_OBJECT) {
+      if (!FlexPanel_IsStruct(e.slot)) {
         Code_Error("flexpanel data must be a struct");
         return false;
       }
@@ -248,7 +254,7 @@ bool FlexPanel_ImportStruct(flex::Node* node, const RValue* value) {
 }
 
 void FlexPanel_ImportValue(flex::Node* node, const RValue* value) {
-  if (RValue_Kind(value) == VALUE_OBJECT) {
+  if (FlexPanel_IsStruct(value)) {
     if (!FlexPanel_ImportStruct(node, value)) Code_Error("%s", g_lastUnknown.c_str());
     return;
   }

@@ -7,6 +7,9 @@
 #include "runtime/ui/flex/flex_node.h"
 #include "runtime/value/rvalue.h"
 
+// A plain script struct: methods, instances and weak references are objects
+// but neither node descriptions nor node data.
+bool FlexPanel_IsStruct(const RValue* value);
 // Applies a struct, or JSON text, to a fresh node; script errors for bad data.
 void FlexPanel_ImportValue(flex::Node* node, const RValue* value);
 // One struct and its children; false when an unknown key was met in the tree.

@@ -1,6 +1,11 @@
 // The INI builtins: one open INI, written to the save area when it is closed.
 #include "io/io_test_support.h"
 #include "runtime/io/builtins/ini_builtins.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/exception.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/qk_object.h"
 #include "support/file_areas.h"
 
 namespace {
@@ -97,6 +102,34 @@ TEST_F(IniBuiltinsTest, FlushCommandWritesAtOnce) {
   Call(F_IniWriteString, {Str("SYSTEM_COMMAND"), Str("INI_FILE_FLUSH"), Str("NOW")});
   EXPECT_EQ(Get("save", "flush.ini"), "[k]\r\nv=\"1\"\r\n");
   EXPECT_EQ(Call(F_IniSectionExists, {Str("SYSTEM_COMMAND")}).real(), 0);
+}
+
+// A toString that throws a script exception (a thrown real: nothing allocated).
+void kwl_ini_text_throws(RValue&, CInstance*, CInstance*, int, RValue*) {
+  RValue thrown;
+  RValue_SetReal(&thrown, 1);
+  throw QkKwLException(thrown);
+}
+
+// A default whose text form raises takes its text buffer with it.
+TEST_F(IniBuiltinsTest, ADefaultThatCannotBeWrittenLeavesNoBufferBehind) {
+  if (Function_FindBuiltin("ini_text_throws") < 0) Function_Add("ini_text_throws", kwl_ini_text_throws, 0, false);
+  QkObjectBase* fallback = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(fallback);
+  const GCOwnerScope owner(fallback);
+  Method_CreateForIndex(fallback->GetOrAddMember("toString"), Function_FindBuiltin("ini_text_throws"));
+  Call(F_IniOpenFromString, {Str("[game]\nname=\"Orvo\"\n")});
+  auto read = [&] {
+    try {
+      Call(F_IniReadString, {Str("game"), Str("missing"), Obj(fallback)});
+      ADD_FAILURE() << "the default's text did not throw";
+    } catch (QkKwLException&) {
+    }
+  };
+  read();
+  const int64_t before = MemoryManager::GetBytesInUse();
+  for (int i = 0; i < 8; ++i) read();
+  EXPECT_EQ(MemoryManager::GetBytesInUse(), before);
 }
 
 TEST_F(IniBuiltinsTest, UseWithoutAnOpenIniRaises) {

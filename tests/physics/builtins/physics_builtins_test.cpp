@@ -126,6 +126,35 @@ TEST_F(PhysicsBuiltins, CreatingTwiceKeepsTheWorldAndItsBodies) {
   EXPECT_NEAR(Num(box, "physics_test_overlap", {Real(25), Real(25), Real(0), Real(-1)}), 1, 0);
 }
 
+// The overlap of two instances' bodies with the first placed at (x, y) metres
+// and an angle in radians; no body on either side, or no fixture on the first,
+// is no overlap.
+TEST_F(PhysicsBuiltins, TestOverlapPlacesTheFirstBodyAgainstTheSecond) {
+  World(0.1);
+  CInstance* a = BoxAt(0, 50, 50, BoxFixture(5, 1));  // 1 m squares
+  CInstance* b = BoxAt(1, 200, 50, BoxFixture(5, 1));  // at (20, 5) m
+  CInstance* bare = Make(2, 200, 50);
+  CPhysicsWorld* w = m_room.physicsWorld;
+  const struct {
+    CInstance *first, *second;
+    float x, angle;
+    bool overlap;
+  } cases[] = {
+      {a, b, 5, 0, false},          // where a is: apart
+      {a, b, 19.5f, 0, true},       // on b's left half
+      {a, b, 21.2f, 0, false},      // 1.2 m off, edge to edge 1 m
+      {a, b, 21.2f, 0.7853982f, true},  // turned a quarter: its corner reaches b
+      {a, bare, 20, 0, false},
+      {bare, b, 20, 0, false},
+      {nullptr, b, 20, 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CPhysicsObject::TestOverlap(w, c.first, c.second, c.x, 5, c.angle), c.overlap) << c.x << " " << c.angle;
+  }
+  ASSERT_TRUE(a->i_physicsobject->RemoveFixture(0));
+  EXPECT_FALSE(CPhysicsObject::TestOverlap(w, a, b, 20, 5, 0));
+}
+
 TEST_F(PhysicsBuiltins, FixtureDefinitionsAndBinding) {
   // Shapes with lengths need the world's scale.
   const double f = Num(nullptr, "physics_fixture_create", {});

@@ -74,6 +74,30 @@ TEST_F(Particles, ShapesFillTheLatticePointsTheyHold) {
   }
 }
 
+// A lattice that float steps could not move along (a spacing far below the
+// coordinates' precision) or that no game could hold ends, with at most the
+// quarter million particles a world takes through groups.
+TEST_F(Particles, AnEndlessLatticeStopsAtItsBound) {
+  const struct {
+    const char* name;
+    float radius;
+    ParticleShape shape;
+  } cases[] = {
+      {"tiny radius in a 200 m box", 1e-6f, Box(100, 100)},
+      {"circle of a million km", 0.5f, Circle(1e9f)},
+  };
+  for (const auto& c : cases) {
+    b2World w(b2Vec2(0, 0));
+    CPhysicsParticles ps(&w);
+    ps.SetRadius(c.radius);
+    ParticleGroupDef def;
+    def.shape = c.shape;
+    CPhysicsParticleGroup* g = ps.CreateGroup(def);
+    EXPECT_LE(ps.Count(), 1 << 18) << c.name;
+    EXPECT_EQ(g->Count(), ps.Count()) << c.name;
+  }
+}
+
 TEST_F(Particles, AGroupIsFilledInItsOwnTurnedFrame) {
   // A 3 x 1.5 box turned a quarter turn stands 1.5 wide and 3 tall.
   ParticleGroupDef def;

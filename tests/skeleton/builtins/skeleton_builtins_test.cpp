@@ -208,10 +208,6 @@ TEST_F(SkeletonBuiltins, BoundsAreInRoomSpace) {
 TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   Result r;
   Call(&r, "skeleton_animation_list", {Real(1), Real(list)}, nullptr);
   Call(&r, "skeleton_bone_list", {Real(1), Real(list)}, nullptr);
@@ -232,10 +228,6 @@ TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
 TEST_F(SkeletonBuiltins, FindSlotAddsToTheList) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CDS_List* l = DS_GetList(list);
   RValue old;
   RValue_SetString(&old, "stale");
@@ -258,30 +250,52 @@ TEST_F(SkeletonBuiltins, FindSlotAddsToTheList) {
             std::string::npos);
 }
 
-// The pose is taken at self's image index wrapped into the track-0 length: on a
-// track that does not loop, frame 80 of 40 is frame 0 (the arm unturned), not
+// The pose is taken at self's image index wrapped into the track-0 length,
+// counted at the sprite's rate as its frames are (30 a second here): on a
+// track that does not loop, frame 60 of 30 is frame 0 (the arm unturned), not
 // the end of the turn.
 TEST_F(SkeletonBuiltins, FindSlotWrapsTheImageIndexIntoTheTrack) {
   const int32_t list = DS_NewListIndex();
   ASSERT_GE(list, 0);
-  {
-    DsLock lock;
-    g_DsLists.slots[list] = new CDS_List();
-  }
   CDS_List* l = DS_GetList(list);
   Do("skeleton_animation_set", {Str("walk"), script_test::Bool(false)});
   // Unturned, the box on the arm covers (106, 49); turned 90 degrees it lies left of x = 105.
-  for (const float index : {0.0f, 80.0f, -40.0f}) {
+  for (const float index : {0.0f, 60.0f, -30.0f}) {
     self->SetImageIndexRaw(index);
     l->Clear();
     Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
     ASSERT_EQ(l->Size(), 1) << index;
     EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "hit") << index;
   }
-  self->SetImageIndexRaw(40);
+  self->SetImageIndexRaw(30);
   l->Clear();
   Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
   EXPECT_EQ(l->Size(), 0);
+}
+
+// A sprite that plays at 20 frames a second in a 40-frame game: the slot query
+// in the step poses the shared animation at the sprite's rate, so what the draw
+// shows afterwards is the pose of a run that never asked.
+TEST_F(SkeletonBuiltins, FindSlotLeavesTheDrawnPoseAsItWas) {
+  skeletal.playbackSpeed = 20;
+  skeletal.playbackSpeedType = 0;
+  const int32_t list = DS_NewListIndex();
+  ASSERT_GE(list, 0);
+  CInstance* quiet = new CInstance(100, 50, 100002, 0, false);
+  quiet->i_spriteindex = 1;
+  const auto drawn = [&](CInstance* in, float frame) {
+    CSkeletonInstance* pose = in->GetSkeletonInstance();
+    pose->Update(in, &skeletal, frame, 1, 1, 0);  // what drawing the instance does
+    return pose->GetSkeleton()->bones[1].rotation;
+  };
+  for (int step = 0; step < 50; ++step) {
+    const float frame = static_cast<float>(step % 20) + 0.5f;
+    self->SetImageIndexRaw(frame);
+    quiet->SetImageIndexRaw(frame);
+    Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
+    ASSERT_NEAR(drawn(self, frame), drawn(quiet, frame), 1e-3) << step;
+  }
+  delete quiet;
 }
 
 // Without an instance's pose, a temporary one of the sprite with the named

@@ -117,9 +117,10 @@ TEST_F(FlexPanelStyleBuiltins, SettersReadBackThroughTheirGetters) {
 TEST_F(FlexPanelStyleBuiltins, Refusals) {
   struct Row {
     const char* setter;
-    std::vector<double> args;
+    std::vector<double> args;  // NaN stands for undefined
     const char* error;
   };
+  const double undef = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Row> rows = {
       {"flexpanel_node_style_set_margin", {9, 5}, "flexpanel_node_style_set_margin() - invalid edge parameter value"},
       {"flexpanel_node_style_set_margin", {0, 5, 7}, "flexpanel_node_style_set_margin() - invalid unit parameter value"},
@@ -128,10 +129,15 @@ TEST_F(FlexPanelStyleBuiltins, Refusals) {
       {"flexpanel_node_style_set_border", {9, 1}, "flexpanel_node_style_set_border() - invalid edge parameter value"},
       {"flexpanel_node_style_set_position", {12, 1, 1}, "flexpanel_node_style_set_position() - invalid edge parameter value"},
       {"flexpanel_node_style_set_gap", {3, 1}, "flexpanel_node_style_set_gap() - invalid gutter parameter value"},
+      // Width and height read their unit as a number: undefined is no unit.
+      {"flexpanel_node_style_set_width", {100, undef},
+       "flexpanel_node_style_set_width argument 3 incorrect type (undefined) expecting a Number (QkGI32)"},
+      {"flexpanel_node_style_set_height", {100, undef},
+       "flexpanel_node_style_set_height argument 3 incorrect type (undefined) expecting a Number (QkGI32)"},
   };
   for (const Row& r : rows) {
     std::vector<RValue> args;
-    for (double a : r.args) args.push_back(Real(a));
+    for (double a : r.args) args.push_back(std::isnan(a) ? Undef() : Real(a));
     EXPECT_EQ(Set(r.setter, std::move(args)), r.error);
   }
   EXPECT_EQ(Get("flexpanel_node_style_get_margin", {Real(0)}), "nan 0") << "nothing is set after a refusal";

@@ -8,6 +8,7 @@
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/ui/layer/flexpanel_data.h"
 #include "runtime/ui/layer/uilayer_container.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/struct.h"
 #include "tests/ui/layer/uilr_fixture.h"
@@ -145,6 +146,51 @@ TEST_F(FlexPanelData, BadDataIsAScriptError) {
     const std::string error = ErrorOf("flexpanel_create_node", {Str(c.json)});
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+}
+
+// Number keys take any kind the number conversion reads, JSON texts with a
+// leading sign or point included, and raise that conversion's messages.
+TEST_F(FlexPanelData, NumberKeysReadTheirValueAsANumberConversion) {
+  Held n = FromJson(R"({"flexShrink": "-1", "aspectRatio": ".5", "borderWidth": " 2", "flexGrow": true})");
+  const flex::Style& s = NodeOf(n)->GetStyle();
+  EXPECT_FLOAT_EQ(s.flexShrink, -1);
+  EXPECT_FLOAT_EQ(s.aspectRatio, 0.5f);
+  EXPECT_FLOAT_EQ(s.border[flex::EdgeAll], 2);
+  EXPECT_FLOAT_EQ(s.flexGrow, 1);
+  const struct {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"flex": "abc"})", "unable to convert string \"abc\" to number"},
+      {R"({"gap": [1]})", "REAL argument incorrect type array"},
+      {R"({"flexGrow": {}})", "REAL argument incorrect type struct"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = ErrorOf("flexpanel_create_node", {Str(c.json)});
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.json << ": " << error;
+  }
+}
+
+// Only a plain struct is node data: on import anything else raises, and the
+// setter leaves the data struct as it was.
+TEST_F(FlexPanelData, DataIsAStructOnly) {
+  Held method = MeasureMethod();
+  Held weak = Call("weak_ref_create", {Call("json_parse", {Str("{}")}).Copy()});
+  CInstance* instance = new CInstance(0, 0, 100001, 0, false);
+  Held self(script_test::Obj(instance));
+  for (Held* value : {&method, &weak, &self}) {
+    ASSERT_EQ(RValue_Kind(value->get()), uint32_t(VALUE_OBJECT));
+    Held desc = Call("json_parse", {Str("{}")});
+    desc->obj->AddObjectMember("data", value->v.obj, 0);
+    EXPECT_EQ(ErrorOf("flexpanel_create_node", {desc.Copy()}), "flexpanel data must be a struct");
+
+    Held node = Call("flexpanel_create_node", {});
+    Held data = Call("flexpanel_node_get_data", {node.Copy()});
+    Call("flexpanel_node_set_data", {node.Copy(), value->Copy()});
+    EXPECT_EQ(Call("flexpanel_node_get_data", {node.Copy()})->obj, data->obj);
+  }
+  RValue_Free(self.get());
+  delete instance;
 }
 
 TEST_F(FlexPanelData, BadSpriteAndSequenceReferencesNameTheTableSize) {

@@ -11,6 +11,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
 #include "runtime/ui/flex/flex_node.h"
@@ -63,8 +64,10 @@ void Extent(const flex::Node* node, float offsetX, float offsetY, int32_t* width
   for (size_t i = 0; i < node->ChildCount(); ++i) {
     const flex::Node* child = node->Child(i);
     const flex::Layout& l = child->GetLayout();
-    *width = std::max(*width, int32_t(offsetX + l.left + l.width));
-    *height = std::max(*height, int32_t(offsetY + l.top + l.height));
+    // A typed description may lay a node out at any finite size (or beyond):
+    // the saturating conversion keeps the extent defined.
+    *width = std::max(*width, Real_ToInt32(double(offsetX) + l.left + l.width));
+    *height = std::max(*height, Real_ToInt32(double(offsetY) + l.top + l.height));
     Extent(child, offsetX + l.left, offsetY + l.top, width, height);
   }
 }

@@ -87,4 +87,21 @@ TEST_F(OverlayWindows, AFlexTreeWiderThanThePreviewIsScaledToFit) {
   EXPECT_GT(window.drawnScale, 0.0f);
 }
 
+// A finite but huge size (as typed in the editor) lays the tree out past what
+// an int holds: the preview's extent saturates instead of converting it with
+// undefined behaviour (UBSan stops here otherwise), and the tree is drawn
+// scaled right down.
+TEST_F(OverlayWindows, AHugeFlexTreeSaturatesThePreviewsExtent) {
+  ImGuiFrames frames(800, 600);
+  KwFlexPanelView window;
+  window.open = true;
+  std::snprintf(window.source, 16384, "{ \"width\": 1e30, \"height\": 1e30, \"nodes\": [ { \"flex\": 1 } ] }");
+  window.needsParse = true;
+  frames.Frame([&] { window.Draw(); });
+  frames.Frame([&] { window.Draw(); });
+  EXPECT_EQ(window.error, nullptr);
+  EXPECT_GT(window.drawnScale, 0.0f);
+  EXPECT_LT(window.drawnScale, 1e-6f);
+}
+
 }  // namespace
