@@ -227,3 +227,13 @@ int32_t ParticleEffect_BelowSystem() { return s_below; }
 int32_t ParticleEffect_AboveSystem() { return s_above; }
 
 void ParticleEffect_ForgetTypes() { s_typesMade = false; }
+
+void ParticleEffect_ForgetSystem(int32_t handle) {
+  if (handle < 0) return;
+  if (s_below == handle) s_below = -1;
+  if (s_above == handle) s_above = -1;
+  if (g_RunRoom == nullptr) return;
+  for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next) {
+    if (layer->effectSystem == handle) layer->effectSystem = -1;
+  }
+}
