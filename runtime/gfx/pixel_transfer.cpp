@@ -66,18 +66,20 @@ uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t 
   if (t == nullptr || w <= 0 || h <= 0) return nullptr;
   if (!t->HasFramebuffer() && (GR_Texture_GetGlobalScale() != 1 || !t->HasGLTexture())) {
     bool mustFree = false;
-    const uint8_t* texels = t->DecodeToPixels(&mustFree);
+    int32_t tw = 0, th = 0;
+    const uint8_t* texels = t->DecodeToPixels(&mustFree, &tw, &th);
     if (texels != nullptr) {
-      // Clipped to the full-size image; parts outside stay zero.
+      // Clipped to the full-size image, whose rows are as long as it is wide
+      // (the texture's own size is the reduced copy's); parts outside stay zero.
       const size_t bpt = size_t(BytesPerTexel(t->format));
       uint8_t* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * size_t(h) * bpt, __FILE__, __LINE__, true));
       for (int32_t r = 0; out != nullptr && r < h; ++r) {
         const int32_t sy = y + r;
-        if (sy < 0 || sy >= t->height) continue;
+        if (sy < 0 || sy >= th) continue;
         for (int32_t c = 0; c < w; ++c) {
           const int32_t sx = x + c;
-          if (sx < 0 || sx >= t->width) continue;
-          std::memcpy(out + (size_t(r) * size_t(w) + size_t(c)) * bpt, texels + (size_t(sy) * size_t(t->width) + size_t(sx)) * bpt,
+          if (sx < 0 || sx >= tw) continue;
+          std::memcpy(out + (size_t(r) * size_t(w) + size_t(c)) * bpt, texels + (size_t(sy) * size_t(tw) + size_t(sx)) * bpt,
                       bpt);
         }
       }

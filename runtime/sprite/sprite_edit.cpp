@@ -71,7 +71,7 @@ void CSprite::AssignFrom(const CSprite& source) {
   originY = source.originY;
   boundingRadius = source.boundingRadius;
   frameCount = source.frameCount;
-  separateMasks = source.separateMasks;
+  // The separate-masks flag stays this sprite's: its masks are made below.
   if (source.fromGameData) {
     // The pages stay the data file's: the copy shows the same entries, and
     // takes the bitmaps along when there are any, with no textures of its own.
