@@ -13,6 +13,7 @@ namespace msg = quelnet::msg;
 namespace {
 
 constexpr size_t kMaxNickname = 64;    // bytes; results records must still fit a message
+constexpr uint8_t kPlayerHurt = 41;     // damage, then the knock-back's two speeds
 
 // Cuts a text to at most `max` bytes without splitting a UTF-8 sequence.
 std::string Clip(const std::string& s, size_t max) {
@@ -479,6 +480,13 @@ void Session::FireFault(const Fault& f) {
     case Fault::Kind::Flood:
       m_log.Line("fault: a flood of %lld joins and chat lines", static_cast<long long>(f.number));
       m_flood_left = f.number;
+      break;
+    case Fault::Kind::Hurt:
+      for (const Player& p : m_players)
+        if (!p.gone && !p.bot() && p.stage == Player::Stage::Round && p.survivor()) {
+          m_log.Line("fault: player %u hurt by %lld", unsigned(p.nid), static_cast<long long>(f.number));
+          Tell(p, kPlayerHurt, {int(f.number), 0, 0});
+        }
       break;
     case Fault::Kind::Refuse:
       break;

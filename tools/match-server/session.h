@@ -65,6 +65,7 @@ struct Player {
   int vote = -1;
   bool loaded = false, escaped = false, dead = false;
   int revivals = 0;  // times the others brought it back in this round
+  int down_steps = -1;  // down and waiting to be revived: steps left; -1 not counting
   bool results_sent = false;
   int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
   int alive_steps = 0;
@@ -190,6 +191,8 @@ class Session : public ITransportEvents {
   // ---- revivals (session_revival.cpp) ------------------------------------------------
   void OnReviveRequest(Player& p, const quelnet::Message& m);
   void StepRevivals();
+  void StepDownTimers();
+  void StartDownTimer(Player& p);
   void TellRevivalProgress(uint16_t downed, double progress);
 
   // ---- the tails projectile (session_projectile.cpp) ---------------------------------

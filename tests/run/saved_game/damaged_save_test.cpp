@@ -1,5 +1,6 @@
 // Damaged and foreign saves: each is refused (the load reports false, the
 // reader gives the reason) and leaves the running game exactly as it was.
+#include <algorithm>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/saved_game/save_stream.h"
+#include "runtime/value/gc.h"
 
 using namespace savetest;
 
@@ -329,6 +331,46 @@ TEST_F(DamagedSave, AnInstanceOfAnUnknownObjectLoadsUnbound) {
   EXPECT_EQ(loaded->i_object, nullptr);
   Run_Frame();
   EXPECT_EQ(CInstance_Find(100001), loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own members of the global object (the collector's root
+// container) are no game variable: a snapshot whose bytes give one a value
+// loads the game's variables and leaves the engine's as they were, so what
+// the engine holds (a ds_map's array, say) outlives the next collection.
+TEST_F(DamagedSave, ASnapshotCannotReplaceTheEnginesOwnGlobals) {
+  const int32_t id = Variable_FindId("@@ObjectContainer@@");
+  ASSERT_GE(id, 0);
+  builtin_test::Held map = builtin_test::Call("ds_map_create", {});
+  builtin_test::Call("ds_map_add", {map.Copy(), script_test::Str("kept"), builtin_test::Arr({script_test::Real(7)})});
+  std::vector<uint8_t> bytes = Snapshot();
+  // The member's record: its id, then the kind word of an object; made a real.
+  uint8_t record[8];
+  std::memcpy(record, &id, 4);
+  const uint32_t object = VALUE_OBJECT;
+  std::memcpy(record + 4, &object, 4);
+  auto at = std::search(bytes.begin(), bytes.end(), record, record + 8);
+  ASSERT_NE(at, bytes.end());
+  const size_t kind = size_t(at - bytes.begin()) + 4;
+  std::fill(bytes.begin() + kind, bytes.begin() + kind + 4, 0);  // VALUE_REAL
+  const uint8_t real[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};       // 1.0
+  bytes.insert(bytes.begin() + kind + 4, real, real + 8);
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size(), __FILE__, __LINE__, false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
+  ASSERT_TRUE(GameLoad_QueueBuffer(index));
+  EXPECT_TRUE(GameLoad_RunQueued());
+  Buffer_Delete(index);
+  GC_CollectAllAndDispose();
+  const RValue* holder = g_GlobalObject->FindSlot(id);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(RValue_Kind(holder), uint32_t(VALUE_OBJECT));
+  builtin_test::Held kept = builtin_test::Call("ds_map_find_value", {map.Copy(), script_test::Str("kept")});
+  ASSERT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(kept.v.arr->items[0].real, 7);
 }
 
 }  // namespace

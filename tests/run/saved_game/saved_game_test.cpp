@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/saved_game/saved_game_fixture.h"
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/device_frame.h"
@@ -301,6 +302,40 @@ TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
   }
   EXPECT_LT(std::min(kept[0], kept[1]) / kLoads, 1024)
       << kept[0] << " and " << kept[1] << " bytes kept over two runs of " << kLoads << " loads";
+}
+
+// A snapshot whose globals hold long arrays (few objects holding many values)
+// loaded once a frame, as a game that loads again and again does: without a
+// collection asked for, the memory manager's figure stays near the game's own
+// level instead of climbing by what every load made.
+TEST_F(SaveAndLoad, LoadingLongArraysOnceAFrameKeepsTheMemoryLevel) {
+  RValue rows;
+  RValue_SetUndefined(&rows);
+  ArrayRef* table = Array_NewValue(&rows, 100);
+  for (int32_t r = 0; r < 100; ++r) {
+    RValue row;
+    RValue_SetUndefined(&row);
+    ArrayRef* values = Array_NewValue(&row, 1000);
+    for (int32_t i = 0; i < 1000; ++i) RValue_SetReal(&values->items[i], i);
+    ArrayRef_StoreCopy(table, r, &row);
+    RValue_Free(&row);
+  }
+  SetVar(g_GlobalObject, "items", rows);
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  GC_CollectAllAndDispose();
+  const int64_t level = MemoryManager::GetBytesInUse();
+  int64_t highest = level;
+  constexpr int kLoads = 30;  // about 1.6 MB of arrays each
+  for (int i = 0; i < kLoads; ++i) {
+    Call("game_load_buffer", {buffer.Copy()});
+    Run_Frame();
+    Take();
+    highest = std::max(highest, MemoryManager::GetBytesInUse());
+  }
+  // The collector lets garbage reach twice the live level and 16 MB more.
+  EXPECT_LT(highest, 2 * level + (int64_t(24) << 20))
+      << "from " << level << " up to " << highest << " bytes in " << kLoads << " loads";
 }
 
 // The globals a load restores are the running game's from then on: collections
