@@ -137,8 +137,7 @@ TEST_F(RaisedArgumentRecords, ARaisingArgumentInAnyPlaceCostsNoRecord) {
   const auto text = [](int32_t raising, int32_t k, const char* value) {
     return script_test::Str(k == raising ? "not a number" : value);
   };
-  // Builtins of other families, each with arguments that make it work; the one
-  // at `raising` a text (numbers elsewhere unless given).
+  // The arguments given, then zeros up to `count`; the one at `raising` a text.
   const auto numbers = [](int32_t raising, int32_t count, std::vector<RValue> given = {}) {
     given.resize(size_t(count), script_test::Real(0));
     if (raising >= 0) {
@@ -195,7 +194,7 @@ TEST_F(RaisedArgumentRecords, ARaisingArgumentInAnyPlaceCostsNoRecord) {
       if (error.empty()) continue;  // the builtin takes a text there
       const Counts before = CountsNow();
       EXPECT_EQ(ErrorOf(w.name.c_str(), w.args(at)), error) << w.name << " argument " << at;
-      const Counts after = CountsNow(); std::fprintf(stderr, "DBG %s %d [%s] %s / %s\n", w.name.c_str(), at, error.c_str(), CountsText(before).c_str(), CountsText(after).c_str());
+      const Counts after = CountsNow();
       w.undo();
       EXPECT_EQ(CountsText(after), CountsText(before)) << w.name << " argument " << at << ": " << error;
     }
