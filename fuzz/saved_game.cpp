@@ -29,6 +29,7 @@
 #include "runtime/platform/thread.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/saved_game/saved_game.h"
+#include "runtime/value/gc.h"
 #include "tests/support/loaded_game.h"
 
 namespace {
@@ -79,6 +80,18 @@ void EndGame() {
   g_game = nullptr;
 }
 
+// Without a head the collector never runs by itself (and a full collection
+// is skipped): what an accepted input made, its arrays above all, is collected
+// before the next input, or the run holds every input's garbage until it runs
+// out of memory and can no longer tell a real fault of that kind.
+void CollectWhatTheInputMade() {
+  const bool every = g_GCSettings.collectEveryTick;
+  g_GCSettings.collectEveryTick = true;
+  GC_Collect(GC_GENERATION_COUNT - 1);
+  GC_DrainThread();
+  g_GCSettings.collectEveryTick = every;
+}
+
 // The running game's snapshot; the seed file gets it too when one is asked for.
 bool TakeStart(const char* seedPath) {
   std::unique_ptr<IBuffer> b(Buffer_NewObject(131072, BUFFER_GROW, 1));
@@ -115,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GameSave_Read(buffer.get(), &game, &error)) {
     GameSave_Apply(game);
     GameSave_Apply(*g_start);
+    CollectWhatTheInputMade();
   }
   return 0;
 }

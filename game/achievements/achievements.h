@@ -42,8 +42,9 @@ struct Record {
 // first 255 elements).
 std::string EncodeRecord(const Record& record);
 // Reads the file's bytes; false with the reason for bytes that are not a whole
-// record (cut short, trailing bytes, a flag byte other than 0 or 1, an index past
-// the achievements, a name without its 0 byte).
+// record (cut short, or a map name without its 0 byte). What follows the last
+// map name is not read, a flag byte other than 0 reads as set, and any number
+// in the list of new achievements loads.
 bool DecodeRecord(const std::string& bytes, Record* out, std::string* error);
 
 // The object's variables.

@@ -141,8 +141,9 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
   uint64_t count = 0;
   if (!in.Le(1, &count)) return Refuse(error, "cut short before the new achievements");
   for (uint64_t i = 0; i < count; ++i) {
+    // Any number loads: the list only marks rows of the achievements page and
+    // nothing indexes by it.
     if (!in.Le(1, &v)) return Refuse(error, "cut short in the new achievements");
-    if (v >= uint64_t(kAchievementCount)) return Refuse(error, "a new achievement's number is out of range");
     r.changed.push_back(uint8_t(v));
   }
   for (bool& flag : r.achievements) {
@@ -230,8 +231,9 @@ Record FoldAndRecord(const Achievements& self) {
   for (int i = 0; i < kAchievementCount; ++i) r.achievements[i] = i < n && array_get(flags, i).truthy();
   const int32_t changedLength = Real_ToInt32(array_length(changed).real());
   for (int32_t i = 0; i < changedLength; ++i) {
+    // Every number a file's byte holds goes back out as it came in.
     const double index = WholeOf(array_get(changed, i));
-    if (index >= 0 && index < kAchievementCount) r.changed.push_back(uint8_t(index));
+    if (index >= 0 && index <= 255) r.changed.push_back(uint8_t(index));
   }
   const Value maps = self.maps.value();
   if (maps.kindOf() == VALUE_ARRAY) {

@@ -15,6 +15,7 @@
 #include "game/catalogue/hud_survivors.h"
 #include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
+#include "game/catalogue/mark_pictures.h"
 #include "game/catalogue/menu_pictures.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/overlay_pictures.h"
@@ -395,6 +396,19 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "pit") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PitPicture(s.width, s.height));
+    } else if (s.look == "shot" || s.look == "sparks") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.look == "shot" ? ShotFrame(f, s.frames, s.width, s.height)
+                                              : SparksFrame(f, s.frames, s.width, s.height));
+    } else if (s.look == "black_ring") {
+      // A dark violet ring, turning with the ordinary rings.
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RingFrame(s.width, s.height, f, s.frames, 0x4A3070FFu));
+    } else if (s.look == "slow_mark" || s.look == "taken_mark") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.look == "slow_mark" ? SlowMark(s.width, s.height) : TakenMark(s.width, s.height));
     } else if (s.look == "fire" || s.look == "splash" || s.look == "burst") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f)
@@ -501,6 +515,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "menu_backdrop") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(MenuBackdropPicture(s.width, s.height));
+    } else if (s.look == "menu_main_hints") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(MenuMainHints(s.width, s.height));
     } else if (s.look == "captions") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       auto sheet = c.caption_sheets.find(s.index);
@@ -552,7 +569,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // leaves clear.
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
-          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle", "shield "})
+          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle", "shield ",
+          // The shots and the black ring take their hits with the box their frames fill.
+          "shot", "sparks", "black_ring"})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

@@ -111,4 +111,51 @@ orvbuild::Image BurstFrame(int frame, int frames, int width, int height) {
   return img;
 }
 
+orvbuild::Image ShotFrame(int frame, int frames, int width, int height) {
+  orvbuild::Image img(width, height);
+  const double charge = frames > 1 ? double(frame) / (frames - 1) : 1;
+  const double cx = width / 2.0, cy = height / 2.0;
+  // The glow's half sizes: the weakest shot a third of the frame, the strongest
+  // all but its edge, so the corners stay clear.
+  const double rx = (width / 2.0 - 1) * (0.45 + 0.55 * charge), ry = (height / 2.0 - 1) * (0.45 + 0.55 * charge);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry, d = std::hypot(dx, dy);
+      if (d > 1) continue;
+      // White in the middle, gold, then an orange rim that fades out.
+      const double heat = 1 - d;
+      const double alpha = std::clamp(heat * 2.2, 0.0, 1.0) * (0.7 + 0.3 * charge);
+      img.set(x, y, Rgba(1, 0.55 + 0.45 * std::min(1.0, heat * 2), 0.15 + 0.85 * std::pow(heat, 1.5), alpha));
+    }
+  return img;
+}
+
+orvbuild::Image SparksFrame(int frame, int frames, int width, int height) {
+  orvbuild::Image img(width, height);
+  const double t = frames > 1 ? double(frame) / (frames - 1) : 1;
+  const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 2.0 - 1;
+  const double fade = 1 - 0.85 * t;
+  constexpr int kSparks = 9;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy);
+      if (d > r) continue;
+      double light = 0;
+      // The flash where the shot was, gone after the first frames.
+      if (d <= r * 0.4 * (1 - 2 * t)) light = 1;
+      // Each spark a short streak along its own direction, further out each frame.
+      for (int k = 0; k < kSparks; ++k) {
+        const double angle = 2 * M_PI * (k + 0.5 * Noise(k, 7)) / kSparks;
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        const double along = dx * ux + dy * uy, across = std::fabs(dx * uy - dy * ux);
+        const double head = r * (0.3 + 0.65 * std::sqrt(t)), tail = head - r * 0.35 * (1 - 0.5 * t);
+        if (along >= tail && along <= head && across <= 0.9)
+          light = std::max(light, 0.6 + 0.4 * (along - tail) / (head - tail));
+      }
+      if (light <= 0) continue;
+      img.set(x, y, Rgba(1, 0.7 + 0.3 * light, 0.25 + 0.6 * light, std::clamp(light * fade, 0.0, 1.0)));
+    }
+  return img;
+}
+
 }  // namespace orvgame

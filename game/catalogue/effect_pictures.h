@@ -16,4 +16,12 @@ orvbuild::Image SplashFrame(int frame, int frames, int width, int height);
 // A ring of light and rays widening from the middle, fading towards the end.
 orvbuild::Image BurstFrame(int frame, int frames, int width, int height);
 
+// A shot of light in flight: a white core in a gold glow, longer than high,
+// larger and brighter at each frame (frame k: charge k of frames - 1).
+orvbuild::Image ShotFrame(int frame, int frames, int width, int height);
+
+// A shot breaking up: a short flash, then sparks flying out from the middle,
+// shrinking and fading.
+orvbuild::Image SparksFrame(int frame, int frames, int width, int height);
+
 }  // namespace orvgame

@@ -48,6 +48,23 @@ constexpr int kListFrame = 7;
 
 orvbuild::Image MenuBackdropPicture(int width, int height) { return MenuPageBody(kListFrame, width, height); }
 
+namespace {
+
+constexpr uint32_t kHint = 0x9FB0D0FFu;
+
+}  // namespace
+
+orvbuild::Image MenuMainHints(int width, int height) {
+  orvbuild::Image img(width, height);
+  static const orvbuild::GlyphFace small(orvbuild::kFixed5x8Path, 8);
+  // The build label (the game's "v mod" and its build number) stands right of
+  // the word that says what it is.
+  small.Draw(img, "version", 4, height - 10, kHint);
+  // The links at the lower right answer a click, not the keys.
+  small.Draw(img, "links: click", 380, 224, kHint);
+  return img;
+}
+
 orvbuild::Image MenuPagePicture(int frame, int width, int height) {
   // A frame with a window draws the list frame's hills, so that they run on
   // through the window over the backdrop.
@@ -69,7 +86,6 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
     face.Draw(img, title, 8, (bar - face.LineHeight()) / 2, 0xFFD860FFu);
   }
   static const orvbuild::GlyphFace small(orvbuild::kFixed5x8Path, 8);
-  constexpr uint32_t kHint = 0x9FB0D0FFu;
   // The main page's key hint (y 160) is the game's: it names the keys bound now.
   // The join page's address box takes the keyboard with its row: the letter keys
   // type, Enter joins and Escape goes back.
@@ -77,11 +93,6 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
     const std::string hint = "type the address, Enter joins, Escape goes back";
     small.Draw(img, hint, 240 - small.Width(hint) / 2, 102, kHint);
   }
-  // The main page's build label (the game's "v mod" and its build number)
-  // stands right of the word that says what it is.
-  if (main) small.Draw(img, "version", 4, height - 10, kHint);
-  // The links at the main page's lower right answer a click, not the keys.
-  if (main) small.Draw(img, "links: click", 380, 224, kHint);
   // The options pages: the fixed keys every page answers (the arrows and the
   // press key may be bound anew; these two are not).
   if (frame == 2) small.Draw(img, "Enter presses, Escape: back to the main menu", 4, height - 10, kHint);

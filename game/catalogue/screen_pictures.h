@@ -27,6 +27,10 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height);
 // The menu's backdrop under the bars: the body of the list's frame (no title, no
 // window), so that frame's window matches the page around it when nothing is behind it.
 orvbuild::Image MenuBackdropPicture(int width, int height);
+// The main page's small print, which says what its build label and links are:
+// clear but for the words, on a layer of the main page's own, since the main
+// page's bars frame is also the About root page's.
+orvbuild::Image MenuMainHints(int width, int height);
 
 // The start-up logo: the game's name, transparent around it.
 orvbuild::Image LogoPicture(int width, int height);

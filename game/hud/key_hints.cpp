@@ -28,11 +28,11 @@ std::string KeyName(const Value& code) {
 std::string KeyHintText(const std::string& pattern) {
   const struct {
     const char* field;
-    Value code;
-  } keys[] = {{"{a}", global.KeyA.value()},
-              {"{b}", global.KeyB.value()},
-              {"{left}", global.KeyLeft.value()},
-              {"{right}", global.KeyRight.value()}};
+    Value code;  // the number every reader of a binding takes from it
+  } keys[] = {{"{a}", global.KeyA.num()},
+              {"{b}", global.KeyB.num()},
+              {"{left}", global.KeyLeft.num()},
+              {"{right}", global.KeyRight.num()}};
   std::string text;
   for (size_t i = 0; i < pattern.size();) {
     bool named = false;

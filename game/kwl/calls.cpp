@@ -1,5 +1,7 @@
 #include "game/kwl/calls.h"
 
+#include <memory>
+
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
@@ -44,11 +46,16 @@ bool WithScope::Next() {
 
 Value CallWith(const Fn& function, Value* values, int count) {
   RValue* onStack[32];
-  RValue** pointers = count <= 32 ? onStack : new RValue*[size_t(count)];
+  // Held past a builtin that raises.
+  std::unique_ptr<RValue*[]> onHeap;
+  RValue** pointers = onStack;
+  if (count > 32) {
+    onHeap = std::make_unique<RValue*[]>(size_t(count));
+    pointers = onHeap.get();
+  }
   for (int i = 0; i < count; ++i) pointers[i] = &values[i];
   Value result;
   Code_CallBuiltin(Frame::Self(), Frame::Other(), &result, count, function.id(), pointers);
-  if (pointers != onStack) delete[] pointers;
   return result;
 }
 

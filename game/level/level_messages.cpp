@@ -37,8 +37,11 @@ MatchResult OnMatchClock(const NetClient&, const Value& buffer, const Value& fla
 
 void ReadResultsMap(const NetClient& self, const Value& buffer) {
   const Value map = Read(buffer, buf::kU8);
-  // The results room picks its backdrop from the map registry by this id.
-  if (!(map >= 0 && map < lobby::kMaps)) {
+  // The results room picks its backdrop from the map registry by this id, and
+  // the next room's start reads the registry with it: an id past the registry
+  // would end the game there. A message cut short gives -1, which both take
+  // as no map.
+  if (!(map == -1 || (map >= 0 && map < lobby::kMaps))) {
     Call(kFn<"show_debug_message">, "client: the results name no map of the game: the map played is kept");
     return;
   }

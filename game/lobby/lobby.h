@@ -103,6 +103,14 @@ constexpr int32_t spr_lobby_survivors = 532;
 
 // How many other players the lobby screen has room for (one row of icons).
 constexpr int kIconsShown = 6;
+// A session has at most the match server's 64 places: the local player and 63
+// others. A roster keeps no more, whatever a server sends.
+constexpr int kSessionPlaces = 64;
+// Whether a roster map may take a record for `nid`: a player it holds already,
+// or a new one while it has room. The first player turned away while it is
+// full is logged (`what` names the roster) and `told` set; the rest go quietly
+// until it has room again.
+bool RosterTakes(const kwl::Value& roster, const kwl::Value& nid, const char* what, bool* told);
 // The number of maps in the registry (map ids 0 to 20).
 constexpr int kMaps = 21;
 
@@ -124,6 +132,15 @@ inline bool Arrived(const kwl::Value& v) { return v.kindOf() != VALUE_UNDEFINED 
 // A record of the network client's `players`, when it holds one for `nid` (a
 // value that is not a struct came from a bad message and counts as none).
 bool FindRecord(const NetClient& client, const kwl::Value& nid, kwl::Value* record);
+
+// The handler's three record literals, made by their constructors: a joined
+// player's record (character, exeCharacter, pet), a listed player's record and
+// the local player's entry.
+kwl::Value JoinedRecord(const kwl::Value& character, const kwl::Value& exeCharacter, const kwl::Value& pet);
+kwl::Value ListedRecord(const kwl::Value& nid, const kwl::Value& nickname, const kwl::Value& character,
+                        const kwl::Value& exeCharacter, const kwl::Value& ready, const kwl::Value& icon,
+                        const kwl::Value& pet);
+kwl::Value LocalEntry(const kwl::Value& nid, const kwl::Value& nickname);
 
 // The end of the vote (message 7), shared by the lobby and vote handlers; the
 // lobby's form leaves the globals `character` and `exeCharacter` as they are
@@ -147,4 +164,7 @@ GAME_LOBBY_SCRIPT(kwl_Script_lobby_add_message);
 GAME_LOBBY_SCRIPT(kwl_Script_scr_chat_filter);
 GAME_LOBBY_SCRIPT(kwl_Script_net_state_lobby);
 GAME_LOBBY_SCRIPT(kwl_Script_net_state_vote);
+GAME_LOBBY_SCRIPT(kwl_Script____struct___40_40_net_state_lobby_40_net_state_lobby);
+GAME_LOBBY_SCRIPT(kwl_Script____struct___41_40_net_state_lobby_40_net_state_lobby);
+GAME_LOBBY_SCRIPT(kwl_Script____struct___42_40_net_state_lobby_40_net_state_lobby);
 #undef GAME_LOBBY_SCRIPT

@@ -24,6 +24,18 @@ bool FindRecord(const NetClient& client, const Value& nid, Value* record) {
   return true;
 }
 
+bool RosterTakes(const Value& roster, const Value& nid, const char* what, bool* told) {
+  const bool room = Call(kFn<"ds_map_size">, roster) < kSessionPlaces - 1;
+  if (room) *told = false;
+  if (room || Call(kFn<"ds_map_exists">, roster, nid).truthy()) return true;
+  if (!*told) {
+    Log(what, " holds the ", kSessionPlaces, " players a session has; player ", nid,
+        " and any more the server names are not listed");
+  }
+  *told = true;
+  return false;
+}
+
 }  // namespace game::lobby
 
 // lobby_player_joined(entry, play sound = true): the entry's icon, once.

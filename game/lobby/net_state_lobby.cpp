@@ -63,16 +63,22 @@ bool IsOtherPlayer(const NetClient& self, const Value& nid, const char* what) {
   return false;
 }
 
-// Stores a record under its id; a client without its roster map (no live
-// connection) keeps none.
-bool Store(const NetClient& self, const Value& nid, const Value& record) {
+// Whether the roster takes a record for the id: a client without its roster
+// map (no live connection) keeps none, a full roster no new player. Asked
+// before the record is made, so that a flood of players makes no records.
+bool Takes(const NetClient& self, const Value& nid) {
   const Value players = self.players.value();
   if (!Call(kFn<"ds_exists">, players, kDsMap).truthy()) {
     Log("no roster to keep player ", nid, " in");
     return false;
   }
-  Call(kFn<"ds_map_set">, players, nid, record);
-  return true;
+  // Set while the full roster has turned a player away and said so.
+  static bool told = false;
+  return RosterTakes(players, nid, "the lobby", &told);
+}
+
+void Store(const NetClient& self, const Value& nid, const Value& record) {
+  Call(kFn<"ds_map_set">, self.players.value(), nid, record);
 }
 
 void Show(const NetClient& self, const Value& nid, const Value& playSound) {
@@ -90,16 +96,16 @@ void PlayerJoined(const NetClient& self, const Value& buffer) {
   const Value icon = Read(buffer, buf::kU8);
   const Value pet = Read(buffer, buf::kS8);
   if (!AllArrived({&nid, &nickname, &icon, &pet})) return Log("a player-joined message cut short ignored");
-  if (!IsOtherPlayer(self, nid, "a player-joined message")) return;
-  const Value record = Call(kFn<"@@NewObject@@">, "character", -1, "exeCharacter", -1, "pet", -1, "isReady", false,
-                            "isAlive", true, "hasEscaped", false, "icon", 0);
+  if (!IsOtherPlayer(self, nid, "a player-joined message") || !Takes(self, nid)) return;
+  const Value record = JoinedRecord(-1, -1, -1);
   const Record r(Place::Of(record));
   r.pending = false;
   r.nid = nid;
   r.nickname = nickname;
   r.icon = icon;
   r.pet = pet;
-  if (Store(self, nid, record)) Show(self, nid, Value());
+  Store(self, nid, record);
+  Show(self, nid, Value());
 }
 
 void PlayerListed(const NetClient& self, const Value& buffer) {
@@ -109,11 +115,9 @@ void PlayerListed(const NetClient& self, const Value& buffer) {
   const Value icon = Read(buffer, buf::kU8);
   const Value pet = Read(buffer, buf::kS8);
   if (!AllArrived({&nid, &ready, &nickname, &icon, &pet})) return Log("a lobby-member message cut short ignored");
-  if (!IsOtherPlayer(self, nid, "a lobby-member message")) return;
-  const Value record = Call(kFn<"@@NewObject@@">, "pending", false, "nid", nid, "nickname", nickname, "character", -1,
-                            "exeCharacter", -1, "isReady", ready, "isAlive", true, "hasEscaped", false, "icon", icon,
-                            "pet", pet);
-  if (Store(self, nid, record) && instance_exists(ObjectRef(game::object::obj_lobby))) Show(self, nid, false);
+  if (!IsOtherPlayer(self, nid, "a lobby-member message") || !Takes(self, nid)) return;
+  Store(self, nid, ListedRecord(nid, nickname, -1, -1, ready, icon, pet));
+  if (instance_exists(ObjectRef(game::object::obj_lobby))) Show(self, nid, false);
 }
 
 void ReadyChanged(const NetClient& self, const Value& buffer) {
@@ -127,8 +131,7 @@ void ReadyChanged(const NetClient& self, const Value& buffer) {
 
 void EnteredLobby(const NetClient& self) {
   With(ObjectRef(game::object::obj_lobby), [&](CInstance* instance) {
-    const Value entry = Call(kFn<"@@NewObject@@">, "nid", self.nid.value(), "nickname", global.nickname.value(),
-                             "isReady", false);
+    const Value entry = LocalEntry(self.nid.value(), global.nickname.value());
     lobby_player_joined(entry);
     Lobby(instance).canUse = true;
     return true;

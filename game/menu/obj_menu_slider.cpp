@@ -42,8 +42,11 @@ void kwl_Object_obj_menu_slider_Draw_0(CInstance* self, CInstance* other) {
     if (Call(kFn<"mouse_check_button_pressed">, -1).truthy()) {
       CallMethod(menu.buttonSelected.value(), s.bid.value(), -1, 0, true);
     }
-    if (Call(kFn<"mouse_check_button">, -1).truthy()) {
-      const Num t = (mx - s.bbox_left) / (s.bbox_right - s.bbox_left);
+    // A mask without width gives no fraction (0 / 0): the value stays, so
+    // that no opacity of NaN reaches the control and the settings file.
+    const Num width = s.bbox_right - s.bbox_left;
+    if (Call(kFn<"mouse_check_button">, -1).truthy() && width > 0) {
+      const Num t = (mx - s.bbox_left) / width;
       s.value = floor(t * 5) / 5;
     }
   }

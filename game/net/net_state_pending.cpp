@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/level/level.h"
+#include "game/lobby/lobby.h"
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -131,11 +132,15 @@ void WaitingRoster(const Value& buffer) {
   const Value inMatch = Read(buffer, buf::kBool);
   const Value nid = Read(buffer, buf::kU16);
   const Value nickname = Read(buffer, buf::kString);
+  // Set while a full roster has turned a player away and said so.
+  static bool told = false;
   // Each screen gets a record of its own, made by the literal's constructor in its turn.
   const auto give = [&](CompiledScriptFn constructor, auto... members) {
     With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+      const Value players = WaitingScreen(instance).players.value();
+      if (!lobby::RosterTakes(players, nid, "the waiting screen", &told)) return true;
       const Value record = Call(kFn<"@@NewKwLObject@@">, MethodOf(constructor, nullptr), members...);
-      Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, record);
+      Call(kFn<"ds_map_set">, players, nid, record);
       return true;
     });
   };

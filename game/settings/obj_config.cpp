@@ -119,15 +119,16 @@ void kwl_Object_obj_config_Alarm_0(CInstance* self, CInstance* other) {
   SetOnWidget(CallMethod(findTextbox, "ip"), kVar<"text">, config.ip.value());
   SetOnWidget(CallMethod(findTextbox, "ip_mobile"), kVar<"text">, config.ip.value());
   SetOnWidget(CallMethod(findTextbox, "nickname"), kVar<"text">, global.nickname.value());
-  const std::pair<const char*, Value> panels[] = {
-      {"left", global.KeyLeft.value()},    {"right", global.KeyRight.value()}, {"up", global.KeyUp.value()},
-      {"down", global.KeyDown.value()},    {"jump", global.KeyA.value()},      {"special1", global.KeyB.value()},
-      {"special2", global.KeyC.value()},   {"playerlist", global.KeyPList.value()},
-      {"emotion1", global.KeyEm1.value()}, {"emotion2", global.KeyEm2.value()}, {"emotion3", global.KeyEm3.value()},
-      {"emotion4", global.KeyIdle.value()}, {"hidegui", global.KeyHide.value()},
+  // Each binding named as the number every reader of it takes.
+  const std::pair<const char*, Num> panels[] = {
+      {"left", global.KeyLeft.num()},    {"right", global.KeyRight.num()}, {"up", global.KeyUp.num()},
+      {"down", global.KeyDown.num()},    {"jump", global.KeyA.num()},      {"special1", global.KeyB.num()},
+      {"special2", global.KeyC.num()},   {"playerlist", global.KeyPList.num()},
+      {"emotion1", global.KeyEm1.num()}, {"emotion2", global.KeyEm2.num()}, {"emotion3", global.KeyEm3.num()},
+      {"emotion4", global.KeyIdle.num()}, {"hidegui", global.KeyHide.num()},
   };
   for (const auto& [tid, key] : panels) {
-    SetOnWidget(CallMethod(findTextpanel, tid), kVar<"text">, scr_controls_keycode_to_key(key));
+    SetOnWidget(CallMethod(findTextpanel, tid), kVar<"text">, scr_controls_keycode_to_key(Value(key)));
   }
 }
 

@@ -31,7 +31,10 @@ struct ChatOwner : View {
 // The argument of an action: a missing one counts as false.
 bool Pressed(int argc, RValue** args) { return argc > 0 && Value::Of(*args[0]).truthy(); }
 
-void Key(const Value& key, bool down) { Call(down ? kFn<"keyboard_key_press"> : kFn<"keyboard_key_release">, key); }
+// The binding goes to the simulated keyboard as the number every other reader
+// of a binding takes from it (a key code's text included), so that whatever the
+// settings load accepts presses a key here too.
+void Key(Num key, bool down) { Call(down ? kFn<"keyboard_key_press"> : kFn<"keyboard_key_release">, key); }
 
 bool InRoom(int32_t room) { return Equal(builtin.room.value(), RoomRef(room)); }
 
@@ -56,18 +59,18 @@ void ToggleChat(int32_t object) {
 // A: Enter in the menu, else the jump binding.
 TOUCH_ACTION(kwl_Script_anon_40_803_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(InRoom(kRoomMenu) ? Value(kKeyEnter) : global.KeyA.value(), Pressed(argc, args));
+  Key(InRoom(kRoomMenu) ? Num(kKeyEnter) : global.KeyA.num(), Pressed(argc, args));
   return result;
 }
 
 // B: up in the menu; in the lobby the back binding while it gathers, else left.
 TOUCH_ACTION(kwl_Script_anon_40_1125_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Value key = global.KeyB.value();
+  Num key = global.KeyB;
   if (InRoom(kRoomMenu)) {
-    key = global.KeyUp.value();
+    key = global.KeyUp;
   } else if (InRoom(kRoomLobby)) {
-    key = LobbyGathering() ? global.KeyB.value() : global.KeyLeft.value();
+    key = LobbyGathering() ? global.KeyB.num() : global.KeyLeft.num();
   }
   Key(key, Pressed(argc, args));
   return result;
@@ -79,42 +82,42 @@ TOUCH_ACTION(kwl_Script_anon_40_1763_40_scr_controls_init_touch_40_scr_controls_
   Frame frame(__func__, self, other);
   const bool pressed = Pressed(argc, args);
   if (InRoom(kRoomMenu)) {
-    Key(global.KeyDown.value(), pressed);
+    Key(global.KeyDown.num(), pressed);
   } else if (InRoom(kRoomLobby)) {
     if (!LobbyGathering()) {
-      Key(global.KeyRight.value(), pressed);
+      Key(global.KeyRight.num(), pressed);
     } else if (pressed) {
       ToggleChat(kObjLobby);
     }
   } else if (InRoom(kRoomWaiting)) {
     if (pressed) ToggleChat(kObjMenuWaiting);
   } else {
-    Key(global.KeyC.value(), pressed);
+    Key(global.KeyC.num(), pressed);
   }
   return result;
 }
 
 TOUCH_ACTION(kwl_Script_anon_40_4686_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(global.KeyEm1.value(), Pressed(argc, args));
+  Key(global.KeyEm1.num(), Pressed(argc, args));
   return result;
 }
 
 TOUCH_ACTION(kwl_Script_anon_40_4819_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(global.KeyEm2.value(), Pressed(argc, args));
+  Key(global.KeyEm2.num(), Pressed(argc, args));
   return result;
 }
 
 TOUCH_ACTION(kwl_Script_anon_40_4952_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(global.KeyEm3.value(), Pressed(argc, args));
+  Key(global.KeyEm3.num(), Pressed(argc, args));
   return result;
 }
 
 TOUCH_ACTION(kwl_Script_anon_40_5085_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(global.KeyIdle.value(), Pressed(argc, args));
+  Key(global.KeyIdle.num(), Pressed(argc, args));
   return result;
 }
 
@@ -124,7 +127,7 @@ RValue* kwl_Script_anon_40_5238_40_scr_controls_init_touch_40_scr_controls_init_
   Frame frame(__func__, self, other);
   const game::settings::TouchState t(self);
   t.gToggle = !t.gToggle;
-  Key(global.KeyPList.value(), static_cast<bool>(t.gToggle));
+  Key(global.KeyPList.num(), static_cast<bool>(t.gToggle));
   return result;
 }
 

@@ -48,9 +48,9 @@ struct EyeCamera : View {
 };
 }  // namespace
 
-// Every terminal and every camera eye with the numbers given; the local
-// player's camera looks through a camera eye granted to it and comes back when
-// the server releases it.
+// The first terminal and the first camera eye with the numbers given; the
+// local player's camera looks through a camera eye granted to it and comes
+// back when the server releases it.
 MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value& flag) {
   if (flag.truthy() || !instance_exists(ObjectRef(object::obj_limpcity_eyeA))) return MatchResult::kFinished;
   const Value terminal = buffer_read_s(buffer, buf::kU8);
@@ -66,7 +66,7 @@ MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value&
     a.used = used;
     a.useID = user;
     a.charge = charge;
-    return true;
+    return false;
   });
   With(ObjectRef(object::obj_limpcity_eyeB), [&](CInstance* i) {
     const Eye b(i);
@@ -74,10 +74,12 @@ MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value&
     b.used = used;
     if (used.truthy() && local) {
       if (global.cameraMode == 0) global.cameraMode = kEyeCameraMode;
-      if (instance_exists(ObjectRef(object::obj_camera))) EyeCamera().target = Value(double(i->i_id));
+      // With no camera to look through, this eye is left as it shows.
+      if (!instance_exists(ObjectRef(object::obj_camera))) return false;
+      EyeCamera().target = Value(double(i->i_id));
     }
     b.sprite_index = SpriteRef(used.truthy() ? spr_eye_in_use : spr_eye_free);
-    return true;
+    return false;
   });
   if (!used.truthy() && local && global.cameraMode == kEyeCameraMode) global.cameraMode = 0;
   return MatchResult::kFinished;

@@ -260,7 +260,7 @@ void kwl_Object_obj_aiz_zipline_Step_2(CInstance* selfInstance, CInstance* other
                 (self.progress >= kJumpOffFrom && keyboard_check_pressed(global.KeyA));
     }
     if (release) {
-      Call(kFn<"keyboard_key_release">, global.KeyA.value());
+      Call(kFn<"keyboard_key_release">, global.KeyA.num());
       if (exists) Rider(Place::Of(p)).isZipline = false;
       self.progress = 1;
     } else {

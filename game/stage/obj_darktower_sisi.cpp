@@ -76,8 +76,11 @@ void kwl_Object_obj_darktower_sisi_Step_2(CInstance* selfInstance, CInstance* ot
   sound::HearAt(self.emitter.value(), self.x, self.y, kSilentAt, kListenX, kListenY);
   if (self.image_alpha < 1) self.image_alpha += kFadeIn;
   if (Real_ToInt64(builtin.current_time.num().real()) % kDripEvery == 0) {
-    instance_create_depth(self.x + 40 + irandom_range(-14, 14), self.y + 40 + irandom_range(-10, 10), self.depth,
-                          ObjectRef(stage::object::obj_darktower_kapla));
+    // The offsets in the script's order, x then y: drawn inside one call's
+    // arguments they would come in whatever order the compiler picks.
+    const Num dx = irandom_range(-14, 14);
+    const Num dy = irandom_range(-10, 10);
+    instance_create_depth(self.x + 40 + dx, self.y + 40 + dy, self.depth, ObjectRef(stage::object::obj_darktower_kapla));
   }
   const Value floor = Call(kFn<"collision_rectangle">, self.x + 19, self.y + 18, self.x + 59, self.y + 20,
                            ObjectRef(stage::object::obj_floor_parent), false, false);

@@ -3,6 +3,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/store_flag.h"
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_start.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_frames.h"
 #include "runtime/io/dll_binding.h"
@@ -29,6 +30,7 @@ void Boot_ApplyCommandLine() {
   g_ProfileDumpFile = c.profileDumpFile;
   g_ProfileDumpCount = c.profileDumpCount;
   g_SleepMargin = c.sleepMarginSet ? c.sleepMargin : kRunDefaultSleepMargin;
+  Debug_ApplyCommandLine();
   if (c.headless) {
     // No full collection at shutdown and no collector at all without a head.
     g_GCHeadless = true;

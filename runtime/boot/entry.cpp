@@ -12,6 +12,7 @@
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/command_line_apply.h"
 #include "runtime/boot/startup.h"
+#include "runtime/debug/debugger_start.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -104,6 +105,9 @@ void RunPass() {
 
   Runner_EarlyInit();
   Runner_StartUp();
+  // A development run's debugger link ("-debugger"), once the game has started;
+  // one that waits for its debugger opened it in that wait.
+  if (!Runner_StartFailed() && !g_CommandLine.waitForDebugger) Debug_StartRequestedLink();
   Runner_ShowSplashFrames();
   if (Clipboard_AtomsExist()) Clipboard_RequestText();
 

@@ -11,7 +11,6 @@
 #include "runtime/boot/entry.h"
 #include "runtime/boot/load_game.h"
 #include "runtime/debug/debug_overlay_settings.h"
-#include "runtime/debug/debugger_start.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/render_state.h"
@@ -79,14 +78,6 @@ void ApplyHeaderToWindow() {
   g_WindowSettings.displayName = g_GameHeader.displayName;
 }
 
-// -headless without an X server to talk to: the runner goes on without a window
-// instead of ending at the display (a window could not be used anyway).
-bool RunWithoutWindow() {
-  if (!g_CommandLine.headless) return false;
-  const char* display = std::getenv("DISPLAY");
-  return display == nullptr || display[0] == '\0';
-}
-
 void StartUpSteps() {
   Thread_MarkMainThread();
   Trace("Create Error Form\n");
@@ -105,14 +96,9 @@ void StartUpSteps() {
   LoadGameData_PreScan(GameData_Block(), GameData_Size());
   Trace("Create Window\n");
   ApplyHeaderToWindow();
-  if (RunWithoutWindow()) {
-    g_Console->Output("No X display: running headless without a window\n");
-  } else {
-    Display_Open(g_WindowSettings.windowWidth, g_WindowSettings.windowHeight);
-  }
+  Display_Open(g_WindowSettings.windowWidth, g_WindowSettings.windowHeight);
   Trace("Init Graphics\n");
   if (!Runner_InitGraphics()) {
-    g_Console->Output("Failed to start the graphics device\n");
     s_startFailed = true;
     return;
   }
@@ -127,7 +113,6 @@ void StartUpSteps() {
   Trace("Part Create Textures\n");
   Particle_CreateTextures();
   Trace("Debug Init Remote Interface\n");
-  Debug_InitRemoteInterface();
   Trace("VM Init\n");
   Breakpoints_Clear();
   if (g_CommandLine.wallpaper) {

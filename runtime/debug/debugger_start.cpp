@@ -12,21 +12,22 @@
 
 bool g_DebugWaitForDebugger = false;
 
-void Debug_InitRemoteInterface() {
+void Debug_ApplyCommandLine() { g_DebugWaitForDebugger = g_CommandLine.waitForDebugger; }
+
+void Debug_StartRequestedLink() {
   if (!g_CommandLine.debugger || DebugLink_Server() != nullptr) return;
   try {
     DebugLink_Attach(DbgServer_Create(nullptr));
   } catch (const std::exception& e) {
     // The game runs on without a debugger.
     g_Console->Output("%s\n", e.what());
-    return;
   }
-  g_DebugWaitForDebugger = g_CommandLine.waitForDebugger;
 }
 
 bool Debug_WaitForDebuggerRequested() { return g_DebugWaitForDebugger; }
 
 void Debug_ServeUntilConnected() {
+  Debug_StartRequestedLink();
   Debug_SetPaused(true);
   while (DebugLink_Server() != nullptr) {
     if (Debug_IsConnected() && (!g_DebugWaitForDebugger || Debug_BreakpointsReceived())) return;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,41 @@ DebugProof Proof(const char* label, const std::string& token, const DebugNonce& 
 
 }  // namespace
 
+namespace {
+
+// The user's home: $HOME when it names one, else the password database's.
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size_t(size > 0 ? size : 16384), '\0');
+  passwd entry {};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || found->pw_dir[0] != '/')
+    return std::string();
+  return found->pw_dir;
+}
+
+// Makes the directory and the missing ones above it, each 0700.
+bool MakeDirectories(const std::string& path, std::string* error) {
+  for (size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+    const std::string part = at == std::string::npos ? path : path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "cannot make " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (at == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+// Without a runtime directory of the user's own, a directory in the user's
+// cache directory: a directory of a shared temporary place could be made
+// first by another user, who would keep every debugger out for as long as it
+// stood, and the user could not even remove it. Nobody else can make one in
+// this user's home.
 bool DebugToken_Directory(std::string* dir, std::string* error) {
   struct stat st {};
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -84,17 +120,27 @@ bool DebugToken_Directory(std::string* dir, std::string* error) {
     *dir = runtime;
     return true;
   }
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-  *dir = base + "/orvolith-debugger-" + std::to_string(getuid());
-  if (mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST) {
-    *error = "cannot make " + *dir + ": " + std::strerror(errno);
-    return false;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::string base = cache != nullptr && cache[0] == '/' ? cache : std::string();
+  if (base.empty()) {
+    const std::string home = HomeDirectory();
+    if (home.empty()) {
+      *error = "this user has no home directory to keep it in";
+      return false;
+    }
+    base = home + "/.cache";
   }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  *dir = base + "/orvolith-debugger";
+  if (!MakeDirectories(*dir, error)) return false;
   if (lstat(dir->c_str(), &st) != 0) {
     *error = "cannot look at " + *dir + ": " + std::strerror(errno);
     return false;
   }
+  // The user's own directory made with a looser mode (another program's
+  // mkdir, a copied home) is closed to others first.
+  if (S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) != 0 && chmod(dir->c_str(), 0700) == 0)
+    lstat(dir->c_str(), &st);
   if (!Private(st)) {
     *error = *dir + " is not a directory of this user's alone (owner " + std::to_string(st.st_uid) + ", mode " +
              Octal(st.st_mode) + ")";

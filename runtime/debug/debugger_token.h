@@ -3,9 +3,10 @@
 // and, through watches, read the environment, write in the save area or end
 // the game. The token is drawn when the link starts listening and left in a
 // file only this user can reach: in $XDG_RUNTIME_DIR when that is a directory
-// of this user's that nobody else may enter, else in a directory made for it,
-// ${TMPDIR:-/tmp}/orvolith-debugger-UID (mode 0700, its owner and mode
-// checked). It is never printed.
+// of this user's that nobody else may enter, else in a directory made for it
+// in the user's cache directory, ${XDG_CACHE_HOME:-$HOME/.cache}/orvolith-debugger
+// (mode 0700, its owner and mode checked), where no other user can make one
+// first. It is never printed.
 //
 // The token itself never travels. Past the handshake the two ends prove to
 // each other that they hold it, each with a keyed hash (HMAC-SHA-256 under the

@@ -47,8 +47,7 @@ void GR_SetOrthoView(float x, float y, float w, float h, float angle) {
   GR_SetMatrix(kMatrixView, view);
   GR_D3D_SetProjection(true, 1.0f, 32000.0f);
   // The back buffer is bottom-up: its projection flips the height.
-  const float direction = Graphics::IsBackBufferTarget() ? -1.0f : 1.0f;
-  Matrix_BuildOrtho(projection, w, -(direction * h), 1.0f, 32000.0f);
+  Matrix_BuildOrtho(projection, w, -(float(Graphics::TargetFlip()) * h), 1.0f, 32000.0f);
   GR_SetMatrix(kMatrixProjection, projection);
   GR_SetSpriteCulling(false);
 }

@@ -62,26 +62,40 @@ uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
   return result;
 }
 
-uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+// ReadTexturePixels, or with `whole` the whole image whatever size is asked: a
+// page reduced by the texture scale is read from its full-size image, larger
+// than the reduced copy GL holds. The size read goes to *outW and *outH.
+static uint8_t* ReadTextureRegion(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h, bool whole, int32_t* outW,
+                                  int32_t* outH) {
   if (t == nullptr || w <= 0 || h <= 0) return nullptr;
   if (!t->HasFramebuffer() && (GR_Texture_GetGlobalScale() != 1 || !t->HasGLTexture())) {
     bool mustFree = false;
-    const uint8_t* texels = t->DecodeToPixels(&mustFree);
-    if (texels != nullptr) {
-      // Clipped to the full-size image; parts outside stay zero.
+    int32_t tw = 0, th = 0;
+    const uint8_t* texels = t->DecodeToPixels(&mustFree, &tw, &th);
+    if (texels != nullptr && whole) {
+      w = tw;
+      h = th;
+    }
+    if (texels != nullptr && w > 0 && h > 0) {
+      // Clipped to the full-size image, whose rows are as long as it is wide
+      // (the texture's own size is the reduced copy's); parts outside stay zero.
       const size_t bpt = size_t(BytesPerTexel(t->format));
       uint8_t* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * size_t(h) * bpt, __FILE__, __LINE__, true));
       for (int32_t r = 0; out != nullptr && r < h; ++r) {
         const int32_t sy = y + r;
-        if (sy < 0 || sy >= t->height) continue;
+        if (sy < 0 || sy >= th) continue;
         for (int32_t c = 0; c < w; ++c) {
           const int32_t sx = x + c;
-          if (sx < 0 || sx >= t->width) continue;
-          std::memcpy(out + (size_t(r) * size_t(w) + size_t(c)) * bpt, texels + (size_t(sy) * size_t(t->width) + size_t(sx)) * bpt,
+          if (sx < 0 || sx >= tw) continue;
+          std::memcpy(out + (size_t(r) * size_t(w) + size_t(c)) * bpt, texels + (size_t(sy) * size_t(tw) + size_t(sx)) * bpt,
                       bpt);
         }
       }
       if (mustFree) MemoryManager::Free(const_cast<uint8_t*>(texels));
+      if (out != nullptr && outW != nullptr) {
+        *outW = w;
+        *outH = h;
+      }
       return out;
     }
   }
@@ -96,7 +110,21 @@ uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t 
   uint8_t* out = ReadBound(t, x, y, w, h);
   g_GL.DeleteFramebuffers(1, &fb);
   RebindCurrent();
+  if (out != nullptr && outW != nullptr) {
+    *outW = w;
+    *outH = h;
+  }
   return out;
+}
+
+uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return ReadTextureRegion(t, x, y, w, h, false, nullptr, nullptr);
+}
+
+uint8_t* ReadWholeTexturePixels(Texture* t, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return nullptr;
+  return ReadTextureRegion(t, 0, 0, t->width, t->height, true, width, height);
 }
 
 uint8_t* ReadSurfacePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -260,11 +260,11 @@ int32_t Shader_AttributeUsage(const char* name) {
     if (std::strncmp(name, stem, n) != 0) continue;
     const char* rest = name + n;
     if (*rest == '\0') return 2;
-    // A number 0 to 16 follows.
-    int value = 0;
-    int digits = 0;
-    while (rest[digits] >= '0' && rest[digits] <= '9' && digits < 3) value = value * 10 + (rest[digits++] - '0');
-    if (digits > 0 && rest[digits] == '\0' && value <= 16) return 2;
+    // A number 0 to 16 follows, written without leading zeros: in_Colour01 is
+    // some other attribute, a texture coordinate.
+    const bool oneDigit = rest[0] >= '0' && rest[0] <= '9' && rest[1] == '\0';
+    const bool tenToSixteen = rest[0] == '1' && rest[1] >= '0' && rest[1] <= '6' && rest[2] == '\0';
+    if (oneDigit || tenToSixteen) return 2;
   }
   return 4;
 }

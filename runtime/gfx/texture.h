@@ -124,8 +124,10 @@ class Texture {
   // Re-sends a rectangle of the texel block (clipped); false without texel block.
   bool UpdateRegion(int32_t x, int32_t y, int32_t w, int32_t h);
   // Texels for read-back: the texel block, the texels of "RAW " data, or a decoded
-  // copy (then *mustFree is set). Null when none can be had.
-  uint8_t* DecodeToPixels(bool* mustFree);
+  // copy (then *mustFree is set). Null when none can be had. The image's size
+  // goes to *w and *h when given: a decoded copy is full size even when the
+  // uploaded texture was reduced by the global texture scale.
+  uint8_t* DecodeToPixels(bool* mustFree, int32_t* w = nullptr, int32_t* h = nullptr);
   // Uploads RGB (colour type 2) or RGBA texels with a software chain down to 4.
   void UploadDecodedImage(int32_t colourType, int32_t w, int32_t h, int32_t stride, int32_t bitDepth,
                           uint8_t* texels);

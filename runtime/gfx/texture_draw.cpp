@@ -6,13 +6,15 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
 #include "runtime/gfx/opaque_regions.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/tile_bound.h"
 #include "runtime/gfx/tile_grid.h"
-#include "runtime/platform/console.h"
 #include "runtime/platform/real_to_int.h"
 
 namespace {
@@ -22,13 +24,6 @@ struct Quad {
 };
 
 constexpr uint32_t kCornerCodes[4] = {0x000000, 0x000001, 0x010000, 0x010001};
-
-// True (and said) when a tiled draw asks for more tiles than it may lay.
-bool TooManyTiles(double tiles) {
-  if (tiles <= kMostTiles) return false;
-  g_Console->Output("Tiled drawing refused: %.0f tiles are more than the %d one draw may lay\n", tiles, kMostTiles);
-  return true;
-}
 
 // One axis of a whole-texture tiling: the first tile's position and the number
 // of tiles. Untiled, one tile at the rounded position when it starts before the
@@ -61,21 +56,66 @@ TileRun WholeTextureRun(float at, int64_t tile, bool tiled, float regionStart, f
 
 // With point sampling, a quad placed on a half pixel (a text centred on an odd
 // width) puts every pixel centre exactly on a texel edge, where rounding picks
-// either texel and scrambles the picture; a sliver of a pixel up and left keeps
-// each centre inside its texel, so such a draw shows the whole picture.
-constexpr float kPointSamplingNudge = 1.0f / 64.0f;
+// either texel and scrambles the picture. Each corner is moved a sliver of the
+// target's pixel up and left, measured after the transforms, so that each
+// centre falls inside its texel while no draw (a whole-target filter quad under
+// identity matrices, a zoomed view) moves by more than that sliver.
+constexpr double kPointSamplingNudge = 1.0 / 64.0;  // of a target pixel
+
+class PointSamplingNudge {
+ public:
+  PointSamplingNudge() {
+    if (g_States.GetSamplerState(0, kSS_MagFilter) != 0) return;
+    int32_t x, y, width, height;
+    Graphics::GetViewport(&x, &y, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    m_matrix = GR_GetMatrixPointer(kMatrixWorldViewProjection);
+    // In normalised device units: left, and up the target's rows (device y
+    // runs up the back buffer and down a surface).
+    m_nx = -2.0 * kPointSamplingNudge / width;
+    m_ny = 2.0 * kPointSamplingNudge * Graphics::TargetFlip() / height;
+  }
+  // The corner moved so that it lands the sliver away on the target: the
+  // device-space shift taken back through the transform's slope there.
+  void Apply(float* x, float* y, float z) const {
+    if (m_matrix == nullptr) return;
+    const float* m = m_matrix;
+    const double px = *x, py = *y, pz = z;
+    const double cx = px * m[0] + py * m[4] + pz * m[8] + m[12];
+    const double cy = px * m[1] + py * m[5] + pz * m[9] + m[13];
+    const double cw = px * m[3] + py * m[7] + pz * m[11] + m[15];
+    if (!(cw > 0)) return;
+    const double a = (m[0] * cw - cx * m[3]) / (cw * cw), b = (m[4] * cw - cx * m[7]) / (cw * cw);
+    const double c = (m[1] * cw - cy * m[3]) / (cw * cw), d = (m[5] * cw - cy * m[7]) / (cw * cw);
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0)) return;
+    const double dx = (d * m_nx - b * m_ny) / det, dy = (a * m_ny - c * m_nx) / det;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    *x = float(px + dx);
+    *y = float(py + dy);
+  }
+
+ private:
+  const float* m_matrix = nullptr;  // world-view-projection; null: no nudge
+  double m_nx = 0, m_ny = 0;
+};
 
 void WriteQuad(Texture* texture, const Quad& q, const uint32_t colours[4]) {
   auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
   if (v == nullptr) return;  // the batch could not grow
   const float z = GR_Draw_GetDepth();
-  const float nudge = g_States.GetSamplerState(0, kSS_MagFilter) == 0 ? kPointSamplingNudge : 0.0f;
+  const PointSamplingNudge nudge;
+  float xs[4], ys[4];
+  for (int c = 0; c < 4; ++c) {
+    xs[c] = q.x[c], ys[c] = q.y[c];
+    nudge.Apply(&xs[c], &ys[c], z);
+  }
   const float us[4] = {q.u0, q.u1, q.u1, q.u0};
   const float vs[4] = {q.v0, q.v0, q.v1, q.v1};
   static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
   for (int i = 0; i < 6; ++i) {
     const int c = kOrder[i];
-    v[i] = VertexTCP{us[c], vs[c], colours[c], q.x[c] - nudge, q.y[c] - nudge, z};
+    v[i] = VertexTCP{us[c], vs[c], colours[c], xs[c], ys[c], z};
   }
 }
 
@@ -269,7 +309,9 @@ bool GR_Texture_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
 
   const TileRun columns = WholeTextureRun(x, tileW, horizontal, regionLeft, regionWidth);
   const TileRun rows = WholeTextureRun(y, tileH, vertical, regionTop, regionHeight);
-  if (columns.count <= 0 || rows.count <= 0 || TooManyTiles(columns.count * rows.count)) return true;
+  if (columns.count <= 0 || rows.count <= 0 || !GR_TilesFitTarget(columns.count * rows.count, "Tiled drawing")) {
+    return true;
+  }
   for (int64_t i = 0; i < int64_t(columns.count); ++i) {
     const int64_t X = columns.first + i * tileW;
     for (int64_t j = 0; j < int64_t(rows.count); ++j) {
@@ -434,7 +476,9 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
   const TileGrid grid = TileGrid_Over(e, horizontal, vertical, x, y, xScale, yScale, view);
   const float W = grid.stepX, H = grid.stepY, startX = grid.startX, startY = grid.startY;
   if (W <= 0.0f || H <= 0.0f) return true;
-  if (!(grid.columns > 0) || !(grid.rows > 0) || TooManyTiles(grid.columns * grid.rows)) return true;
+  if (!(grid.columns > 0) || !(grid.rows > 0) || !GR_TilesFitTarget(grid.columns * grid.rows, "Tiled drawing")) {
+    return true;
+  }
   const auto columns = int32_t(grid.columns);
   const auto rows = int32_t(grid.rows);
 

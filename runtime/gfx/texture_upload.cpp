@@ -347,29 +347,39 @@ bool Texture::UpdateRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
   return true;
 }
 
-uint8_t* Texture::DecodeToPixels(bool* mustFree) {
+uint8_t* Texture::DecodeToPixels(bool* mustFree, int32_t* outW, int32_t* outH) {
   *mustFree = false;
-  if (encoded == nullptr) return pixels;
-  const size_t n = size_t(encodedLength > 0 ? encodedLength : 0);
-  const ImageKind kind = Image_Recognise(encoded, n);
-  if (kind == ImageKind::RAW) {
-    if (n < 16 || Image_ReadLE32(encoded + 12) == 1) return nullptr;
-    const uint64_t need = uint64_t(Image_ReadLE32(encoded + 4)) * Image_ReadLE32(encoded + 8) * 4;
-    return need <= n - 16 ? const_cast<uint8_t*>(encoded + 16) : nullptr;
-  }
-  int32_t w = -1;
-  int32_t h = -1;
+  int32_t w = width;
+  int32_t h = height;
   uint8_t* out = nullptr;
-  switch (kind) {
-    case ImageKind::PNG: out = PNG_Decode(encoded, n, &w, &h, 0); break;
-    case ImageKind::GIF: out = ReadGIF(encoded, n, &w, &h, false); break;
-    case ImageKind::JPEG: out = ReadJPEG(encoded, n, &w, &h); break;
-    case ImageKind::QOIF:
-    case ImageKind::QOZ2: out = ReadQOIF(encoded, n, &w, &h); break;
-    case ImageKind::PVR: return nullptr;
-    default: g_Console->Output("FAILED\n"); return nullptr;
+  if (encoded == nullptr) {
+    out = pixels;
+  } else {
+    const size_t n = size_t(encodedLength > 0 ? encodedLength : 0);
+    const ImageKind kind = Image_Recognise(encoded, n);
+    if (kind == ImageKind::RAW) {
+      if (n < 16 || Image_ReadLE32(encoded + 12) == 1) return nullptr;
+      const uint64_t need = uint64_t(Image_ReadLE32(encoded + 4)) * Image_ReadLE32(encoded + 8) * 4;
+      if (need > n - 16) return nullptr;
+      w = int32_t(Image_ReadLE32(encoded + 4));
+      h = int32_t(Image_ReadLE32(encoded + 8));
+      out = const_cast<uint8_t*>(encoded + 16);
+    } else {
+      w = h = -1;
+      switch (kind) {
+        case ImageKind::PNG: out = PNG_Decode(encoded, n, &w, &h, 0); break;
+        case ImageKind::GIF: out = ReadGIF(encoded, n, &w, &h, false); break;
+        case ImageKind::JPEG: out = ReadJPEG(encoded, n, &w, &h); break;
+        case ImageKind::QOIF:
+        case ImageKind::QOZ2: out = ReadQOIF(encoded, n, &w, &h); break;
+        case ImageKind::PVR: return nullptr;
+        default: g_Console->Output("FAILED\n"); return nullptr;
+      }
+      *mustFree = out != nullptr;
+    }
   }
-  *mustFree = out != nullptr;
+  if (outW != nullptr) *outW = out != nullptr ? w : 0;
+  if (outH != nullptr) *outH = out != nullptr ? h : 0;
   return out;
 }
 

@@ -7,11 +7,6 @@
 
 #include "runtime/gfx/texture_table.h"
 
-// The most tiles one tiled draw lays, about one a pixel of a large window: a
-// tiny scale over a view asks for billions, which no one could tell apart and
-// which would stall the game for minutes.
-constexpr int32_t kMostTiles = 1 << 20;
-
 struct TileGrid {
   float startX, startY;  // the first tile's frame corner
   float stepX, stepY;    // one frame at the scale; 0 or less lays nothing

@@ -83,7 +83,7 @@ bool NotJoystick() {
   return false;
 }
 
-bool Enumerate(EvdevDevice& d) {
+bool Enumerate(EvdevDevice& d, CGamepad* pad) {
   ResetDevice(d);
   g_Console->Output("GAMEPAD: Enumerating %d\n", d.fd);
   uint8_t evBits[(EV_MAX + 8) / 8] = {};
@@ -167,6 +167,12 @@ bool Enumerate(EvdevDevice& d) {
     g_Console->Output("!!!!!Hmmmm we don't think this is a joystick!!!!! - nButtons=%d, nAxes=%d, nHats=%d\n",
                       d.buttonCount, d.axisCount, d.hatCount);
     return false;
+  }
+  // The slot learns the pad's shape and name now; it connects on its first update.
+  if (pad != nullptr) {
+    pad->Resize(d.buttonCount, d.axisCount, d.hatCount);
+    pad->SetDescription(d.mapping != nullptr ? d.mapping->name : name);
+    pad->SetConnected(false);
   }
   return true;
 }
@@ -259,10 +265,10 @@ void HandOver(EvdevDevice& d, CGamepad* pad) {
   }
 }
 
-void OpenAndEnumerate(EvdevDevice& d) {
+void OpenAndEnumerate(EvdevDevice& d, CGamepad* pad) {
   d.fd = open(d.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (d.fd < 0) return;
-  d.isJoystick = Enumerate(d);
+  d.isJoystick = Enumerate(d, pad);
 }
 
 void Close(EvdevDevice& d) {
@@ -293,8 +299,9 @@ EvdevCalibration Evdev_Calibrate(const input_absinfo& info) {
   EvdevCalibration c;
   if (info.minimum == info.maximum) return c;
   c.used = true;
-  c.c0 = info.minimum + info.maximum - 2 * info.flat;
-  c.c1 = info.minimum + info.maximum + 2 * info.flat;
+  const int64_t sum = int64_t(info.minimum) + info.maximum;
+  c.c0 = sum - 2 * int64_t(info.flat);
+  c.c1 = sum + 2 * int64_t(info.flat);
   const int64_t divisor = int64_t(info.maximum) - info.minimum - 4 * int64_t(info.flat);
   c.c2 = divisor != 0 ? int32_t((int64_t(1) << 28) / divisor) : 0;
   return c;
@@ -351,7 +358,7 @@ void Gamepad_InitLinux() {
     std::snprintf(path, sizeof path, s_pattern.c_str(), i);
     d.path = path;
     ResetDevice(d);
-    OpenAndEnumerate(d);
+    OpenAndEnumerate(d, g_Gamepads[i]);
   }
 }
 
@@ -367,7 +374,7 @@ void Gamepad_Update() {
     CGamepad* pad = g_Gamepads[i];
     if (d.fd < 0) {
       // Each closed node is tried again once every 32 steps.
-      if (uint32_t(i) == s_frame % kEvdevDeviceCount) OpenAndEnumerate(d);
+      if (uint32_t(i) == s_frame % kEvdevDeviceCount) OpenAndEnumerate(d, pad);
       continue;
     }
     if (!PathExists(d.path)) {
@@ -379,7 +386,7 @@ void Gamepad_Update() {
     if (!pad->IsConnected()) {
       pad->SetGUID(d.guid);
       d.mapping = pad->GetMapping();
-      // Only a mapping names a pad; without one the slot keeps its description.
+      // A mapping names the pad; without one it keeps the device name it was given.
       if (d.mapping != nullptr) pad->SetDescription(d.mapping->name);
       pad->SetConnected(true);
     }

@@ -31,10 +31,12 @@ void Evdev_SetDevicePattern(const char* pattern);
 void Evdev_SetQueries(EvdevQueries* queries);
 
 // Axis correction of a raw value: the dead band of the calibration gives 0, the
-// rest is scaled to -32768..32767.
+// rest is scaled to -32768..32767. The band's ends are held in 64 bits: a device
+// may report any 32-bit range, and their sums do not fit in 32.
 struct EvdevCalibration {
   bool used = false;
-  int32_t c0 = 0, c1 = 0, c2 = 0;
+  int64_t c0 = 0, c1 = 0;
+  int32_t c2 = 0;
 };
 EvdevCalibration Evdev_Calibrate(const input_absinfo& info);
 int32_t Evdev_CorrectAxis(const EvdevCalibration& calibration, int32_t value);

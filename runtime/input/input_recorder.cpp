@@ -60,7 +60,7 @@ bool InputRecorder::Start(int32_t flags) {
   Put(b, BUFFER_U32, random.seed);
   Put(b, BUFFER_U32, random.index);
   for (uint32_t word : random.words) Put(b, BUFFER_U32, word);
-  Put(b, BUFFER_S32, m_reserved);
+  Put(b, BUFFER_S32, 0);  // reserved
   m_frameCountAt = b->position;
   m_frameCount = 0;
   Put(b, BUFFER_S32, 0);
@@ -186,7 +186,6 @@ bool InputRecorder::LoadBytes(const uint8_t* bytes, size_t length, const char* n
   random.index = header.index;
   random.seed = header.seed;
   Random_RestoreState(&random);
-  m_reserved = header.reserved;
   m_frameCount = header.frameCount;
   m_flags = header.flags;
   m_header = header.text;

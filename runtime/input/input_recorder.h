@@ -43,7 +43,6 @@ class InputRecorder {
 
  private:
   std::string m_header;
-  int32_t m_reserved = 0;
   int32_t m_recordBuffer = -1;
   int32_t m_playBuffer = -1;
   int32_t m_frameCount = 0;

@@ -66,9 +66,8 @@ bool InputRecording_ReadHeader(const uint8_t* data, size_t length, InputRecordin
 bool InputRecording_CheckFrames(const uint8_t* data, size_t length, const InputRecordingHeader& header,
                                 std::string* error) {
   if (header.frameCount < 0) return Fail(error, "a negative frame count");
-  if ((header.flags & ~(kRecordMouseDevice0 | kRecordAllMice | kRecordKeyboard)) != 0) {
-    return Fail(error, "unknown flags " + std::to_string(header.flags));
-  }
+  // Bits beyond 0 to 2 choose nothing: the recorder stores whatever flags it was
+  // given, and the frames hold the parts bits 0 to 2 name.
   const int32_t devices = InputRecording_DeviceCount(header.flags);
   const bool keyboard = (header.flags & kRecordKeyboard) != 0;
   // Frames are at least this long, so a count the data cannot hold is refused
@@ -78,7 +77,6 @@ bool InputRecording_CheckFrames(const uint8_t* data, size_t length, const InputR
     return Fail(error, "fewer frames than its count says");
   }
   Cursor c(data, length, header.framesAt);
-  int32_t textLength = 0;  // kept within the string's size from frame to frame
   // Frames of a recording that holds no part are empty: there is nothing to walk,
   // however large the count.
   const int32_t walked = smallest > 0 ? header.frameCount : 0;
@@ -104,16 +102,14 @@ bool InputRecording_CheckFrames(const uint8_t* data, size_t length, const InputR
     if (!c.Value(&lastKey) || !c.Value(&key) || !c.Value(&lastChar) || !c.Value(&change)) {
       return Fail(error, "cut short" + at());
     }
-    if (change < -textLength || change > kTextMax - textLength) {
+    // The text's length when recording started is not in the file, so a change
+    // is bounded by the string's size alone; its code points are whatever the
+    // string held (a script may put any into keyboard_string).
+    if (change < -kTextMax || change > kTextMax) {
       return Fail(error, "a typed-text change of " + std::to_string(change) + at());
     }
-    textLength += change;
     for (int32_t k = 0; k < change; ++k) {
       if (!c.Value(&v)) return Fail(error, "cut short" + at());
-      const uint32_t ch = uint32_t(v);
-      if (ch == 0 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-        return Fail(error, "a typed code point that is no character" + at());
-      }
     }
     for (int32_t k = 0; k < 768; ++k) {
       if (!c.Value(&v)) return Fail(error, "cut short" + at());

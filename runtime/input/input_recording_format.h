@@ -34,8 +34,8 @@ int32_t InputRecording_DeviceCount(int32_t flags);
 // Reads the header; false with the reason when the bytes cannot hold one. The
 // version is read but not judged.
 bool InputRecording_ReadHeader(const uint8_t* data, size_t length, InputRecordingHeader* out, std::string* error);
-// Checks every frame after the header: values in range, the text changes
-// within the string's size, exactly the frame count and nothing after it.
+// Checks every frame after the header: flags and buttons in range, the text
+// changes within the string's size, exactly the frame count and nothing after it.
 bool InputRecording_CheckFrames(const uint8_t* data, size_t length, const InputRecordingHeader& header,
                                 std::string* error);
 // zlib-inflates a whole file, refusing more than kInputRecordingMaxBytes.

@@ -357,8 +357,9 @@ void IO_MouseUpEvent(int32_t code) {
   IOMouseState& m = s_eventMouse;
   m.button = 0;
   m.held[b - 1] = 0;
-  // A press no step has seen yet stays: a click shorter than a frame (a
-  // touchpad's tap sends both at once) is pressed and released in the next step.
+  // As for keys, a release cancels a press no step has seen yet: a click inside
+  // one frame reports released and not pressed.
+  m.pressed[b - 1] = 0;
   m.released[b - 1] = 1;
 }
 
@@ -376,8 +377,8 @@ void IO_DeviceButtonEvent(int32_t device, int32_t button, bool down) {
     m.held[b] = 1;
   } else {
     m.button = 0;
-    m.held[b] = 0;
-    m.released[b] = 1;  // an unseen press stays, as for the pointer
+    m.held[b] = m.pressed[b] = 0;
+    m.released[b] = 1;
   }
 }
 

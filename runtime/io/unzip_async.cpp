@@ -1,7 +1,9 @@
 // Asynchronous extraction: the archive is loaded into a buffer by the
 // asynchronous file loader, a worker reads its files into buffers of their own,
-// and the main thread saves each of them asynchronously to its full path; the
-// last save to complete posts the result.
+// and the main thread enters those in the buffer table and saves each of them
+// asynchronously to its full path; the last save to complete posts the result.
+// The worker never touches the buffer table, which the main thread may grow at
+// any time: it reads the archive through the buffer object it was handed.
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -17,7 +19,6 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/platform/mutex.h"
 #include "runtime/script/code_error.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct UnzipJob;
 struct UnzipFile {
   UnzipJob* job = nullptr;
   std::string path;
-  int32_t buffer = -1;
+  int32_t buffer = -1;  // -1 until the main thread enters the buffer in the table
   IBuffer* bufferObject = nullptr;
 };
 
@@ -62,10 +63,15 @@ void ReleaseZipBuffer(UnzipJob* job) {
   job->zipObject = nullptr;
 }
 
-// The job's names go with it, and every file buffer it still holds.
+// The job's names go with it, and every file buffer it still holds (those not
+// entered in the table yet are its own alone).
 void FreeJob(UnzipJob* job) {
   for (UnzipFile& f : job->files) {
-    if (Held(f.buffer, f.bufferObject) != nullptr) Buffer_Delete(f.buffer);
+    if (f.buffer < 0) {
+      delete f.bufferObject;
+    } else if (Held(f.buffer, f.bufferObject) != nullptr) {
+      Buffer_Delete(f.buffer);
+    }
   }
   delete job;
 }
@@ -132,6 +138,16 @@ void WriteFiles(void* data) {
   // One extra count, given back at the end, keeps the job while the saves are queued.
   job->pending = int32_t(job->files.size()) + 1;
   for (UnzipFile& f : job->files) {
+    if (f.bufferObject != nullptr) {
+      IBuffer* made = f.bufferObject;
+      f.buffer = Buffer_Adopt(made);  // the table deletes the object when it has no slot
+      f.bufferObject = f.buffer >= 0 ? made : nullptr;
+      if (f.bufferObject == nullptr) {
+        g_Console->Output("Couldn't allocate buffer for file %s in zip %s\n", f.path.c_str(), job->zipName.c_str());
+      } else {
+        ++f.bufferObject->useCount;
+      }
+    }
     // The save area's own path: no async folder in between.
     if (f.buffer < 0 || Buffer_SaveAsync(f.buffer, f.path.c_str(), 0, -1, OnFileSaved, &f, 0, false, "") < 0) {
       job->status = -1;
@@ -142,30 +158,25 @@ void WriteFiles(void* data) {
   SaveDone(job);
 }
 
-// Worker: each file's bytes become a buffer of its own. An empty file is
-// saved too (as zip_unzip writes it), from an empty buffer.
+// Worker: each file's bytes become a buffer object of its own, entered in the
+// table later by the main thread. An empty file is saved too (as zip_unzip
+// writes it), from an empty buffer.
 bool KeepFile(void* context, const std::string& path, std::vector<uint8_t>& bytes) {
   auto* job = static_cast<UnzipJob*>(context);
   UnzipFile file;
   file.job = job;
   file.path = path;
   if (bytes.empty()) {
-    file.buffer = Buffer_Create(0, BUFFER_FIXED, 1);
+    file.bufferObject = Buffer_NewObject(0, BUFFER_FIXED, 1);
   } else if (void* copy = MemoryManager::Alloc(bytes.size(), __FILE__, __LINE__, false)) {
     std::memcpy(copy, bytes.data(), bytes.size());
-    // The buffer owns the copy from here, also when it could not be stored.
-    file.buffer = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_FIXED, 1);
-  }
-  {
-    // The table may grow on the main thread meanwhile.
-    MutexGuard guard(Buffer_AllocMutex());
-    file.bufferObject = Buffer_Get(file.buffer);
+    // The buffer owns the copy from here.
+    file.bufferObject = Buffer_NewObject(0, BUFFER_FIXED, 1);
+    file.bufferObject->InitFromMemory(copy, int32_t(bytes.size()), BUFFER_FIXED, 1, true);
+    file.bufferObject->usedSize = file.bufferObject->size;
   }
   if (file.bufferObject == nullptr) {
     g_Console->Output("Couldn't allocate buffer for file %s in zip %s\n", path.c_str(), job->zipName.c_str());
-    file.buffer = -1;
-  } else {
-    ++file.bufferObject->useCount;
   }
   job->files.push_back(std::move(file));
   return true;
@@ -175,12 +186,7 @@ bool KeepFile(void* context, const std::string& path, std::vector<uint8_t>& byte
 // keeps scripts from deleting it meanwhile.
 void ReadFiles(void* data) {
   auto* job = static_cast<UnzipJob*>(data);
-  IBuffer* b;
-  {
-    // The table may grow on the main thread meanwhile.
-    MutexGuard guard(Buffer_AllocMutex());
-    b = Held(job->zipBuffer, job->zipObject);
-  }
+  IBuffer* b = job->zipObject;
   ZipArchive* archive = b != nullptr && b->usedSize > 0 ? ZipArchive_OpenBuffer(b, 0, nullptr, nullptr) : nullptr;
   if (archive == nullptr) {
     g_Console->Output("Unable to open %s for decompression\n", job->zipName.c_str());

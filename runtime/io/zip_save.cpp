@@ -92,9 +92,11 @@ int32_t ZipSave_OnWritten(HTTP_REQ_CONTEXT* entry, void*, int32_t*) {
   return 0;
 }
 
-// Main thread: the archive in A goes to its file.
+// Main thread: the archive in A goes to its file; the sources and B are let go.
 void ZipSave_StartWrite(void* data) {
   auto* zip = static_cast<QkZipFile*>(data);
+  DropEntryUses(zip);
+  DropUse(zip->m_bufferB);
   // The save takes a copy of the bytes; A's use stays raised until the completion.
   const int32_t id = Buffer_SaveAsync(zip->m_bufferA, zip->m_outputPath, 0, -1, ZipSave_OnWritten, zip, 0, false,
                                       nullptr);
@@ -111,11 +113,13 @@ void ZipSave_StartWrite(void* data) {
 // map, the use counts and the root container may be touched.
 void ZipSave_FinishFailedBuild(void* data) { FailSave(static_cast<QkZipFile*>(data), true); }
 
-// Worker thread: the archive is written into B and copied over A.
+// Worker thread: the archive is written into B and copied over A. It works on
+// the buffer objects the save holds (their use counts keep them alive): the
+// buffer table belongs to the main thread, which may grow it meanwhile.
 void ZipSave_BuildArchive(void* data) {
   auto* zip = static_cast<QkZipFile*>(data);
-  IBuffer* a = Buffer_Get(zip->m_bufferA);
-  IBuffer* b = Buffer_Get(zip->m_bufferB);
+  IBuffer* a = zip->m_bufferAObject;
+  IBuffer* b = zip->m_bufferBObject;
   if (a == nullptr || b == nullptr) {
     g_Console->Output("Couldn't save buffers for zip: %s\n", zip->m_outputPath);
     zip->m_status.store(-1);
@@ -127,7 +131,7 @@ void ZipSave_BuildArchive(void* data) {
       zip->m_status.store(-1);
     } else {
       for (int32_t i = 0; i < zip->m_entryCount; ++i) {
-        IBuffer* source = Buffer_Get(zip->m_entries[i].buffer);
+        IBuffer* source = zip->m_entries[i].bufferObject;
         if (source == nullptr) continue;
         ZipSource* bytes = ZipSource_FromMemory(archive, source->Data(), source->usedSize, false);
         // A name already in the archive drops this entry; the save goes on.
@@ -142,14 +146,10 @@ void ZipSave_BuildArchive(void* data) {
     }
   }
   if (zip->m_status.load() == 0) {
-    DropEntryUses(zip);
-    DropUse(zip->m_bufferB);
     if (!QueueJob(ZipSave_StartWrite, zip, true)) {
       g_Console->Output("Unable to start job to write zip file %s\n", zip->m_outputPath);
       zip->m_status.store(-1);
-      PostResult(zip, -1);
-      DropUse(zip->m_bufferA);
-      EndSave(zip);
+      QueueJob(ZipSave_FinishFailedBuild, zip, true);
     }
     return;
   }

@@ -1,7 +1,10 @@
 #include "runtime/net/qk_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +25,22 @@
 #include "runtime/platform/timing.h"
 
 DebuggerServerHooks g_DebuggerServerHooks;
+
+namespace {
+
+// Connections the system holds for a listener until it accepts them. A short
+// queue lets another program that connects fast fill it, and the system then
+// turns everybody else away before the game sees them.
+constexpr int kListenBacklog = SOMAXCONN;
+
+// The listener is served without waiting: every connection that waits is
+// accepted in one pass (to kAcceptsPerService).
+void DoNotWait(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL, 0);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+}
+
+}  // namespace
 
 qkServer::qkServer(bool raw) : m_raw(raw) {
   Network_InitAddressMonitor();
@@ -70,10 +89,11 @@ int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debugge
     return fail(result);
   }
   if (SocketKind_IsStream(kind)) {
-    if (const int result = m_listener->Listen(5); result != 0) {
+    if (const int result = m_listener->Listen(kListenBacklog); result != 0) {
       g_Console->Output("cannot listen on selected port");
       return fail(result);
     }
+    DoNotWait(m_listener->m_descriptor);
   } else {
     m_listener->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);
   }
@@ -101,7 +121,7 @@ void qkServer::ListenOnLoopback6(int32_t port) {
   const int on = 1;
   if (guard->m_descriptor >= 0) setsockopt(guard->m_descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (guard->m_descriptor < 0 || bind(guard->m_descriptor, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0 ||
-      listen(guard->m_descriptor, 5) != 0) {
+      listen(guard->m_descriptor, kListenBacklog) != 0) {
     // A machine without IPv6 has no ::1 to guard; anything else is another
     // program holding it, which the debugger's check of the game will catch.
     if (errno != EADDRNOTAVAIL && errno != EAFNOSUPPORT)
@@ -109,6 +129,7 @@ void qkServer::ListenOnLoopback6(int32_t port) {
     delete guard;
     return;
   }
+  DoNotWait(guard->m_descriptor);
   guard->m_port = port;
   guard->m_index = m_index;
   m_loopback6 = guard;
@@ -161,6 +182,12 @@ void qkServer::DropClient(qkSocket* client) {
     Network_PostConnectEvent(m_index, index, port, otherPort, address, false);
 }
 
+void qkServer::DropStalledClient(qkSocket* client) {
+  g_Console->Output("Client(%d) Took nothing it was sent for %d s: %s\n", client->m_index, client->SendStallSeconds(),
+                    client->m_address);
+  DropClient(client);
+}
+
 void qkServer::DropStalledSetUps() {
   const int64_t now = Timing_GetMicroseconds();
   const int64_t limit = m_debuggerMode ? kDebuggerSetUpMicroseconds : int64_t(g_network_connect_timeout) * 1000;
@@ -181,54 +208,31 @@ void qkServer::DropStalledSetUps() {
   }
 }
 
-bool qkServer::RoomForDebugger(bool* dropped) {
-  qkSocket* silentLongest = nullptr;
-  for (int32_t i = 0; i < m_set->Count(); ++i) {
-    qkSocket* client = m_set->SocketAt(i);
-    if (client == nullptr || IsListener(client)) continue;
-    if (client->m_debuggerAdmitted) {
-      // The debugger has the server to itself, unless it has just gone (and
-      // left nothing unread).
-      if (!client->PeerClosed() || client->BytesAvailable() > 0) return false;
-      g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
-      DropClient(client);
-      *dropped = true;
-      return RoomForDebugger(dropped);
-    }
-    if (silentLongest == nullptr || client->m_lastHeard < silentLongest->m_lastHeard) silentLongest = client;
-  }
-  if (m_count < m_maxClients) return true;
-  if (silentLongest == nullptr) return false;
-  g_Console->Output("Client(%d) Dropped for a newcomer: %s\n", silentLongest->m_index, silentLongest->m_address);
-  if (silentLongest->m_state == kClientAwaitingAnswer) {
-    ForgetUnannounced(silentLongest);
-  } else {
-    DropClient(silentLongest);
-  }
-  *dropped = true;
-  return true;
-}
-
 int32_t qkServer::ProcessStream() {
   SocketTableLock lock;
   DropStalledSetUps();
   if (m_set->Poll(0) <= 0) return 0;
-  // In entry order, the listener (entry 0) first. The ready entries are taken
-  // before any is served: freeing a client moves the last entry into its place,
-  // and a client accepted now was not polled.
+  // In entry order. The ready entries are taken before any is served: freeing
+  // a client moves the last entry into its place, and a client accepted now
+  // was not polled.
   std::vector<qkSocket*> ready;
+  std::vector<qkSocket*> listening;
   for (int32_t i = 0; i < m_set->Count(); ++i) {
     qkSocket* socket = m_set->SocketAt(i);
-    if (IsListener(socket) ? m_set->Test(i, 0) : m_set->Readable(i)) ready.push_back(socket);
+    if (IsListener(socket)) {
+      if (m_set->Test(i, 0)) listening.push_back(socket);
+    } else if (m_set->Readable(i)) {
+      ready.push_back(socket);
+    }
   }
   // A client dropped to make room for a newcomer may still be in the list; the
   // newcomer was made before it went, so no new client stands at its address.
   bool dropped = false;
+  // The debugger link reads its clients before it lets newcomers in: a
+  // debugger that has answered is heard from by then, and newcomers take the
+  // places of those that have not.
+  if (!m_debuggerMode) AcceptWaiting(listening, &dropped);
   for (qkSocket* socket : ready) {
-    if (IsListener(socket)) {
-      dropped = AcceptClient(socket) || dropped;
-      continue;
-    }
     if (dropped && !m_set->Contains(socket)) continue;
     if (m_debuggerMode) socket->m_lastHeard = Timing_GetMicroseconds();
     if (!Socket_ProcessStream(*socket, this)) {
@@ -236,7 +240,18 @@ int32_t qkServer::ProcessStream() {
       DropClient(socket);
     }
   }
+  if (m_debuggerMode) AcceptWaiting(listening, &dropped);
   return m_set->Count();
+}
+
+void qkServer::AcceptWaiting(const std::vector<qkSocket*>& listening, bool* dropped) {
+  const int64_t passStart = Timing_GetMicroseconds();
+  if (m_debuggerMode) PlaceWaiting(passStart, dropped);
+  for (qkSocket* listener : listening) {
+    for (int32_t n = 0; n < kAcceptsPerService; ++n) {
+      if (!AcceptClient(listener, passStart, dropped)) break;
+    }
+  }
 }
 
 void qkServer::Refuse(qkSocket* client) {
@@ -247,20 +262,27 @@ void qkServer::Refuse(qkSocket* client) {
   delete client;
 }
 
-bool qkServer::AcceptClient(qkSocket* listener) {
+bool qkServer::AcceptClient(qkSocket* listener, int64_t passStart, bool* dropped) {
   const int descriptor = listener->Accept();
   if (descriptor < 0) return false;
+  if (m_debuggerMode && !LetInOrWait(descriptor, passStart)) return true;
+  TakeClient(descriptor, passStart, dropped);
+  return true;
+}
+
+void qkServer::TakeClient(int descriptor, int64_t passStart, bool* dropped) {
   auto* client = new qkSocket(descriptor, m_kind, kSocketLimitServer, true);
   client->m_owner = this;
   client->m_raw = m_raw;
-  bool dropped = false;
-  if (m_debuggerMode && !RoomForDebugger(&dropped)) {
+  // What a script sends its clients never waits for them (the debugger's answers do).
+  client->m_queueSends = !m_debuggerMode;
+  if (m_debuggerMode && !RoomForDebugger(passStart, dropped)) {
     Refuse(client);
-    return dropped;
+    return;
   }
   if (m_count >= m_maxClients) {
     Refuse(client);
-    return dropped;
+    return;
   }
   if (m_debuggerMode) {
     client->m_debugger = true;
@@ -268,7 +290,7 @@ bool qkServer::AcceptClient(qkSocket* listener) {
     const int32_t index = SocketTable_Alloc();
     if (index < 0) {
       Refuse(client);
-      return dropped;
+      return;
     }
     SocketEntry* entry = SocketTable_Entry(index);
     entry->socket = client;
@@ -290,7 +312,7 @@ bool qkServer::AcceptClient(qkSocket* listener) {
       g_Console->Output("send error");
       // Never greeted, so never announced: its slot and its place in the count go with it.
       ForgetUnannounced(client);
-      return dropped;
+      return;
     }
   }
   if (client->m_debugger) client->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);
@@ -300,7 +322,6 @@ bool qkServer::AcceptClient(qkSocket* listener) {
     client->m_state = kClientConnected;
     Network_PostConnectEvent(m_index, client->m_index, client->m_port, client->m_otherPort, client->m_address, true);
   }
-  return dropped;
 }
 
 int32_t qkServer::ProcessDatagrams() {
@@ -377,6 +398,7 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
 }
 
 void qkServer::DropDebuggerClients() {
+  DropWaiting();
   if (m_set == nullptr) return;
   for (int32_t i = m_set->Count() - 1; i >= 0; --i) {
     qkSocket* socket = m_set->SocketAt(i);

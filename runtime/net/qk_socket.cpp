@@ -113,8 +113,13 @@ int qkSocket::Listen(int backlog) {
 
 int qkSocket::Accept() {
   m_peerLength = sizeof m_peer;
-  const int client = accept4(m_descriptor, reinterpret_cast<sockaddr*>(&m_peer), &m_peerLength, SOCK_CLOEXEC);
-  if (client < 0) g_Console->Output("Socket(%d): connection from client failed: %s\n", m_index, std::strerror(errno));
+  // A script server's clients never hold the game in a call; the debugger
+  // link's answers go whole, as they always did.
+  const int flags = SOCK_CLOEXEC | (m_debugger ? 0 : SOCK_NONBLOCK);
+  const int client = accept4(m_descriptor, reinterpret_cast<sockaddr*>(&m_peer), &m_peerLength, flags);
+  // The listener does not wait: nobody waiting is no failure.
+  if (client < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+    g_Console->Output("Socket(%d): connection from client failed: %s\n", m_index, std::strerror(errno));
   return client;
 }
 
@@ -123,6 +128,7 @@ int qkSocket::Recv(void* bytes, int32_t size, int flags) {
 }
 
 int qkSocket::Send(const void* bytes, int32_t count) {
+  if (m_queueSends) return SendQueued(bytes, count);
   return int(send(m_descriptor, bytes, size_t(count), MSG_NOSIGNAL | m_sendFlags));
 }
 
@@ -132,10 +138,17 @@ int32_t qkSocket::BytesAvailable() {
   return count;
 }
 
-bool qkSocket::PeerClosed() {
-  if (m_descriptor < 0) return true;
-  pollfd entry{m_descriptor, POLLIN | POLLRDHUP, 0};
+bool qkSocket::PeerClosed() { return Socket_PeerClosed(m_descriptor); }
+
+bool Socket_PeerClosed(int descriptor) {
+  if (descriptor < 0) return true;
+  pollfd entry{descriptor, POLLIN | POLLRDHUP, 0};
   return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool Socket_Gone(int descriptor) {
+  int waiting = 0;
+  return Socket_PeerClosed(descriptor) && (ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting == 0);
 }
 
 int qkSocket::RecvFrom(void* bytes, int32_t size, int flags, const char** text, int32_t* port) {
@@ -154,6 +167,7 @@ int qkSocket::RecvFrom(void* bytes, int32_t size, int flags, const char** text, 
 }
 
 void qkSocket::Close() {
+  m_sendQueue.Clear();
   if (m_descriptor < 0) return;
   shutdown(m_descriptor, SHUT_RDWR);
   close(m_descriptor);

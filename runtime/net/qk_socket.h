@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "runtime/net/send_queue.h"
 #include "runtime/platform/network_status.h"
 
 class IBuffer;
@@ -52,6 +53,13 @@ constexpr int32_t kSocketLimitLink = 0x7FFFFFFF;
 // next step.
 constexpr int32_t kStreamReadPiece = 0x40000;
 constexpr int32_t kStreamReadPerService = 0x400000;
+// A send from a script never waits for its peer: what the system does not take
+// at once waits in the socket's send queue. A send finding this much waiting
+// already is refused (-1); a peer that takes nothing of what waits for the
+// socket's write time-out (seconds; kSendStallSecondsDefault when it has none)
+// is let go.
+constexpr int32_t kSendQueueLimit = 0x400000;
+constexpr int32_t kSendStallSecondsDefault = 120;
 
 class qkSocket {
  public:
@@ -68,7 +76,13 @@ class qkSocket {
   int Listen(int backlog);
   int Accept();
   int Recv(void* bytes, int32_t size, int flags);
+  // All or nothing: count, or -1 (a failed socket, or a full send queue).
   int Send(const void* bytes, int32_t count);
+  // Sends what waits as far as the peer takes it; false when the socket failed.
+  bool FlushSendQueue();
+  // Something waits and the peer has taken none of it for the stall time.
+  bool SendStalled(int64_t nowMicroseconds) const;
+  int32_t SendStallSeconds() const;
   int32_t BytesAvailable();
   // The peer has closed its side (nothing more will arrive after what waits).
   bool PeerClosed();
@@ -93,6 +107,8 @@ class qkSocket {
   int32_t ReadStream(int32_t count);
   // One received message as a data event.
   void PostData(int32_t count, const uint8_t* bytes, const int32_t* messageType);
+  // Send on a socket whose sends go through the send queue.
+  int SendQueued(const void* bytes, int32_t count);
   // Grows the send scratch buffer to hold count bytes; false when memory is refused.
   bool GrowScratch(int32_t count);
   // Keeps count bytes at the start of the framing carry buffer; false when memory is refused.
@@ -110,6 +126,12 @@ class qkSocket {
   bool m_debuggerAdmitted = false;
   // When a debugger client last sent anything (its accept before that), in microseconds.
   int64_t m_lastHeard = 0;
+  // Sends go through the send queue (script sockets and a script server's
+  // clients); the engine's own links send as they always did.
+  bool m_queueSends = false;
+  SendQueue m_sendQueue;
+  int64_t m_sendProgress = 0;      // when the peer last took some of what waits
+  bool m_sendRefusedSaid = false;  // the console was told of a refusal since the queue last emptied
   bool m_connectPending = false;
   bool m_upgradePending = false;
   bool m_handshakeWanted = false;
@@ -157,6 +179,11 @@ class qkSocket {
   std::unique_ptr<WebSocketURL> m_wsUrl;
   std::unique_ptr<RawWebSocketClient> m_wsClient;
 };
+
+// Whether the peer of the descriptor has closed its side (or it failed); gone
+// when besides nothing is left to read.
+bool Socket_PeerClosed(int descriptor);
+bool Socket_Gone(int descriptor);
 
 // A new socket address for the host (localhost is 127.0.0.1), IPv4 results
 // mapped into IPv6; null when it does not resolve (the code kept as the last error).

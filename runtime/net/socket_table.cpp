@@ -8,6 +8,7 @@
 #include "runtime/net/reliable_udp.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
+#include "runtime/platform/timing.h"
 
 extern Mutex* g_pSocketMutex;
 
@@ -18,6 +19,27 @@ SocketEntry s_entries[kSocketTableSize];
 Mutex& SocketMutex() {
   if (g_pSocketMutex == nullptr) g_pSocketMutex = new Mutex("SocketMutex");
   return *g_pSocketMutex;
+}
+
+// What scripts sent and their peers have not taken yet goes as far as they
+// take it now; a peer that takes nothing of it for the stall time is let go.
+// A socket that failed is left to its reader, which sees it end.
+void FlushSends() {
+  const int64_t now = Timing_GetMicroseconds();
+  for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    SocketEntry& entry = s_entries[i];
+    qkSocket* socket = entry.inUse ? entry.socket : nullptr;
+    if (socket == nullptr || socket->m_sendQueue.Empty()) continue;
+    socket->FlushSendQueue();
+    if (!socket->SendStalled(now)) continue;
+    if (entry.owner != nullptr) {
+      entry.owner->DropStalledClient(socket);
+      continue;
+    }
+    g_Console->Output("Socket(%d): the peer took nothing it was sent for %d s: the connection is closed\n", i,
+                      socket->SendStallSeconds());
+    socket->Close();
+  }
 }
 
 }  // namespace
@@ -104,6 +126,7 @@ void Network_Poll() {
       Socket_ProcessDatagrams(*socket);
     }
   }
+  FlushSends();
   ReliableUdp_Tick();
 }
 

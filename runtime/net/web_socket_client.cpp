@@ -166,6 +166,10 @@ void RawWebSocketClient::Flush() {
 }
 
 bool RawWebSocketClient::SendMessage(const uint8_t* bytes, int32_t count, bool text) {
+  // A server that reads nothing makes the frames wait: past the socket's
+  // bound on what may wait, a send fails instead of keeping more.
+  Flush();
+  if (m_send.size() >= size_t(kSendQueueLimit)) return false;
   int32_t size = 0;
   WebSocket_EncodeFrame(nullptr, &size, bytes, count, true, text);
   if (size <= 0) return false;

@@ -26,7 +26,8 @@ class WebSocketClient {
   // then); a negative time waits for ever.
   virtual int WaitForConnection(int32_t milliseconds) = 0;
   // Queues one masked frame and writes what the stream takes; the rest goes
-  // with the next send or receive.
+  // with the next send or receive. False, and nothing queued, while
+  // kSendQueueLimit bytes or more still wait.
   virtual bool SendMessage(const uint8_t* bytes, int32_t count, bool text) = 0;
   // True with the next whole message (valid until the next call).
   virtual bool ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text) = 0;

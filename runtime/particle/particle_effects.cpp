@@ -15,6 +15,7 @@
 #include "runtime/platform/random.h"
 #include "runtime/run/room.h"
 #include "runtime/run/runner_data.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ float Pick(int s, float small, float medium, float large) { return s == 0 ? smal
 
 // Relates the game speed and the measured rate to 30 steps per second.
 float FrameFactor() {
-  const int32_t g = int32_t(g_GameTimer.GetFPS());
+  const int32_t g = Real_ToInt32(g_GameTimer.GetFPS());
   const int32_t f = g_RunFramesLastSecond;
   if (g > 30 && f > 30) return float(g) / float(f) < 1.2f ? 30.0f / float(g) : 30.0f / float(f);
   return 1.0f;
@@ -226,3 +227,13 @@ int32_t ParticleEffect_BelowSystem() { return s_below; }
 int32_t ParticleEffect_AboveSystem() { return s_above; }
 
 void ParticleEffect_ForgetTypes() { s_typesMade = false; }
+
+void ParticleEffect_ForgetSystem(int32_t handle) {
+  if (handle < 0) return;
+  if (s_below == handle) s_below = -1;
+  if (s_above == handle) s_above = -1;
+  if (g_RunRoom == nullptr) return;
+  for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next) {
+    if (layer->effectSystem == handle) layer->effectSystem = -1;
+  }
+}

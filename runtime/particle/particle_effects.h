@@ -16,3 +16,7 @@ int32_t ParticleEffect_BelowSystem();
 int32_t ParticleEffect_AboveSystem();
 // The types are made again on next use (every particle type was destroyed).
 void ParticleEffect_ForgetTypes();
+// A system is going: the below or above handle that named it, and the effect
+// handle of a running-room layer that named it, name none from now on, so a
+// later system given the same handle is never taken for an effect system.
+void ParticleEffect_ForgetSystem(int32_t handle);

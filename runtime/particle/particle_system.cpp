@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/particle/particle_effects.h"
 #include "runtime/particle/particle_layer.h"
 #include "runtime/particle/particle_type.h"
 
@@ -157,6 +158,7 @@ void ParticleSystem_Destroy(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
   if (p == nullptr) return;
   ParticleSystem_Clear(handle);
+  ParticleEffect_ForgetSystem(handle);
   // An element left behind would show whichever system takes the handle next.
   ParticleSystem_RemoveElement(p);
   ParticleSystemRegistry_Remove(handle);

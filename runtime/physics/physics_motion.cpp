@@ -6,6 +6,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void StepPaths(CRoom* room, CPhysicsWorld* world) {
 
 bool PhysicsMotion(CRoom* room, bool anyPath) {
   CPhysicsWorld* world = room->physicsWorld;
-  const int32_t fps = int32_t(g_GameTimer.GetFPS());
+  const int32_t fps = Real_ToInt32(g_GameTimer.GetFPS());
   if (fps <= 0) return true;
   if (anyPath) StepPaths(room, world);
   const ProfileScope section(kProfileEngine, kProfPhysicsWorldUpdate);

@@ -139,7 +139,8 @@ uint32_t ReadRoomsAndSpeed(const ChunkReader& r, uint8_t v) {
   uint32_t speedAt = at + 44 + 4 * static_cast<uint32_t>(g_GameHeader.roomCount);
   g_GameHeader.gameSpeed = r.F32(speedAt);
   if (!GameTimer::UsableFPS(g_GameHeader.gameSpeed)) {
-    // No game runs at that speed: the field is damage, and the game runs unpaced.
+    // No clock steps at that speed (not a number, or a step past 64 bits): the
+    // field is damage, and the game runs unpaced.
     r.damaged = true;
     g_GameHeader.gameSpeed = 0.0f;
     return 0;

@@ -1,6 +1,7 @@
 #include "runtime/platform/game_timer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/platform/timing.h"
 
@@ -15,11 +16,28 @@ void GameTimer::Restart() {
 
 void GameTimer::Reset() { Restart(); }
 
-bool GameTimer::UsableFPS(double fps) { return std::isfinite(fps) && fps >= kMinFPS && fps <= kMaxFPS; }
+namespace {
+
+// 2^63: the first step length an int64 cannot hold.
+constexpr double kStepLimit = 9223372036854775808.0;
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+}  // namespace
+
+bool GameTimer::UsableFPS(double fps) {
+  // A positive rate steps by truncate(1 / fps x 1e6) microseconds, which an int64
+  // holds for any rate above about 1.1e-13.
+  return std::isfinite(fps) && (fps <= 0.0 || 1.0 / fps * 1000000.0 < kStepLimit);
+}
 
 void GameTimer::SetFPS(double fps) {
-  // A rate outside the usable range would make a frame's length overflow the clock:
-  // the timer then measures frames instead of stepping by a target.
+  // A rate whose step no clock value can hold (or no number at all) sets no
+  // target: the timer then measures frames.
   m_targetFps.store(UsableFPS(fps) ? fps : 0.0);
   Restart();
 }
@@ -27,11 +45,13 @@ void GameTimer::SetFPS(double fps) {
 void GameTimer::Tick() {
   double fps = m_targetFps.load();
   int64_t last = m_last.load();
-  int64_t now = (fps > 0.0 && m_fixedStep.load()) ? last + int64_t(1.0 / fps * 1000000.0)
+  // Steps near the int64 range add up past it within a few frames: the clock
+  // then stays at its end rather than wrapping.
+  int64_t now = (fps > 0.0 && m_fixedStep.load()) ? SaturatingAdd(last, int64_t(1.0 / fps * 1000000.0))
                                                   : Timing_GetMicroseconds();
   int64_t delta = now - last;
   m_delta.store(delta);
-  if (!m_paused.load()) m_total.fetch_add(delta);
+  if (!m_paused.load()) m_total.store(SaturatingAdd(m_total.load(), delta));
   m_last.store(now);
 }
 

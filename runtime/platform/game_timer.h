@@ -11,11 +11,10 @@ class GameTimer {
   // Restarts the clock keeping the target rate.
   void Reset();
   void Tick();
-  // Stores the target rate (0, no target, for a rate that is not finite or lies
-  // outside kMinFPS to kMaxFPS) and restarts the clock.
+  // Stores the target rate and restarts the clock. A rate that is not finite, or so
+  // small that its step (1 / fps seconds in microseconds) overflows 64 bits, sets
+  // no target (0).
   void SetFPS(double fps);
-  static constexpr double kMinFPS = 0.01;
-  static constexpr double kMaxFPS = 100000.0;
   static bool UsableFPS(double fps);
   // The target when it is positive and fixed step is on; otherwise the measured rate
   // (1,000,000 / delta), or 30 before there is a positive delta.

@@ -63,7 +63,18 @@ int64_t JobWorker::AddJob(JobFunction run, JobFunction cancel, void* user_data, 
                           const int32_t* dependencies, int32_t dependency_count) {
   if (run == nullptr) return -1;
 
-  Job* job = new Job;
+  // Until the queue owns it, the job (with the token it holds) is given back on
+  // every way out: the token's report and the allocations below may raise.
+  struct JobHold {
+    JobManager* manager;
+    Job* job;
+    ~JobHold() {
+      if (job == nullptr) return;
+      if (job->taskToken != -1) manager->ReleaseTaskToken(job->taskToken);
+      FreeJob(job);
+    }
+  } hold{m_manager, new Job};
+  Job* job = hold.job;
   job->id = s_nextJobId.fetch_add(1);
   job->run = run;
   job->cancel = cancel;
@@ -85,7 +96,14 @@ int64_t JobWorker::AddJob(JobFunction run, JobFunction cancel, void* user_data, 
   // sleep either sees this job or is already waiting for the wake below. A worker
   // that has decided to end is let go first; it decides that only while holding
   // its wake lock, so the state is checked again once the lock is held.
-  Thread* wake_held = nullptr;
+  struct WakeHold {
+    Thread* thread = nullptr;
+    void Release() {
+      if (thread != nullptr) thread->UnlockWake();
+      thread = nullptr;
+    }
+    ~WakeHold() { Release(); }
+  } wake;
   if (thread != nullptr) {
     for (;;) {
       while (state.load() == kJobWorkerExiting) std::this_thread::yield();
@@ -93,22 +111,17 @@ int64_t JobWorker::AddJob(JobFunction run, JobFunction cancel, void* user_data, 
       if (state.load() != kJobWorkerExiting) break;
       thread->UnlockWake();
     }
-    wake_held = thread;
+    wake.thread = thread;
   }
 
-  m_queueMutex.Lock();
+  // Released before the wake lock, as it was taken after it.
+  MutexGuard queue(m_queueMutex);
   if (pending.load() >= capacity - 1) {
     const int32_t old_capacity = capacity;
     const int32_t new_capacity = old_capacity == 0 ? 2 : old_capacity * 2;
     Job** grown = static_cast<Job**>(
         MemoryManager::ReAlloc(ring, sizeof(Job*) * new_capacity, __FILE__, __LINE__, true));
-    if (grown == nullptr) {
-      m_queueMutex.Unlock();
-      if (wake_held != nullptr) wake_held->UnlockWake();
-      if (job->taskToken != -1) m_manager->ReleaseTaskToken(job->taskToken);
-      FreeJob(job);
-      return -1;
-    }
+    if (grown == nullptr) return -1;
     ring = grown;
     capacity = new_capacity;
     if (tail < head) {
@@ -118,15 +131,13 @@ int64_t JobWorker::AddJob(JobFunction run, JobFunction cancel, void* user_data, 
     }
   }
   ring[tail] = job;
+  hold.job = nullptr;  // the queue owns it now
   tail = (tail + 1) % capacity;
   const int32_t now_pending = pending.fetch_add(1) + 1;
   peak = std::max(peak, now_pending);
 
   if (state.load() == kJobWorkerExited) {
-    if (wake_held != nullptr) {
-      wake_held->UnlockWake();
-      wake_held = nullptr;
-    }
+    wake.Release();
     ReapLocked();
   }
   if (state.load() == kJobWorkerNoThread) {
@@ -134,8 +145,6 @@ int64_t JobWorker::AddJob(JobFunction run, JobFunction cancel, void* user_data, 
   } else if (state.load() == kJobWorkerIdle && thread != nullptr) {
     thread->Wake();
   }
-  m_queueMutex.Unlock();
-  if (wake_held != nullptr) wake_held->UnlockWake();
   return id;
 }
 

@@ -25,12 +25,7 @@ char s_language[3] = "en";
 // ---- URLs ------------------------------------------------------------------
 
 const char* Platform_ChooseURLOpener(const char* openPath) {
-  if (access(openPath, F_OK) != 0) return "/usr/bin/xdg-open";
-  char* target = realpath(openPath, nullptr);
-  const char* slash = target != nullptr ? std::strrchr(target, '/') : nullptr;
-  const bool mailcap = slash != nullptr && std::strcmp(slash + 1, "run-mailcap") == 0;
-  std::free(target);
-  return mailcap ? "/usr/bin/xdg-open" : openPath;
+  return access(openPath, F_OK) == 0 ? openPath : "/usr/bin/xdg-open";
 }
 
 const char* Platform_URLOpenerProgram() { return Platform_ChooseURLOpener("/usr/bin/open"); }
@@ -47,9 +42,13 @@ bool Platform_RunDetached(const char* program, const char* url) {
   }
   if (child == 0) {
     // A second fork hands the opener to init, so no zombie is left behind in the
-    // game's process while the browser keeps running.
+    // game's process while the browser keeps running; the first child ends at
+    // once, and only it is waited for.
     const pid_t opener = fork();
-    if (opener < 0) _exit(1);
+    if (opener < 0) {
+      perror("fork");
+      _exit(1);
+    }
     if (opener > 0) _exit(0);
     execvp(program, argv);
     perror(program);
@@ -61,11 +60,11 @@ bool Platform_RunDetached(const char* program, const char* url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool Platform_OpenURL(const char* url) {
-  if (url == nullptr) return false;
-  const char* program = Platform_URLOpenerProgram();
-  if (access(program, X_OK) != 0) return false;
-  return Platform_RunDetached(program, url);
+void Platform_OpenURL(const char* url) {
+  if (url == nullptr) return;
+  // A program that is missing or cannot run says so from the child, on standard
+  // error; nothing else is reported.
+  Platform_RunDetached(Platform_URLOpenerProgram(), url);
 }
 
 // ---- OS version ------------------------------------------------------------

@@ -2,14 +2,13 @@
 // language and region, environment, and the fixed answers of this platform.
 #pragma once
 
-// Opens url in the desktop's browser ("/usr/bin/open" when it exists, else
-// "/usr/bin/xdg-open"). Does not wait for the browser. False when there is no
-// such program to run (a machine without one opens no links).
-bool Platform_OpenURL(const char* url);
+// Opens url in the desktop's browser: "/usr/bin/open" when it exists, else
+// "/usr/bin/xdg-open", run in a forked child that is not waited for. A program
+// that cannot run prints "<program>: <error>" from the child.
+void Platform_OpenURL(const char* url);
 // The program Platform_OpenURL runs.
 const char* Platform_URLOpenerProgram();
-// The choice behind it, given where "open" would be: that path when it exists
-// and is not Debian's mailcap runner (which hands an address to no browser),
+// The choice behind it, given where "open" would be: that path when it exists,
 // else "/usr/bin/xdg-open".
 const char* Platform_ChooseURLOpener(const char* openPath);
 // Runs program with the single argument url, detached (no shell, so the text of the

@@ -219,7 +219,7 @@ void CStream::ConvertFromString(const char* text) {
   }
 }
 
-CStream* ZDecompressStream(CStream* source) {
+CStream* ZDecompressStream(CStream* source, int64_t most) {
   if (source == nullptr) return nullptr;
   const int32_t length = source->ReadInteger();
 
@@ -263,11 +263,14 @@ CStream* ZDecompressStream(CStream* source) {
         failed = true;
         break;
       }
-      const int64_t produced = kChunk - int64_t(zs.avail_out);
+      int64_t produced = kChunk - int64_t(zs.avail_out);
+      const bool enough = most >= 0 && out->GetPosition() + produced >= most;
+      if (enough) produced = most - out->GetPosition();
       if (produced > 0 && out->Write(block, produced) != produced) {
         failed = true;  // out of memory
         break;
       }
+      if (enough) ret = Z_STREAM_END;
     } while (zs.avail_out == 0 && ret != Z_STREAM_END);
   }
   inflateEnd(&zs);

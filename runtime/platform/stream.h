@@ -61,7 +61,7 @@ class CStream {
   void ConvertFromString(const char* text);
 
  private:
-  friend CStream* ZDecompressStream(CStream* source);
+  friend CStream* ZDecompressStream(CStream* source, int64_t most);
 
   int64_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }
   // Makes room for `count` bytes at the position in a block of our own.
@@ -78,5 +78,7 @@ class CStream {
 
 // Reads a compressed block at the source's position: a 32-bit length n, then n
 // bytes of zlib data. Returns a new stream (position 0, size = inflated length)
-// holding the inflated bytes, or null for damaged or truncated data.
-CStream* ZDecompressStream(CStream* source);
+// holding the inflated bytes, or null for damaged or truncated data. With `most`
+// not negative, inflating stops once that many bytes are out (what the caller can
+// use): a small block cannot then make gigabytes.
+CStream* ZDecompressStream(CStream* source, int64_t most = -1);

@@ -49,6 +49,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/scratch_arena.h"
+#include "runtime/platform/real_to_int.h"
 
 bool g_GameRunning = false;
 int g_SleepMargin = kRunDefaultSleepMargin;
@@ -162,7 +163,7 @@ int Run_Frame() {
     TimeSource_FrameTick(now);
     g_GameTimer.Tick();
     if (g_GameTimer.GetFixedStep()) {
-      t.targetRate = int32_t(g_GameTimer.GetFPS());
+      t.targetRate = Real_ToInt32(g_GameTimer.GetFPS());
       t.fixedRate = true;
     } else {
       t.targetRate = 60;
@@ -213,7 +214,7 @@ int Run_Frame() {
     }
   } tickDebugger{endFrame};
   if (t.waitingForDebugger) {
-    if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) return int(g_GameTimer.GetFPS());
+    if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) return Real_ToInt32(g_GameTimer.GetFPS());
     // The debugger let the game go: its first room starts now.
     t.waitingForDebugger = false;
     bool started = true;
@@ -221,7 +222,7 @@ int Run_Frame() {
     if (!started) return 60;
   }
   // While the debugger holds the game a frame runs no tick and draws nothing.
-  if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
+  if (Debug_IsPaused()) return Real_ToInt32(g_GameTimer.GetFPS());
   bool ended = false;
   Guarded([&] {
     Run_ConsumeDisplayReset();
@@ -258,7 +259,7 @@ int Run_Frame() {
     t.frameEndCount += 1;
     GC_NoteFrameEnd(end);
   });
-  return int(g_GameTimer.GetFPS());
+  return Real_ToInt32(g_GameTimer.GetFPS());
 }
 
 void Run_GameTick() {
@@ -277,14 +278,8 @@ void Run_GameTick() {
     IO_StepInput();
     Platform_UpdatePauseEvent();
   }
-  {
-    const DebugTimingScope bar(0xff0000ffu, "Update");
-    Run_Step();
-  }
-  {
-    const DebugTimingScope bar(0xff00ffffu, "Draw");
-    Run_Draw();
-  }
+  Run_Step();
+  Run_Draw();
   if (g_NewRoom == ROOM_PENDING_NONE) {
     const DebugTimingScope bar(0xffff0000u, "Garbage Collector");
     GC_Collect(-1);
@@ -292,6 +287,8 @@ void Run_GameTick() {
 }
 
 void Run_Step() {
+  // The bar is the step's own, so a tick the rollback layer runs shows it too.
+  const DebugTimingScope bar(0xff0000ffu, "Update");
   CRoom* room = g_RunRoom;
   if (room == nullptr) return;
   bool anyPath = false;
@@ -367,12 +364,15 @@ void Run_Step() {
 
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
-  TextureLoadManager_Pump();
-  if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
-  if (g_DrawEventsEnabled) {
-    const ProfileScope section(kProfileEngine, kProfDrawRoom);
-    Room_Draw();
-    Run_ProcessDeferred();
+  {
+    const DebugTimingScope bar(0xff00ffffu, "Draw");
+    TextureLoadManager_Pump();
+    if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
+    if (g_DrawEventsEnabled) {
+      const ProfileScope section(kProfileEngine, kProfDrawRoom);
+      Room_Draw();
+      Run_ProcessDeferred();
+    }
   }
   Run_ProcessDeferred();
   g_RunTiming.framesDrawn += 1;

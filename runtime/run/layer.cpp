@@ -14,6 +14,7 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/layer_gc_proxy.h"
+#include "runtime/run/layer_walk.h"
 #include "runtime/run/rooted_values.h"
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
@@ -50,11 +51,8 @@ char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LI
 
 uint32_t HashKey(int32_t key) { return ((uint32_t(key) * 0x9E3779B1u) + 1u) & 0x7FFFFFFFu; }
 
-// A layer given a script makes the script host, so the event passes run layer
-// scripts from then on.
-void PrepareScriptHost(const RValue& stored) {
-  const bool runs = RValue_Kind(&stored) == VALUE_OBJECT ? IsScriptRefObject(stored.obj) : RValue_ToInt32(&stored) >= 0;
-  if (runs) Layer_EnsureScriptHost();
+bool NamesScript(const RValue& stored) {
+  return RValue_Kind(&stored) == VALUE_OBJECT ? IsScriptRefObject(stored.obj) : RValue_ToInt32(&stored) >= 0;
 }
 
 }  // namespace
@@ -171,6 +169,13 @@ void Layer_InitPools() {
 }
 
 bool Layer_PoolsInitialised() { return g_PoolsInitialised; }
+
+int64_t Layer_PoolRecordsOut() {
+  const auto out = [](const auto& pool) { return int64_t(pool.madeCount) - pool.freeCount; };
+  return out(g_LayerPool) + out(g_InstanceElementPool) + out(g_TileElementPool) + out(g_BackgroundPool) +
+         out(g_TileBatchPool) + out(g_SpritePool) + out(g_TilemapPool) + out(g_ParticlePool) + out(g_SequencePool) +
+         out(g_TextPool);
+}
 
 CLayerBackgroundElement* Layer_NewBackgroundElement() { return NewElement(g_BackgroundPool, LAYER_ELEMENT_BACKGROUND); }
 CLayerInstanceElement* Layer_NewInstanceElement() { return NewElement(g_InstanceElementPool, LAYER_ELEMENT_INSTANCE); }
@@ -447,12 +452,14 @@ void CLayer::Release() {
 void CLayer::SetScriptBegin(const RValue& value) {
   if (!ScriptRef_Validate(value, "layer_script_begin")) return;
   StoreSlot(&scriptBegin, value);
-  PrepareScriptHost(scriptBegin);
 }
 void CLayer::SetScriptEnd(const RValue& value) {
   if (!ScriptRef_Validate(value, "layer_script_end")) return;
   StoreSlot(&scriptEnd, value);
-  PrepareScriptHost(scriptEnd);
+}
+
+void Layer_PrepareScriptHost(const CLayer* layer) {
+  if (NamesScript(layer->scriptBegin) || NamesScript(layer->scriptEnd)) Layer_EnsureScriptHost();
 }
 void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
 
@@ -490,6 +497,7 @@ CLayerElementBase* CLayer::FindLastElementOfKind(int32_t kind) const {
 }
 
 void CLayer::UnlinkElement(CLayerElementBase* e) {
+  LayerWalk::OnUnlinkElement(e);
   if (e->prev != nullptr) e->prev->next = e->next;
   else elementHead = e->next;
   if (e->next != nullptr) e->next->prev = e->prev;
@@ -677,6 +685,7 @@ void CRoom::InsertLayer(CLayer* layer) {
 }
 
 void CRoom::UnlinkLayer(CLayer* layer) {
+  LayerWalk::OnUnlinkLayer(layer);
   if (layer->prev != nullptr) layer->prev->next = layer->next;
   else layerHead = layer->next;
   if (layer->next != nullptr) layer->next->prev = layer->prev;
@@ -710,6 +719,9 @@ void CRoom::DeleteLayer(int32_t layerId) {
   UnlinkLayer(layer);
   layerMap.Erase(layer->id);
   layer->Release();
+  // A pass standing on the layer (its script or an instance's event destroyed
+  // it) pools the record once it has closed the layer.
+  if (LayerWalk::KeepUntilLeft(layer)) return;
   layer->ResetToDefaults();
   g_LayerPool.Free(layer);
 }

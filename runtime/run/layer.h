@@ -299,6 +299,9 @@ extern CLayerPool<CLayerTileElement> g_TileElementPool;
 // Pools filled once (first layer load); always resets the global tile mask.
 void Layer_InitPools();
 bool Layer_PoolsInitialised();
+// Layer and element records taken from their pools and not given back (tests
+// match it against the records the rooms hold).
+int64_t Layer_PoolRecordsOut();
 
 // One new element per kind, with its kind set and id -1.
 CLayerBackgroundElement* Layer_NewBackgroundElement();

@@ -17,6 +17,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_cover.h"
 #include "runtime/run/layer_text_draw.h"
+#include "runtime/run/layer_walk.h"
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
@@ -149,6 +150,13 @@ void LayerClose(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {
   if (viewSetup) EndScreenView(layer);
 }
 
+// The end of a layer's visit: its end script unless a script destroyed the layer
+// meanwhile (what the visit opened on it is closed all the same).
+void LayerFinish(const LayerWalk& walk, CLayer* layer, int32_t type, int32_t number, bool script, bool viewSetup) {
+  if (script && !walk.CurrentGone()) Layer_RunScript(layer->id, layer->scriptEnd, type, number);
+  LayerClose(layer, type, number, viewSetup);
+}
+
 enum class PassPlan { Nothing, Full, Single };
 
 // Whether any instance can have the event, without walking the layers.
@@ -192,42 +200,41 @@ bool EventPass(const float area[4], int32_t type, int32_t number, int32_t mask, 
   CInstance* single = nullptr;
   const PassPlan plan = s_host != nullptr ? PassPlan::Full : Plan(type, number, &single);
   if (plan == PassPlan::Nothing) return false;
+  // Scripts run between the steps may destroy or move any layer or element: the
+  // walk keeps its place (and the layer it stands on) through them.
+  LayerWalk walk;
   if (plan == PassPlan::Single) {
     CLayer* layer = room->GetLayerFromID(single->i_layerid);
     if (layer == nullptr || !layer->visible || (!pre && (layer->type & mask) == 0)) return false;
+    walk.Enter(layer);
     LayerOpen(layer, type, number, !pre);
     if (pre) Layer_RunScript(layer->id, layer->scriptBegin, type, number);
     if (Performs(single, type, number)) {
       if (!pre) ApplyLayerDepth(layer);
       perform(single);
     }
-    if (pre) Layer_RunScript(layer->id, layer->scriptEnd, type, number);
-    LayerClose(layer, type, number, !pre);
+    LayerFinish(walk, layer, type, number, pre, !pre);
     return cleared;
   }
-  for (CLayer* layer = room->layerTail; layer != nullptr;) {
-    CLayer* previous = layer->prev;
-    if (layer->visible && (pre || (layer->type & mask) != 0)) {
-      LayerOpen(layer, type, number, !pre);
-      if (scripts) Layer_RunScript(layer->id, layer->scriptBegin, type, number);
-      if (!pre) ApplyLayerDepth(layer);
-      for (CLayerElementBase* e = layer->elementHead; e != nullptr;) {
-        CLayerElementBase* next = e->next;
-        if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_INSTANCE) {
-          CInstance* inst = static_cast<CLayerInstanceElement*>(e)->instance;
-          if (inst != nullptr) {
-            if ((inst->i_flags & INSTANCE_FLAG_DEACTIVATED) != 0 && layer->type == LAYER_TYPE_ROOM) break;
-            if (Performs(inst, type, number)) perform(inst);
-          }
-        } else if (layer->type == LAYER_TYPE_ROOM) {
-          break;  // a room layer keeps its instances ahead of every other element
+  for (CLayer* layer = room->layerTail; layer != nullptr; layer = walk.NextLayer()) {
+    walk.Enter(layer);
+    if (!layer->visible || (!pre && (layer->type & mask) == 0)) continue;
+    LayerOpen(layer, type, number, !pre);
+    if (scripts) Layer_RunScript(layer->id, layer->scriptBegin, type, number);
+    if (!pre) ApplyLayerDepth(layer);
+    for (CLayerElementBase* e = walk.NextElement(); e != nullptr; e = walk.NextElement()) {
+      walk.StepFrom(e);
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_INSTANCE) {
+        CInstance* inst = static_cast<CLayerInstanceElement*>(e)->instance;
+        if (inst != nullptr) {
+          if ((inst->i_flags & INSTANCE_FLAG_DEACTIVATED) != 0 && layer->type == LAYER_TYPE_ROOM) break;
+          if (Performs(inst, type, number)) perform(inst);
         }
-        e = next;
+      } else if (layer->type == LAYER_TYPE_ROOM) {
+        break;  // a room layer keeps its instances ahead of every other element
       }
-      if (scripts) Layer_RunScript(layer->id, layer->scriptEnd, type, number);
-      LayerClose(layer, type, number, !pre);
     }
-    layer = previous;
+    LayerFinish(walk, layer, type, number, scripts, !pre);
   }
   return cleared;
 }
@@ -349,30 +356,27 @@ void Room_DrawLayers(const float area[4], int32_t mask) {
   SetArea(area);
   int32_t saved[4];
   Graphics::GetScissor(&saved[0], &saved[1], &saved[2], &saved[3]);
-  for (CLayer* layer = room->layerTail; layer != nullptr;) {
-    CLayer* previous = layer->prev;
-    if (layer->visible && (layer->type & mask) != 0 && !Layer_PassCovered(layer, mask)) {
-      ApplyLayerDepth(layer);
-      LayerOpen(layer, 8, 0, true);
-      Layer_RunScript(layer->id, layer->scriptBegin, 8, 0);
-      Clip clip;
-      bool stop = false;
-      for (CLayerElementBase* e = layer->elementHead; e != nullptr && !stop;) {
-        CLayerElementBase* next = e->next;
-        if (e->visible) {
-          ApplyClip(layer, e->clipRect, clip, saved);
-          DrawElement(area, layer, e, &stop);
-        }
-        e = next;
+  LayerWalk walk;
+  for (CLayer* layer = room->layerTail; layer != nullptr; layer = walk.NextLayer()) {
+    walk.Enter(layer);
+    if (!layer->visible || (layer->type & mask) == 0 || Layer_PassCovered(layer, mask)) continue;
+    ApplyLayerDepth(layer);
+    LayerOpen(layer, 8, 0, true);
+    Layer_RunScript(layer->id, layer->scriptBegin, 8, 0);
+    Clip clip;
+    bool stop = false;
+    for (CLayerElementBase* e = walk.NextElement(); e != nullptr && !stop; e = walk.NextElement()) {
+      walk.StepFrom(e);
+      if (e->visible) {
+        ApplyClip(layer, e->clipRect, clip, saved);
+        DrawElement(area, layer, e, &stop);
       }
-      if (clip.active) {
-        Graphics::Flush();
-        Graphics::SetScissor(saved[0], saved[1], saved[2], saved[3]);
-      }
-      Layer_RunScript(layer->id, layer->scriptEnd, 8, 0);
-      LayerClose(layer, 8, 0, true);
     }
-    layer = previous;
+    if (clip.active) {
+      Graphics::Flush();
+      Graphics::SetScissor(saved[0], saved[1], saved[2], saved[3]);
+    }
+    LayerFinish(walk, layer, 8, 0, true, true);
   }
   Graphics::Flush();
 }

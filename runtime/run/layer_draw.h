@@ -42,5 +42,9 @@ int32_t Layer_GetCurrentLayerId();
 // every event pass runs the layers' scripts.
 CInstance* Layer_GetScriptHost();  // null before it is made
 CInstance* Layer_EnsureScriptHost();
+// A room copied from its asset, or read from a saved game, makes the host ahead
+// of time when a layer's begin or end script names a script (a number of 0 or
+// more, or a script function); a script set by a builtin waits for its first run.
+void Layer_PrepareScriptHost(const CLayer* layer);
 // Forgets the host, leaving it to the collector (shutdown).
 void Layer_ResetScriptHost();

@@ -7,6 +7,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/layer_draw.h"
+#include "runtime/run/layer_walk.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/value/instance.h"
@@ -118,8 +119,10 @@ void CRoom::ClearLayers() {
     UnlinkLayer(layer);
     if (layer->type == LAYER_TYPE_ROOM) {
       layer->Release();
-      layer->ResetToDefaults();
-      g_LayerPool.Free(layer);
+      if (!LayerWalk::KeepUntilLeft(layer)) {
+        layer->ResetToDefaults();
+        g_LayerPool.Free(layer);
+      }
     } else {
       Layer_KeepLayer(layer);
     }
@@ -152,6 +155,7 @@ void CRoom::CopyLayersFrom(CRoom* source) {
     layer->visible = s->visible;
     layer->SetScriptBegin(s->scriptBegin);
     layer->SetScriptEnd(s->scriptEnd);
+    Layer_PrepareScriptHost(layer);
     layer->effectEnabled = s->effectEnabled;
     layer->effectRequested = s->effectRequested;
     layer->SetEffect(s->effect);

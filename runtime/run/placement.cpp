@@ -104,26 +104,47 @@ void DirectWalk(Placement& p) {
   }
 }
 
+// The instance asked about goes back where it was however the question ends:
+// a box computed for a place out of range raises. With a box kept, the box
+// computed there is undone as well.
+class AskedAt {
+ public:
+  explicit AskedAt(CInstance* self) : m_self(self), m_x(self->i_x), m_y(self->i_y) {}
+  ~AskedAt() {
+    m_self->SetPosition(m_x, m_y);
+    if (m_boxKept) std::copy(m_box, m_box + 4, m_self->i_bbox);
+  }
+  AskedAt(const AskedAt&) = delete;
+  AskedAt& operator=(const AskedAt&) = delete;
+  void KeepBox() {
+    std::copy(m_self->i_bbox, m_self->i_bbox + 4, m_box);
+    m_boxKept = true;
+  }
+
+ private:
+  CInstance* m_self;
+  float m_x, m_y;
+  float m_box[4] = {0, 0, 0, 0};
+  bool m_boxKept = false;
+};
+
 CInstance* PlaceTest(CInstance* self, int32_t target, CollisionList* list, float x, float y) {
   if (g_RunRoom == nullptr) return nullptr;
   const int32_t how = SpatialIndex_PrepareObject(target, nullptr);
   if (how == -1) return nullptr;
   Placement p{self, target, list, Mode::Place};
-  const float oldX = self->i_x, oldY = self->i_y;
   if (how == 1) {
     SpatialIndex_ProcessQueued();
     if ((self->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) self->ComputeBoundingBox(true);
-    float saved[4];
-    std::copy(self->i_bbox, self->i_bbox + 4, saved);
+    AskedAt asked(self);
+    asked.KeepBox();
     self->SetPosition(x, y);
     if ((self->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) self->ComputeBoundingBox(false);
     SearchAroundSelf(p);
-    self->SetPosition(oldX, oldY);
-    std::copy(saved, saved + 4, self->i_bbox);
   } else {
+    const AskedAt asked(self);
     self->SetPosition(x, y);
     DirectWalk(p);
-    self->SetPosition(oldX, oldY);
   }
   return list == nullptr ? p.result : nullptr;
 }
@@ -132,21 +153,20 @@ bool EmptyTest(CInstance* self, int32_t target, float x, float y) {
   if (g_RunRoom == nullptr) return true;
   const int32_t how = SpatialIndex_PrepareObject(target, nullptr);
   Placement p{self, target, nullptr, Mode::Empty};
-  const float oldX = self->i_x, oldY = self->i_y;
+  const AskedAt asked(self);
   if (how == 1) {
     SearchTreeAt(p, x, y);
   } else {
     self->SetPosition(x, y);
     DirectWalk(p);
   }
-  self->SetPosition(oldX, oldY);
   return !p.blocked;
 }
 
 bool FreeTest(CInstance* self, float x, float y) {
   if (g_RunRoom == nullptr) return true;
   Placement p{self, kTargetAll, nullptr, Mode::Free};
-  const float oldX = self->i_x, oldY = self->i_y;
+  const AskedAt asked(self);
   if (!g_RollbackManagedChecks) {
     SearchTreeAt(p, x, y);
   } else {
@@ -163,7 +183,6 @@ bool FreeTest(CInstance* self, float x, float y) {
       return true;
     });
   }
-  self->SetPosition(oldX, oldY);
   return !p.blocked;
 }
 

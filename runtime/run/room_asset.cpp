@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runtime/platform/real_to_int.h"
 #include "runtime/io/gui_display.h"
@@ -401,19 +402,46 @@ void Instance_ResetIdCounters() {
 
 int32_t CRoom::AddInstanceEntry(int32_t object, int32_t x, int32_t y) {
   const int32_t old = instanceEntries != nullptr ? instanceEntries->count : 0;
-  auto** grown = static_cast<RoomInstanceEntry**>(
-      MemoryManager::Alloc(sizeof(RoomInstanceEntry*) * size_t(old + 1), kRoomTag, __LINE__, true));
+  // The room's own entries stay where they are: only the pointer array grows.
+  // Entries in the game data or in another room's record are copied, once.
+  const bool own = instanceEntries != nullptr && instanceEntries->ownsEntries && !entriesShared;
+  // Each block is held until the entry is in place: a failed allocation (raised,
+  // or null when the error is swallowed) leaves the room as it was.
+  struct Blocks {
+    std::vector<void*> held;
+    ~Blocks() {
+      for (void* b : held) MemoryManager::Free(b);
+    }
+    void* Take(size_t size, bool clear) {
+      held.reserve(held.size() + 1);
+      void* b = MemoryManager::Alloc(size, kRoomTag, __LINE__, clear);
+      if (b != nullptr) held.push_back(b);
+      return b;
+    }
+  } blocks;
+  auto** grown = static_cast<RoomInstanceEntry**>(blocks.Take(sizeof(RoomInstanceEntry*) * size_t(old + 1), true));
+  auto* entry = static_cast<RoomInstanceEntry*>(blocks.Take(sizeof(RoomInstanceEntry), true));
+  if (grown == nullptr || entry == nullptr) return -1;
   for (int32_t i = 0; i < old; ++i) {
-    grown[i] = static_cast<RoomInstanceEntry*>(MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, false));
+    if (own) {
+      grown[i] = instanceEntries->entries[i];
+      continue;
+    }
+    grown[i] = static_cast<RoomInstanceEntry*>(blocks.Take(sizeof(RoomInstanceEntry), false));
+    if (grown[i] == nullptr) return -1;
     *grown[i] = *instanceEntries->entries[i];
   }
-  ClearInstanceEntries();
-  instanceEntries = new RoomInstanceEntries();
-  instanceEntries->ownsEntries = true;
+  if (own) {
+    MemoryManager::Free(instanceEntries->entries);
+  } else {
+    ClearInstanceEntries();
+    instanceEntries = new RoomInstanceEntries();
+    instanceEntries->ownsEntries = true;
+  }
+  blocks.held.clear();
   instanceEntries->entries = grown;
   ownsRecord = ownsRecord || sourceRecord == nullptr;
   instanceEntries->count = old;
-  auto* entry = static_cast<RoomInstanceEntry*>(MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, true));
   entry->id = Instance_NextId();
   entry->object = object;
   entry->x = x;

@@ -223,6 +223,7 @@ void Room_Draw() {
   d.viewportScaleX = d.viewportScaleY = 1.0f;
   const float window[4] = {0, 0, float(ww), float(wh)};
   const bool cleared = Room_PreDrawPass(window, 8, 76, room->displayClear);
+  Run_ProcessDeferred();
   bool deferredClear = false;
   if (room->displayClear && !cleared) {
     if (g_ApplicationSurfaceInUse) {
@@ -252,6 +253,7 @@ void Room_Draw() {
   d.viewportScaleX = d.viewportScaleY = 1.0f;
   if (deferredClear) GR_Draw_Clear(ClearColour());
   Room_LayerEventPass(window, 8, 77, kLayerMaskRoomAndView);
+  Run_ProcessDeferred();
   d.viewportScaleX = sx;
   d.viewportScaleY = sy;
   GR_SetDepth(0);

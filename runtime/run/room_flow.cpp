@@ -356,8 +356,10 @@ bool Run_ApplyRoomChange() {
       Run_End();
       // The restarted game learns of the pads already attached.
       Gamepad_AnnounceAll();
-      Run_Init(true);
+      // The debugger's breakpoints are armed again before the restarted game's
+      // first room runs any code.
       if (g_RunGameRestartedHook != nullptr) g_RunGameRestartedHook();
+      Run_Init(true);
       return false;
     default:
       Room_Switch(g_NewRoom);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/debug/overlay/debug_overlay.h"
@@ -222,11 +223,12 @@ void Run_MouseEvents() {
     }
   }
   // Enter and leave: states first (each instance once), then the two event passes.
-  std::vector<CInstance*> seen;
+  // A set: an instance with both events is met twice, and looking it up in a
+  // list would cost the square of the instance count.
+  std::unordered_set<const CInstance*> seen;
   for (int32_t number : {10, 11}) {
     Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
-      if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
-      seen.push_back(i);
+      if (!seen.insert(i).second) return;
       const uint16_t s = ContainsMouse(i) ? 1 : 2;
       const uint16_t previous = i->i_mousestate & 3;
       i->i_mousestate = uint16_t(s | ((previous ^ s) << 2));

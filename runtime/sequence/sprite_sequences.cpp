@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/platform/real_to_int.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/seqn_reader.h"
@@ -42,7 +43,9 @@ bool HeadForImage(const CSequence* sequence, float index, float* head, float* wr
   if (track == nullptr) return false;
   const std::vector<Keyframe*>& keys = track->keyframeStore->keyframes;
   const float w = Math_FModPositive(index, float(keys.size()));
-  size_t whole = size_t(w);
+  // An index that is no number (or an infinity, which wraps to none) saturates
+  // to the first key rather than reaching a size_t.
+  size_t whole = size_t(std::max<int64_t>(Real_ToInt64(w), 0));
   if (whole >= keys.size()) whole = keys.size() - 1;  // rounding at the top end
   *head = keys[whole]->frame + (w - float(whole)) * keys[whole]->length;
   *wrapped = w;

@@ -10,6 +10,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/tile_bound.h"
 #include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
 
@@ -209,25 +210,35 @@ bool CNineSliceData::Layout(const CSprite* s, int32_t frame, float width, float 
   // The part of the frame that has pixels on the page.
   const float x0 = e->xOffset, x1 = float(e->xOffset) + float(std::max<int16_t>(e->cropWidth, 1));
   const float y0 = e->yOffset, y1 = float(e->yOffset) + float(std::max<int16_t>(e->cropHeight, 1));
-  std::vector<Span> xs, ys;
+  // Every cell's spans first: their product is the quad count, bounded by what
+  // the target can show before any quad is made.
+  std::vector<Span> xs[9], ys[9];
+  double quads = 0;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       const int32_t mode = CellMode(tilemode, r, c);
+      std::vector<Span>& cx = xs[3 * r + c];
+      std::vector<Span>& cy = ys[3 * r + c];
       if (mode == NINESLICE_HIDE) continue;
-      Span sx1, sy1;
       if (mode == NINESLICE_STRETCH) {
+        Span sx1, sy1;
         if (!StretchSpan(cols.d[c], cols.d[c + 1], cols.s[c], cols.s[c + 1], x0, x1, &sx1)) continue;
         if (!StretchSpan(rows.d[r], rows.d[r + 1], rows.s[r], rows.s[r + 1], y0, y1, &sy1)) continue;
-        xs.assign(1, sx1);
-        ys.assign(1, sy1);
+        cx.assign(1, sx1);
+        cy.assign(1, sy1);
       } else {
-        TileSpans(mode, cols.d[c], cols.d[c + 1], cols.s[c], cols.s[c + 1], x0, x1, &xs);
-        TileSpans(mode, rows.d[r], rows.d[r + 1], rows.s[r], rows.s[r + 1], y0, y1, &ys);
+        TileSpans(mode, cols.d[c], cols.d[c + 1], cols.s[c], cols.s[c + 1], x0, x1, &cx);
+        TileSpans(mode, rows.d[r], rows.d[r + 1], rows.s[r], rows.s[r + 1], y0, y1, &cy);
       }
-      for (const Span& v : ys) {
-        for (const Span& u : xs) {
-          out->push_back(NineSliceQuad{u.d0 * sx, v.d0 * sy, u.d1 * sx, v.d1 * sy, u.s0, v.s0, u.s1, v.s1});
-        }
+      quads += double(cx.size()) * double(cy.size());
+    }
+  }
+  if (!GR_TilesFitTarget(quads, "Nine-slice drawing")) return false;
+  out->reserve(size_t(quads));
+  for (int cell = 0; cell < 9; ++cell) {
+    for (const Span& v : ys[cell]) {
+      for (const Span& u : xs[cell]) {
+        out->push_back(NineSliceQuad{u.d0 * sx, v.d0 * sy, u.d1 * sx, v.d1 * sy, u.s0, v.s0, u.s1, v.s1});
       }
     }
   }

@@ -65,8 +65,9 @@ class CNineSliceData : public QkObjectBase {
   void Draw(uint32_t colour, int32_t frame, const CSprite* sprite, bool originIgnored, float x, float y,
             float width, float height, float angle, float alpha);
 
-  // The quads of a frame laid out at (signed) size; false when the sprite has
-  // no such frame. Tests and the cache both build from this.
+  // The quads of a frame laid out at (signed) size; false (and no quads) when
+  // the sprite has no such frame, or when the layout would make more quads
+  // than the current target can show. Tests and the cache both build from this.
   bool Layout(const CSprite* sprite, int32_t frame, float width, float height,
               std::vector<NineSliceQuad>* out) const;
 

@@ -28,6 +28,17 @@ class CSkeletonSprite;
 class CSkeletonInstance;
 class Sprite_GCProxy;
 class CSequence;
+struct ChunkBudget;
+
+// Where a SPRT record is read from: the game data block (records, texts and page
+// entries lie anywhere in it), the chunk's budget for what the records make, and
+// the record's name text.
+struct SpriteRecordContext {
+  const uint8_t* block;
+  size_t blockSize;
+  ChunkBudget* budget;
+  const char* name;
+};
 
 // Sprite kinds and collision kinds.
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_SWF = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_SVG = 3 };
@@ -202,6 +213,11 @@ class CSprite {
                      size_t* used = nullptr);
   bool LoadVectorSVG(const uint8_t* payload, size_t length, int32_t originX, int32_t originY, int32_t version,
                      std::string* error, size_t* used = nullptr);
+  // The SPRT record at `record` (an offset into the block) read into this
+  // sprite, cleared first; false when the record is damaged.
+  bool LoadFromData(uint32_t record, const SpriteRecordContext& context);
+  // The vector kinds' bounding radius about the origin (vector_load.cpp).
+  void ComputeVectorBoundingRadius();
   // A ".qks" file (save area first, then the bundle) read as the animation
   // form; the sprite becomes a vector sprite when it reads.
   bool LoadVectorFile(const char* path, int32_t originX, int32_t originY);

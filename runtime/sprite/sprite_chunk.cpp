@@ -73,6 +73,7 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
     s->storedMaskCount = masks;
     s->separateMasks = masks == frames;
   }
+  s->ComputeBoundingRadius();
   return true;
 }
 
@@ -159,9 +160,31 @@ bool ReadSkeletonPayload(const RecordReader& r, uint64_t at, CSprite* s) {
   return true;
 }
 
-bool LoadRecord(const RecordReader& r, CSprite* s, const char* name) {
+// The attached sequence (after a word the record does not use); the sprite
+// takes its origin.
+bool ReadSequence(const RecordReader& r, uint32_t offset, CSprite* s) {
+  if (g_SpriteSequenceHooks.read == nullptr) return true;
+  s->sequence = uint64_t(offset) + 4 <= r.blockSize ? g_SpriteSequenceHooks.read(r.block, r.blockSize, offset + 4)
+                                                    : nullptr;
+  if (s->sequence == nullptr) return false;
+  if (g_SpriteSequenceHooks.origin != nullptr) {
+    float x = 0, y = 0;
+    g_SpriteSequenceHooks.origin(s->sequence, &x, &y);
+    s->originX = chunk_le::TruncF32(x);
+    s->originY = chunk_le::TruncF32(y);
+  }
+  return true;
+}
+
+}  // namespace
+
+SpriteSequenceHooks g_SpriteSequenceHooks;
+
+bool CSprite::LoadFromData(uint32_t record, const SpriteRecordContext& context) {
+  const RecordReader r{context.block, context.blockSize, record, context.budget};
+  CSprite* s = this;
   s->Clear();
-  s->name = name;  // the table's copy replaces it once the record is in
+  s->name = context.name;  // the table's copy replaces it once the record is in
   if (!r.Spend(kHeadSize)) return false;
   s->width = r.I32(4);
   s->height = r.I32(8);
@@ -181,44 +204,38 @@ bool LoadRecord(const RecordReader& r, CSprite* s, const char* name) {
   if (r.bad || s->width < 0 || s->height < 0 || s->bboxRight < s->bboxLeft || s->bboxBottom < s->bboxTop) {
     return false;
   }
-  bool ok = true;
   if (marker != kVersionedMarker) {
     s->kind = SPRITE_KIND_BITMAP;
-    ok = marker != 0 ? ReadBitmapPayload(r, 60, marker, s) : ReadBitmapPayload(r, 64, r.I32(60), s);
-  } else {
-    const int32_t version = std::max(r.I32(60), 1);
-    s->kind = r.I32(64);
-    s->playbackSpeed = r.F32(68);
-    s->playbackSpeedType = r.I32(72);
-    const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
-    const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
-    if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
-    const uint32_t sequence = version >= 2 ? r.U32(76) : 0;
-    if (sequence != 0 && g_SpriteSequenceHooks.read != nullptr) {
-      // A word the record does not use comes first.
-      s->sequence = uint64_t(sequence) + 4 <= r.blockSize ? g_SpriteSequenceHooks.read(r.block, r.blockSize, sequence + 4)
-                                                          : nullptr;
-      if (s->sequence == nullptr) return false;
-      if (g_SpriteSequenceHooks.origin != nullptr) {
-        float x = 0, y = 0;
-        g_SpriteSequenceHooks.origin(s->sequence, &x, &y);
-        s->originX = chunk_le::TruncF32(x);
-        s->originY = chunk_le::TruncF32(y);
-      }
-    }
-    s->frameCount = 0;
-    if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
-    if (s->kind == SPRITE_KIND_SKELETON) ok = ReadSkeletonPayload(r, payload, s);
-    if (s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG) ok = ReadVectorPayload(r, payload, s);
+    const bool ok = marker != 0 ? ReadBitmapPayload(r, 60, marker, s) : ReadBitmapPayload(r, 64, r.I32(60), s);
+    return ok && !r.bad;
   }
+  const int32_t version = std::max(r.I32(60), 1);
+  s->kind = r.I32(64);
+  s->playbackSpeed = r.F32(68);
+  s->playbackSpeedType = r.I32(72);
+  const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
+  const uint32_t sequence = version >= 2 ? r.U32(76) : 0;
+  const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
+  s->frameCount = 0;
+  // The payload is read with the head's origin; an attached sequence's replaces
+  // it after.
+  bool ok = true;
+  if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
+  if (s->kind == SPRITE_KIND_SKELETON) ok = ReadSkeletonPayload(r, payload, s);
+  if (s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG) ok = ReadVectorPayload(r, payload, s);
   if (!ok || r.bad) return false;
-  if (s->vector == nullptr) s->ComputeBoundingRadius();
-  return true;
+  if (sequence != 0) {
+    const int32_t headX = s->originX, headY = s->originY;
+    if (!ReadSequence(r, sequence, s)) return false;
+    // The radius culls the sprite where it is drawn: about the origin it draws with.
+    if (s->originX != headX || s->originY != headY) {
+      if (s->kind == SPRITE_KIND_BITMAP) s->ComputeBoundingRadius();
+      if (s->vector != nullptr) s->ComputeVectorBoundingRadius();
+    }
+  }
+  if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
+  return !r.bad;
 }
-
-}  // namespace
-
-SpriteSequenceHooks g_SpriteSequenceHooks;
 
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
@@ -235,10 +252,10 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
       r.damaged = true;
       break;
     }
-    RecordReader rec{block, blockSize, at, &budget};
+    const RecordReader rec{block, blockSize, at, &budget};
     CSprite* s = new CSprite();
     const char* name = names.Text(block, blockSize, rec.U32(0));
-    if (name == nullptr || !LoadRecord(rec, s, name)) {
+    if (name == nullptr || !s->LoadFromData(at, SpriteRecordContext{block, blockSize, &budget, name})) {
       g_Console->Output("SPRT: sprite record %u is damaged and was skipped\n", unsigned(i));
       delete s;
       r.damaged = true;

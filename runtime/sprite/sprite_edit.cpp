@@ -17,21 +17,30 @@ namespace {
 int32_t CopyTexture(int32_t id) {
   Texture* t = id >= 0 ? GR_Texture_GetDevice(id) : nullptr;
   if (t == nullptr) return -1;
-  uint8_t* pixels = Graphics::ReadTexturePixels(t, 0, 0, t->width, t->height);
+  // The whole image: a texture the texture scale reduced is read at full size.
+  int32_t w = 0, h = 0;
+  uint8_t* pixels = Graphics::ReadWholeTexturePixels(t, &w, &h);
   if (pixels == nullptr) return -1;
   const int32_t copy =
-      GR_Texture_CreateFromPixels(t->width, t->height, pixels, t->width * Graphics::BytesPerTexel(t->format) * t->height,
-                                  t->format, 0);
+      GR_Texture_CreateFromPixels(w, h, pixels, w * Graphics::BytesPerTexel(t->format) * h, t->format, 0);
   MemoryManager::Free(pixels);
   return copy;
 }
 
 // Frames kept only in textures (no bitmaps, entries of their own): copies of
 // the source's textures, and of its entries each naming the copy of its
-// texture, target rectangles scaled by (u, v).
+// texture, target rectangles scaled by (u, v). An entry on a page the source
+// does not hold in its own textures (a texture group's page) is on a copy of
+// that page as well: the copy must not draw nothing, nor lean on a page its
+// group may delete.
 void CopyTextureFrames(const CSprite& source, float u, float v, std::vector<int32_t>* textures,
                        std::vector<TPageEntry>* entries) {
-  const std::vector<int32_t> from = source.frameTextures;
+  std::vector<int32_t> from = source.frameTextures;
+  for (const TPageEntry& e : source.ownedEntries) {
+    if (e.texture >= 0 && std::find(from.begin(), from.end(), int32_t(e.texture)) == from.end()) {
+      from.push_back(e.texture);
+    }
+  }
   std::vector<int32_t> copies;
   for (int32_t id : from) copies.push_back(CopyTexture(id));
   for (TPageEntry e : source.ownedEntries) {
@@ -71,7 +80,7 @@ void CSprite::AssignFrom(const CSprite& source) {
   originY = source.originY;
   boundingRadius = source.boundingRadius;
   frameCount = source.frameCount;
-  separateMasks = source.separateMasks;
+  // The separate-masks flag stays this sprite's: its masks are made below.
   if (source.fromGameData) {
     // The pages stay the data file's: the copy shows the same entries, and
     // takes the bitmaps along when there are any, with no textures of its own.

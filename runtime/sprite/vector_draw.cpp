@@ -19,6 +19,7 @@
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/tile_bound.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/real_to_int.h"
 #include "runtime/sprite/sprite.h"
@@ -657,6 +658,8 @@ void DrawTiles(const CSprite* s, FrameDraw draw, int32_t frame, bool horizontal,
   float x0, y0;
   const int64_t columns = axis(horizontal, x, areaLeft, ox, tw, areaWidth, &x0);
   const int64_t rows = axis(vertical, y, areaTop, oy, th, areaHeight, &y0);
+  // Every tile is a whole frame of shapes: no more than the target can show.
+  if (!GR_TilesFitTarget(double(columns) * double(rows), "Tiled drawing")) return;
   for (int64_t r = 0; r < rows; ++r) {
     for (int64_t c = 0; c < columns; ++c) {
       (s->*draw)(frame, colour, float(s->originX), float(s->originY), x0 + float(c) * tw, y0 + float(r) * th, xs, ys,

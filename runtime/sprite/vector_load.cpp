@@ -278,7 +278,7 @@ void ApplyAlphaPlane(VectorBitmap* b, const uint8_t* alpha, size_t f) {
   packed.WriteInteger(int32_t(f));
   packed.Write(alpha, int64_t(f));
   packed.Seek(0, 0);
-  std::unique_ptr<CStream> plane(ZDecompressStream(&packed));
+  std::unique_ptr<CStream> plane(ZDecompressStream(&packed, int64_t(b->pixels.size())));
   if (plane == nullptr) return;
   const size_t count = std::min(b->pixels.size(), size_t(plane->GetSize()));
   const uint8_t* a = plane->GetData();
@@ -288,12 +288,13 @@ void ApplyAlphaPlane(VectorBitmap* b, const uint8_t* alpha, size_t f) {
 // Inline bitmap images by format: JPEG (with the payload's shared tables, whole,
 // or with a zlib alpha plane), PNG, GIF, 8-bit palette indices (rows padded to 4
 // bytes) and raw RGBA words. Anything else, or an image that does not decode,
-// keeps no pixels.
+// keeps no pixels. The encoded formats take their size from the image (the
+// decoders bound it); the stated size is only the palette and raw formats'.
 void VectorBitmap_Decode(VectorBitmap* b, int32_t format, int32_t width, int32_t height, const uint8_t* image, size_t n,
                   const uint8_t* alpha, size_t f, const uint8_t* palette, size_t paletteBytes,
                   const uint8_t* jpegTables, size_t tableBytes) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > (1 << 24)) return;
   b->pixels.clear();
+  if (format >= 5 && (width <= 0 || height <= 0)) return;
   if (format == 0 && jpegTables != nullptr) {
     const std::vector<uint8_t> joined = JoinJpeg(jpegTables, tableBytes, image, n);
     DecodeJpeg(b, joined.data(), joined.size());
@@ -367,6 +368,18 @@ int32_t CornerRadius(const CSprite* s, float l, float t, float r, float b, bool 
     for (float y : {t, b}) best = std::max(best, std::hypot(x - float(s->originX), y - float(s->originY)));
   }
   return chunk_le::TruncF32(ceil ? std::ceil(best) : best);  // the box may hold any floats
+}
+
+// About the origin: the animation form's box corners, or the farthest corner of
+// any shape of the shape-list form.
+int32_t VectorRadius(const CSprite* s, bool animation) {
+  if (animation) return CornerRadius(s, s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom, false);
+  int32_t radius = 0;
+  if (s->vector == nullptr) return radius;
+  for (const auto& shape : s->vector->shapes) {
+    radius = std::max(radius, CornerRadius(s, shape->minX, shape->minY, shape->maxX, shape->maxY, true));
+  }
+  return radius;
 }
 
 }  // namespace
@@ -493,8 +506,8 @@ bool CSprite::LoadVectorSWF(const uint8_t* data, size_t length, int32_t originX,
     if (error != nullptr) *error = p.Error();
     return false;
   }
-  s->boundingRadius = CornerRadius(s, s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom, false);
   s->vector = std::move(v);
+  s->boundingRadius = VectorRadius(s, true);
   return true;
 }
 
@@ -547,13 +560,13 @@ bool CSprite::LoadVectorSVG(const uint8_t* data, size_t length, int32_t originX,
     if (error != nullptr) *error = p.Error();
     return false;
   }
-  int32_t radius = 0;
-  for (const auto& shape : v->shapes) {
-    radius = std::max(radius, CornerRadius(s, shape->minX, shape->minY, shape->maxX, shape->maxY, true));
-  }
-  s->boundingRadius = radius;
   s->vector = std::move(v);
+  s->boundingRadius = VectorRadius(s, false);
   return true;
+}
+
+void CSprite::ComputeVectorBoundingRadius() {
+  if (kind == SPRITE_KIND_SWF || kind == SPRITE_KIND_SVG) boundingRadius = VectorRadius(this, kind == SPRITE_KIND_SWF);
 }
 
 uint32_t VectorGradient_Sample(const VectorFill& g, int32_t ratio) {

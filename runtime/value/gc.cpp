@@ -217,6 +217,7 @@ struct CollectorState {
   int64_t debt = 0;               // quota units the cycle's calls left unpaid
   int64_t cycleRegistrations = 0; // registrations when the cycle began
   int32_t liveEstimate = -1;      // survivors of the last old collection; -1 none yet
+  int64_t liveBytes = -1;         // bytes in use once the last old collection had freed its garbage; -1 none yet
   // The holder whose values marking is part way through: those below scanNext
   // have been looked at. Its value block (g_GCSlicedHolder is the same
   // object), or with scanMap set its variable map (g_GCSlicedMap; the map is
@@ -451,6 +452,28 @@ int64_t HeapBound() {
   return int64_t(double(g_C.liveEstimate) * (limit > 1.0 ? limit : 1.0)) + floor;
 }
 
+// The live level the bound in bytes is measured against: the memory
+// manager's bytes in use when a collection of the old generations has freed
+// its garbage itself (one that handed its frees to the GC thread still holds
+// them then). What is in use at the end of any other collection is never less
+// than what lives, so it can only lower the level; the first one gives the
+// first estimate.
+void NoteLiveBytes(int32_t m) {
+  const int64_t used = MemoryManager::GetBytesInUse();
+  if (g_C.liveBytes < 0 || (m >= 3 && !g_C.handOver) || used < g_C.liveBytes) g_C.liveBytes = used;
+}
+
+// The most bytes the memory manager may have in use before a call must end
+// its cycle whatever the time; INT64_MAX when there is no bound yet.
+int64_t ByteBound() {
+  const double limit = g_GCSettings.heapBytesGrowthLimit;
+  if (limit < 0 || g_C.liveBytes < 0) return INT64_MAX;
+  const int64_t floor = g_GCSettings.heapBytesGrowthFloor > 0 ? g_GCSettings.heapBytesGrowthFloor : 0;
+  return int64_t(double(g_C.liveBytes) * (limit > 1.0 ? limit : 1.0)) + floor;
+}
+
+bool PastByteBound() { return MemoryManager::GetBytesInUse() > ByteBound(); }
+
 void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
   GCGeneration& rec = g_GCGenerations[m];
   const int32_t marked = g_GCMarkedCount;
@@ -469,6 +492,7 @@ void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
     }
   }
   NoteSurvivors(m, marked);
+  NoteLiveBytes(m);
   rec.age = g_C.noteAge;
   rec.lastCollection = counter;
   rec.objectsTouched = marked;
@@ -847,14 +871,22 @@ int64_t CallQuota() {
 // 1/kPressureOver: at kPressureOver or above it is at the bound.
 constexpr int64_t kPressureOver = 1024;
 
-int64_t HeapPressure() {
-  const int64_t bound = HeapBound();
+// The garbage over the allowed garbage, of the live level, bound and amount in use.
+int64_t Pressure(int64_t live, int64_t bound, int64_t used) {
   if (bound == INT64_MAX) return 0;
-  const int64_t live = g_C.liveEstimate;
-  const int64_t garbage = int64_t(g_Table.count) - live;
+  const int64_t garbage = used - live;
   if (garbage <= 0) return 0;
   if (bound <= live) return kPressureOver;
-  return garbage * kPressureOver / (bound - live);
+  const int64_t allowed = bound - live;
+  return garbage >= allowed ? kPressureOver : int64_t(double(garbage) * kPressureOver / double(allowed));
+}
+
+int64_t BytePressure() { return Pressure(g_C.liveBytes, ByteBound(), MemoryManager::GetBytesInUse()); }
+
+// In objects or in bytes, whichever is nearer its bound.
+int64_t HeapPressure() {
+  const int64_t objects = Pressure(g_C.liveEstimate, HeapBound(), int64_t(g_Table.count));
+  return std::max(objects, BytePressure());
 }
 
 // When the quota stops: a pause stays under the pause limit (the rest is paid
@@ -1074,10 +1106,14 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
     // batch (garbage would pile up for as long as the thread lags): its frees
     // queue behind that batch. A full collection frees here and now, after
     // whatever was queued for the thread.
-    if (full) GC_DrainThread();
+    // Past the bound in bytes the garbage goes here and now too: the memory
+    // is back in this call, and the live level read at the cycle's end holds
+    // none of it.
+    const bool freeHere = full || BytePressure() >= kPressureOver;
+    if (freeHere) GC_DrainThread();
     g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested;
     g_GCCycleOldestGeneration = 5;
-    BeginSweep(full);
+    BeginSweep(freeHere);
   }
 
   const bool sweptAll = SweepStep(rec, slice);
@@ -1161,7 +1197,7 @@ void RunStep(bool full) {
     }
   }
   // Still past the garbage bound: what is left is the older generations'.
-  if (g_C.planned < 3 && int64_t(g_Table.count) > HeapBound()) g_C.planned = 3;
+  if (g_C.planned < 3 && (int64_t(g_Table.count) > HeapBound() || PastByteBound())) g_C.planned = 3;
   ++g_C.counter;
 }
 
@@ -1517,6 +1553,7 @@ void GC_ResetGenerations() {
   g_C.planned = 0;
   g_C.counter = 0;
   g_C.liveEstimate = -1;
+  g_C.liveBytes = -1;
   for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) ResetGenerationRecord(g_GCGenerations[i], i);
 }
 
@@ -1553,6 +1590,8 @@ void GC_EndLoading(QkObjectBase* globalObject) {
   }
   g_ThreadChecks = Thread_IsMainThread();
   if (StressFromEnvironment()) g_GCSettings.stress = true;
+  // The game's data is all there is yet: the first live level in bytes.
+  g_C.liveBytes = MemoryManager::GetBytesInUse();
   GC_StartThread();
 }
 
@@ -1579,6 +1618,11 @@ bool GC_CollectionCompleted() { return g_C.completed; }
 
 int64_t GC_HeapBound() {
   const int64_t bound = HeapBound();
+  return bound == INT64_MAX ? -1 : bound;
+}
+
+int64_t GC_ByteBound() {
+  const int64_t bound = ByteBound();
   return bound == INT64_MAX ? -1 : bound;
 }
 

@@ -136,8 +136,10 @@ TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
   for (const FallbackRow& row : rows) {
     auto [out, status] = RunCommand(std::string("env ") + row.environment + " " + tool + " " + row.options + " " + wav);
     EXPECT_EQ(status, 0) << row.name << "\n" << out;
-    EXPECT_NE(out.find(std::string("Audio output device: ") + row.chosen + "\n"), std::string::npos)
+    EXPECT_NE(out.find(std::string("Output device: ") + row.chosen + "\n"), std::string::npos)
         << row.name << "\n" << out;
+    // The library says only its two warnings and the note; the choice is the tool's own line.
+    EXPECT_EQ(out.find("Audio output device"), std::string::npos) << row.name << "\n" << out;
     EXPECT_EQ(out.find("Attempting to initialise fallback device.") != std::string::npos, row.firstWarning) << row.name;
     EXPECT_EQ(out.find("Falling back to dummy device.\nNote: No audio will be heard.\n") != std::string::npos,
               row.secondWarning)
@@ -157,7 +159,7 @@ TEST(OutputFallback, RefusedWavFileIsReportedAndNothingPlays) {
   auto [out, status] = RunCommand(std::string(ORV_BUILD_DIR) + "/orvolith-play-wav " + wav + " 2>&1");
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Invalid 'fmt' subchunk: Format is not uncompressed PCM"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Audio output device"), std::string::npos);
+  EXPECT_EQ(out.find("Output device"), std::string::npos);
   std::remove(wav.c_str());
   rmdir(dir.c_str());
 }
@@ -172,7 +174,7 @@ TEST(SystemOpenAL, MixedOutputReachesTheLibrarysWaveWriter) {
   auto [out, status] = RunCommand("env PULSE_SERVER=unix:/nonexistent ALSOFT_CONF=" + dir + "/alsoft.conf " +
                            std::string(ORV_BUILD_DIR) + "/orvolith-play-wav " + wav);
   ASSERT_EQ(status, 0) << out;
-  ASSERT_NE(out.find("Audio output device: system OpenAL"), std::string::npos) << out;
+  ASSERT_NE(out.find("Output device: system OpenAL"), std::string::npos) << out;
   std::ifstream file(dir + "/out.wav", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 44000u) << "the wave writer got too little";

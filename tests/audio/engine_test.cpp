@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio_fixture.h"
+#include "runtime/audio/device/output_device.h"
 #include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/engine/audio_input_registry.h"
 #include "runtime/audio/engine/end_of_playback.h"
@@ -42,24 +43,22 @@ TEST_F(EngineTest, OnlyOneEngineAndItsStates) {
 }
 
 // The output device's callback starts rendering on its own thread as soon as the
-// device opens (the open logs the device's name once it plays): the bus registry
-// it renders through and the engine it asks for the debug copy must exist by then.
+// device opens: the bus registry it renders through and the engine it asks for
+// the debug copy must exist by then.
 TEST(LibraryStart, WhatTheDeviceCallbackReadsExistsBeforeTheDeviceOpens) {
   struct Seen {
     int opens = 0;
     bool registry = false, engine = false;
   };
   static Seen seen;
-  static const QkALLoggerFunctions logger{[](int, const char* text) {
-    if (std::strncmp(text, "Audio output device: ", 21) != 0) return;
+  g_ALCdeviceOpenedHook = [](ALCdevice_struct*) {
     ++seen.opens;
     seen.registry = AudioBusRegistry_Get() != nullptr && AudioBusRegistry_Get()->GetMainBus() != nullptr;
     seen.engine = *AudioEngine_GetInstance() != nullptr;
-  }};
-  QkAL_SetLogger(&logger);
+  };
   ASSERT_EQ(QkAL_Init(), Ok);
   QkAL_Quit();
-  QkAL_SetLogger(nullptr);
+  g_ALCdeviceOpenedHook = nullptr;
   ASSERT_EQ(seen.opens, 1);
   EXPECT_TRUE(seen.registry);
   EXPECT_TRUE(seen.engine);

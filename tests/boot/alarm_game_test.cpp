@@ -37,6 +37,7 @@ std::vector<uint8_t> AlarmGame() {
 }
 
 TEST(AlarmGame, TheAlarmSetByTheGameFiresOnItsThirdFrame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
   TempDir dir("orv_alarm");
   ASSERT_FALSE(dir.Path().empty());
   const std::string game = dir.Path() + "/alarm.orv";

@@ -58,7 +58,6 @@ TEST(AreaTable, EveryAreaThatStartsOrLoadsShutsDown) {
 class AreaPass : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("DISPLAY", "", 1);
     g_CommandLine.headless = true;
     CompiledCode_SetModule(bootgames::Module());
     m_file = bootgames::GameA();

@@ -234,10 +234,11 @@ inline void AppendToLog(const char* text) { std::fputs(text, LogFile()); }
 }  // namespace detail
 
 // Runs Runner_Main with `args` in a child process (the runner owns every global of
-// the process), with this module's code installed and its console written to a
-// file under `dir`. The child ends through the runner's own exit path, so the leak
-// checker of a sanitizer build runs on it; its findings end up in the log.
-inline RunnerRun RunRunner(const std::string& dir, const std::vector<std::string>& args, bool window) {
+// the process), with this module's code installed, its console written to a file
+// under `dir` and its window on the test display. The child ends through the
+// runner's own exit path, so the leak checker of a sanitizer build runs on it; its
+// findings end up in the log.
+inline RunnerRun RunRunner(const std::string& dir, const std::vector<std::string>& args) {
   static int runs = 0;
   const std::string logPath = dir + "/run" + std::to_string(++runs) + ".log";
   std::fflush(nullptr);
@@ -248,7 +249,6 @@ inline RunnerRun RunRunner(const std::string& dir, const std::vector<std::string
     ::dup2(::open("/dev/null", O_WRONLY), 1);
     detail::LogFile() = ::fdopen(::dup(fd), "w");
     std::setvbuf(detail::LogFile(), nullptr, _IONBF, 0);
-    if (!window) ::setenv("DISPLAY", "", 1);
     g_ConsoleLogHook = detail::AppendToLog;
     CompiledCode_SetModule(Module());
     std::vector<std::string> copies{"orvolith"};

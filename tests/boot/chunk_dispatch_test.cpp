@@ -419,6 +419,7 @@ TEST(RunnerProgram, StartsOnABuiltFileAndFailsOnAMissingOne) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   auto run = [&](const std::string& game, std::string* output) { return RunProgram("-headless -game " + game, output); };
   if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
   std::string out;
   EXPECT_EQ(run(root + "/game.unx", &out), 0) << out;
   EXPECT_NE(out.find("QkC lookup took"), std::string::npos) << out;

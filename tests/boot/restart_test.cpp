@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/audio/device/pulse_connection.h"
 #include "tests/boot/boot_games.h"
+#include "tests/boot/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,16 +23,23 @@ using bootgames::WriteFile;
 class Restart : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The runner's window opens on the test display, -headless or not.
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
+    // The runner runs in a fork of this process, which must hold no PulseAudio
+    // connection of its own (an earlier test's game in this process): the child
+    // cannot use or end a connection whose thread stayed behind. ctest runs the
+    // suite in a process of its own.
+    if (PulseAudio_IsReady()) GTEST_SKIP() << "this process holds a PulseAudio connection a forked runner cannot share";
     m_dir = m_temp.Path();
     ASSERT_FALSE(m_dir.empty());
     m_a = WriteFile(m_dir + "/a.unx", bootgames::GameA());
     m_b = WriteFile(m_dir + "/b.unx", bootgames::GameB());
   }
 
-  RunnerRun Run(const std::vector<std::string>& args, bool window = false) {
+  RunnerRun Run(const std::vector<std::string>& args) {
     std::vector<std::string> all{"-headless"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunRunner(m_dir, all, window);
+    return RunRunner(m_dir, all);
   }
 
   TempDir m_temp{"orv_restart"};
@@ -79,18 +88,6 @@ TEST_F(Restart, TwoGamesInOneProcessStartAsEachAlone) {
   const RunnerRun ba = Run({"-game", m_b, "-exit", m_a});
   EXPECT_EQ(ba.status, 0) << ba.log;
   EXPECT_EQ(ba.lines, Joined(b.lines, a.lines)) << ba.log;
-}
-
-TEST_F(Restart, TwoGamesInOneProcessWithAWindow) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') GTEST_SKIP() << "no X display";
-  const RunnerRun a = Run({"-game", m_a}, true);
-  const RunnerRun b = Run({"-game", m_b}, true);
-  ASSERT_EQ(a.status, 0) << a.log;
-  ASSERT_EQ(b.status, 0) << b.log;
-  const RunnerRun ab = Run({"-game", m_a, "-exit", m_b}, true);
-  EXPECT_EQ(ab.status, 0) << ab.log;
-  EXPECT_EQ(ab.lines, Joined(a.lines, b.lines)) << ab.log;
 }
 
 // A game without a header after one with a caption: the caption of the first

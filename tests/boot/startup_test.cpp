@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/command_line_apply.h"
 #include "runtime/boot/init_functions.h"
 #include "runtime/boot/startup.h"
 #include "runtime/builtins/builtin_families.h"
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/store_flag.h"
+#include "runtime/debug/debugger_link.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -174,6 +176,7 @@ TEST(StartUp, ReleaseModeIsKept) {
 class StartUpPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
     ASSERT_FALSE(m_temp.Path().empty());
     m_dir = m_temp.Path();
     m_game = WriteGame(m_dir, "StartTest", 320, 240);
@@ -181,7 +184,6 @@ class StartUpPassTest : public ::testing::Test {
 
   // In the child: one pass, its trace in g_startupLog.
   void RunPass(bool failGraphics) {
-    setenv("DISPLAY", "", 1);
     Console_EnableDebugOutput();
     g_ConsoleLogHook = CaptureStartupLog;
     Runner_ParseCommandLine(("-headless -trace -game " + m_game).c_str());
@@ -212,6 +214,30 @@ TEST_F(StartUpPassTest, TraceFollowsItsOrder) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The start-up's remote-interface step is its trace alone: a run that asks for
+// the debugger link ("-debugger") has none made by the start-up's steps.
+TEST_F(StartUpPassTest, TheRemoteInterfaceStepOnlyTraces) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Console_EnableDebugOutput();
+        g_ConsoleLogHook = CaptureStartupLog;
+        Runner_ParseCommandLine(("-headless -trace -debugger -game " + m_game).c_str());
+        Boot_ApplyCommandLine();
+        LoadSave_SetBundleRoot((m_dir + "/").c_str());
+        Runner_EarlyInit();
+        Runner_StartUp();
+        bool ok = DebugLink_Server() == nullptr &&
+                  g_startupLog.find("Debug Init Remote Interface\nVM Init\n") != std::string::npos &&
+                  g_startupLog.find("Trying debugger server port") == std::string::npos;
+        if (!ok) std::fprintf(stderr, "%s\n", g_startupLog.c_str());
+        Runner_EndGame();
+        Runner_Shutdown();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -220,6 +246,7 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
         RunPass(true);
         bool ok = g_startupLog.find("Init Graphics\nGR_D3D_Init()\n") != std::string::npos &&
                   g_startupLog.find("Tileset_InitTextures()") == std::string::npos &&
+                  g_startupLog.find("Failed to start the graphics device") == std::string::npos &&
                   g_startupLog.find("IO Init") == std::string::npos && g_startupLog.find("Run_Start") == std::string::npos &&
                   !g_GameRunning && Runner_StartFailed();
         if (!ok) std::fprintf(stderr, "%s\n", g_startupLog.c_str());
@@ -233,6 +260,7 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
 
 TEST(RunnerProgram, RunsABuiltGameThenTheExitGameInTheSameProcess) {
   if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
   char pattern[] = "/tmp/orv_runner.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
@@ -240,9 +268,6 @@ TEST(RunnerProgram, RunsABuiltGameThenTheExitGameInTheSameProcess) {
   const std::string second = WriteGame(dir, "SecondGame", 200, 100);
   std::ofstream(dir + "/options.ini") << "[Linux]\nDisplayName=Options Caption\n";
 
-  // With an X display the window opens; without one the runner goes on headless.
-  const char* display = std::getenv("DISPLAY");
-  const bool windowed = display != nullptr && display[0] != '\0';
   std::string out;
   const int status = RunProgram("-headless -trace -wallpaper -debugoutput " + dir + "/debug.txt -game " + first +
                                     " -exit " + second,
@@ -254,13 +279,28 @@ TEST(RunnerProgram, RunsABuiltGameThenTheExitGameInTheSameProcess) {
   EXPECT_TRUE(InOrder(out, {"Script_Free called with 1 and global 1\n", "RunnerLoadGame: " + second,
                             "Do The Work\n", "Run_Start\n", "Script_Free called with 1 and global 1\n"}));
   EXPECT_EQ(out.find("Unable to find function"), std::string::npos) << out;
-  if (windowed) {
-    EXPECT_NE(out.find("CreateDesktopWindow 320,240"), std::string::npos) << out;
-    EXPECT_NE(out.find("CreateDesktopWindow 200,100"), std::string::npos) << out;
-  } else {
-    EXPECT_NE(out.find("No X display: running headless without a window"), std::string::npos) << out;
-  }
+  // -headless or not, each game opens its window.
+  EXPECT_NE(out.find("CreateDesktopWindow 320,240"), std::string::npos) << out;
+  EXPECT_NE(out.find("CreateDesktopWindow 200,100"), std::string::npos) << out;
   fs::remove_all(dir);
+}
+
+// Without a display the runner ends at its window, -headless or not: the X
+// display's message and status 1, and no game starts.
+TEST(RunnerProgram, WithoutADisplayTheRunnerEndsAtItsWindow) {
+  if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";
+  TempDir dir("orv_runner_nodisplay");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string game = WriteGame(dir.Path(), "NoDisplay", 320, 240);
+  for (const char* switches : {"-headless ", ""}) {
+    SCOPED_TRACE(switches);
+    std::string out;
+    const int status = RunProgram(std::string(switches) + "-trace -game " + game, &out, "env -u DISPLAY ");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("Cannot open X Display\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("No X display"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Run_Start"), std::string::npos) << out;
+  }
 }
 
 // The top-level window (or a child of one) whose name is `name`, or 0.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/boot/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/builder/builder.h"
 
@@ -52,7 +53,7 @@ bool DirectoryExists(const std::string& path) {
 // The runner as a child process with its standard output and error on a pipe.
 class RunnerProcess {
  public:
-  RunnerProcess(const std::vector<std::string>& args, bool window) {
+  explicit RunnerProcess(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     std::string exe = std::string(ORV_BUILD_DIR) + "/orvolith";
@@ -66,7 +67,6 @@ class RunnerProcess {
       ::dup2(fds[1], 2);
       ::close(fds[0]);
       ::close(fds[1]);
-      if (!window) ::setenv("DISPLAY", "", 1);
       ::execv(exe.c_str(), argv.data());
       ::_exit(127);
     }
@@ -138,29 +138,26 @@ class RunnerProcess {
 };
 
 TEST(StopSignal, EndsTheGameThroughItsShutdownAndLeavesNoTemporaryDirectory) {
+  // The runner's window opens on the test display, -headless or not.
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test-env)";
   struct Case {
     const char* name;
     int signal;
-    bool window;
     bool exitGame;  // a second game named with -exit, which must not start
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, false, false},
-      {"SIGINT", SIGINT, false, false},
-      {"SIGTERM with -exit", SIGTERM, false, true},
-      {"SIGINT with a window", SIGINT, true, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM with -exit", SIGTERM, true},
   };
   TempDir temp("orv_stop");
   const std::string game = temp.Path() + "/endless.unx";
   WriteBytes(game, EndlessGame("StopSignal"));
-  const char* display = std::getenv("DISPLAY");
-  const bool haveDisplay = display != nullptr && display[0] != '\0';
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.window && !haveDisplay) continue;
     std::vector<std::string> args{"-headless", "-game", game};
     if (c.exitGame) args.insert(args.end(), {"-exit", game});
-    RunnerProcess runner(args, c.window);
+    RunnerProcess runner(args);
     ASSERT_TRUE(runner.Started());
     // Generous: a loaded machine may take long to start a sanitizer build.
     const std::string tempDir = runner.WaitForLine("temp: ", std::chrono::seconds(120));

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -42,12 +44,24 @@ bool TickUntil(const std::function<bool()>& done) {
 // The debugger program's side: a plain socket speaking the login and packets.
 class DebuggerClient {
  public:
-  explicit DebuggerClient(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+  // Connected when the system completes the connection within connectMs (a
+  // link whose queue is full never does).
+  explicit DebuggerClient(int port, int connectMs = 5000) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      m_connected = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{m_fd, POLLOUT, 0};
+      int error = -1;
+      socklen_t size = sizeof error;
+      m_connected = poll(&p, 1, connectMs) == 1 && getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                    error == 0;
+    }
+    const int flags = fcntl(m_fd, F_GETFL, 0);
+    fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   ~DebuggerClient() { Close(); }
   bool connected() const { return m_connected; }

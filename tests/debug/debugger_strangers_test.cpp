@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "debugger_client.h"
 #include "runtime/net/qk_server.h"
@@ -84,6 +86,78 @@ void HoldSilentConnections(int port, int count) {
   }
 }
 
+// Opens connections, never more than eight at once and at most 4,000 a
+// second (the flood that kept a debugger out made 1,600 a second), each
+// without waiting: it is closed as soon as it is connected, or after 5 ms.
+void FloodConnections(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fds[8];
+  std::chrono::steady_clock::time_point opened[8];
+  for (int& fd : fds) fd = -1;
+  const auto start = std::chrono::steady_clock::now();
+  for (long count = 0;;) {
+    pollfd p[8];
+    const auto now = std::chrono::steady_clock::now();
+    const long allowed = long(std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() / 250);
+    int used = 0;
+    for (int i = 0; i < 8; i++) {
+      if (fds[i] < 0 && count < allowed) {
+        fds[i] = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fds[i], reinterpret_cast<sockaddr*>(&a), sizeof a);
+        opened[i] = now;
+        count++;
+      }
+      if (fds[i] >= 0) p[used++] = {fds[i], POLLOUT, 0};
+    }
+    poll(p, nfds_t(used), 1);
+    const auto after = std::chrono::steady_clock::now();
+    for (int i = 0, e = 0; i < 8; i++) {
+      if (fds[i] < 0) continue;
+      const pollfd& entry = p[e++];
+      if ((entry.revents & (POLLOUT | POLLERR | POLLHUP)) == 0 && after - opened[i] < std::chrono::milliseconds(5)) continue;
+      close(fds[i]);
+      fds[i] = -1;
+    }
+  }
+}
+
+// The game's frames, sixty a second, on a thread of their own while the test
+// plays the debugger: how often the link is served is what a flood competes with.
+class GameFrames {
+ public:
+  GameFrames()
+      : m_thread([this] {
+          while (!m_stop.load()) {
+            Debug_Tick();
+            m_connected.store(Debug_IsConnected());
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+          }
+        }) {}
+  ~GameFrames() {
+    m_stop.store(true);
+    m_thread.join();
+  }
+  GameFrames(const GameFrames&) = delete;
+  GameFrames& operator=(const GameFrames&) = delete;
+  // Whether the link had a debugger at the last frame, waiting up to `within`.
+  bool Connected(bool wanted, std::chrono::milliseconds within) const {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (m_connected.load() != wanted) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_connected{false};
+  std::thread m_thread;
+};
+
 class DebuggerStrangers : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,12 +184,35 @@ TEST_F(DebuggerStrangers, SilentConnectionsDoNotKeepTheDebuggerOut) {
       const auto started = std::chrono::steady_clock::now();
       DebuggerClient client(port);
       ASSERT_TRUE(client.connected());
-      ASSERT_TRUE(client.Login()) << console.text.substr(console.text.size() > 2000 ? console.text.size() - 2000 : 0);
+      { const bool ok = client.Login(); if (!ok) { FILE* f = fopen("/tmp/hostile_console.txt", "w"); fputs(console.text.c_str(), f); fclose(f); } ASSERT_TRUE(ok); }
       ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
       client.Close();
       ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
     }
+  }
+}
+
+// Another program opens connections as fast as it can: the link takes them
+// all each frame, so the system's queue never fills, and the user's debugger
+// attaches within two seconds, every time.
+TEST_F(DebuggerStrangers, AConnectionFloodDoesNotKeepTheDebuggerOut) {
+  Stranger flood([&] { FloodConnections(port); });
+  ASSERT_TRUE(flood.running());
+  GameFrames frames;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int attempt = 0; attempt < 5; attempt++) {
+    SCOPED_TRACE(attempt);
+    const auto started = std::chrono::steady_clock::now();
+    DebuggerClient client(port, 2000);
+    EXPECT_TRUE(client.connected()) << "no connection within 2 s";
+    if (!client.connected()) continue;
+    ASSERT_TRUE(client.Login(false));
+    const auto left = std::chrono::milliseconds(2000) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(frames.Connected(true, std::max(left, std::chrono::milliseconds(0)))) << "not attached within 2 s";
+    client.Close();
+    ASSERT_TRUE(frames.Connected(false, std::chrono::seconds(5)));
   }
 }
 

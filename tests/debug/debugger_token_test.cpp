@@ -65,28 +65,36 @@ class DebuggerToken : public ::testing::Test {
  protected:
   void TearDown() override { DebugLink_Stop(); }
   TempDir temporary{"orv_token"};
+  TempDir home{"orv_home"};
   EnvironmentScope tmp{"TMPDIR", temporary.Path()};
+  EnvironmentScope homeVariable{"HOME", home.Path()};
+  EnvironmentScope cache{"XDG_CACHE_HOME", home.Path() + "/cache"};
   CaptureConsole console;
 };
 
 TEST_F(DebuggerToken, ItLivesInADirectoryOfTheUsersAlone) {
   ASSERT_FALSE(temporary.Path().empty());
+  ASSERT_FALSE(home.Path().empty());
   TempDir runtime("orv_runtime");  // made 0700, as a session's runtime directory is
   TempDir open("orv_open");
   chmod(open.Path().c_str(), 0755);
-  const std::string fallback = temporary.Path() + "/orvolith-debugger-" + Uid();
+  const std::string inCache = home.Path() + "/cache/orvolith-debugger";
   const struct {
     const char* name;
     std::optional<std::string> runtimeDirectory;
+    std::optional<std::string> cacheDirectory;
     std::string expectedDirectory;
   } cases[] = {
-      {"no runtime directory", std::nullopt, fallback},
-      {"the session's runtime directory", runtime.Path(), runtime.Path()},
-      {"a runtime directory others may enter", open.Path(), fallback},
+      {"no runtime directory", std::nullopt, home.Path() + "/cache", inCache},
+      {"no runtime directory and no cache directory named", std::nullopt, std::nullopt,
+       home.Path() + "/.cache/orvolith-debugger"},
+      {"the session's runtime directory", runtime.Path(), home.Path() + "/cache", runtime.Path()},
+      {"a runtime directory others may enter", open.Path(), home.Path() + "/cache", inCache},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EnvironmentScope xdg("XDG_RUNTIME_DIR", c.runtimeDirectory);
+    EnvironmentScope xdgCache("XDG_CACHE_HOME", c.cacheDirectory);
     const int port = FreePort();
     ASSERT_TRUE(DebugLink_Start(port, false));
     const std::string path = DebugToken_Path(port);
@@ -106,13 +114,42 @@ TEST_F(DebuggerToken, ItLivesInADirectoryOfTheUsersAlone) {
   }
 }
 
-// Another user who made the directory's name first gets nothing: the game
-// leaves no token there and prints none, and the debugger reads nothing there.
-TEST_F(DebuggerToken, AnotherUsersPlaceUnderItsNameIsRefused) {
+// Another user who makes the old shared names first (a directory, or a link)
+// changes nothing: the token lives in the user's home, where nobody else can
+// make anything, and the debugger logs in.
+TEST_F(DebuggerToken, ASharedTemporaryPlaceTakenFirstKeepsNoDebuggerOut) {
   EnvironmentScope xdg("XDG_RUNTIME_DIR", std::nullopt);
   const std::string squatted = temporary.Path() + "/orvolith-debugger-" + Uid();
   const int port = FreePort();
   Squat(squatted, true);
+  Squat(squatted + "/orvolith-debugger-" + Uid() + "-" + std::to_string(port) + ".token", false);
+  ASSERT_TRUE(DebugLink_Start(port, false));
+  EXPECT_EQ(console.text.find("no debugger can log in"), std::string::npos) << console.text;
+  EXPECT_EQ(DebugToken_Path(port).rfind(home.Path() + "/cache/orvolith-debugger/", 0), 0u) << DebugToken_Path(port);
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  EXPECT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+}
+
+// A place under the token directory's name that is not this user's alone is
+// refused (only this user could have made it there; it stands for a home
+// shared by mistake): the game leaves no token there and prints none, and the
+// debugger reads nothing there. The user's own directory left open to others
+// is closed first.
+TEST_F(DebuggerToken, AnotherUsersPlaceUnderItsNameIsRefused) {
+  EnvironmentScope xdg("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string squatted = home.Path() + "/cache/orvolith-debugger";
+  mkdir((home.Path() + "/cache").c_str(), 0700);
+  const int port = FreePort();
+  Squat(squatted, true);
+  if (!MayActAsAnotherUser()) {
+    // Here the place is this user's own: it is closed and used.
+    ASSERT_TRUE(DebugLink_Start(port, false));
+    struct stat st {};
+    ASSERT_EQ(lstat(squatted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    GTEST_SKIP() << "another user's place needs a test that may act as another user";
+  }
   Squat(squatted + "/orvolith-debugger-" + Uid() + "-" + std::to_string(port) + ".token", false);
   ASSERT_TRUE(DebugLink_Start(port, false));
   EXPECT_NE(console.text.find("no debugger can log in"), std::string::npos) << console.text;

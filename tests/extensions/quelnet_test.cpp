@@ -4,6 +4,7 @@
 // reset and polling with nothing waiting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -331,6 +332,42 @@ TEST_F(QuelnetTest, ScriptedCases) {
     lib.reset();
     Defaults();
   }
+}
+
+// A server that sends without end cannot hold a round of polls (the game's
+// frame): a round ends after 1024 events, and the next round takes on, until
+// every message has come.
+TEST_F(QuelnetTest, ARoundOfPollsTakesABoundedNumberOfEvents) {
+  orvtest::LoopbackServer server;
+  ASSERT_EQ(lib.connect("127.0.0.1", server.port()), 1.0);
+  ASSERT_TRUE(server.Accept(3000));
+  Bytes welcome;
+  quelnet::AppendWelcome(welcome, {uint32_t(quelnet::kTransportVersion), kToken, 0});
+  server.Write(welcome);
+  ASSERT_EQ(PollUntilEvent(), kOpened);
+  // A megabyte of clock messages, more than one read takes.
+  const Bytes one = Frame(FrameType::Reliable, kClock);
+  const int count = int((1 << 20) / one.size());
+  Bytes all;
+  for (int i = 0; i < count; ++i) all.insert(all.end(), one.begin(), one.end());
+  std::thread writer([&] { server.Write(all); });
+  int got = 0, rounds = 0, longest = 0;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (got < count && Clock::now() < until) {
+    int round = 0;
+    for (int e = PollOnce(); e != kNone; e = PollOnce()) {
+      ASSERT_EQ(e, kReliable);
+      ++round;
+    }
+    got += round;
+    longest = std::max(longest, round);
+    if (round > 0) ++rounds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writer.join();
+  EXPECT_EQ(got, count);
+  EXPECT_GT(rounds, 1);
+  EXPECT_EQ(longest, 1024);
 }
 
 TEST_F(QuelnetTest, RefusesToStartWithoutAUsableAddress) {

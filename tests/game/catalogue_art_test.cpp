@@ -416,6 +416,58 @@ TEST(EffectArt, TheEffectTablesPicturesAreFadingFlashesNotSquares) {
   EXPECT_GE(ColoursShown(TheBuilder().sprite(627).frames.front(), PaletteColours(4)).size(), 2u);
 }
 
+// What the attacks and the slowed players show over the characters: the Tails
+// shot and its breaking, the black ring and the slow marker are pictures of what
+// they are, clear at their corners (no square or disc over a character), the
+// shot growing with its charge and its sparks fading; the shot and the ring keep
+// the whole frame as the box they take their hits and touches with.
+TEST(EffectArt, TheAttacksPicturesShowWhatTheyAreAndLetTheCharactersThrough) {
+  const auto ink = [](const orvbuild::Image& img) {
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) sum += img.at(x, y)[3];
+    return sum;
+  };
+  const struct {
+    int sprite;
+    bool wholeBox;
+    int grows;  // 1: later frames hold more light, -1: less, 0: either
+  } kCases[] = {{829, true, 1}, {830, true, -1}, {831, true, -1}, {832, true, -1}, {833, true, -1},
+                {834, true, -1}, {134, true, 0},  {426, false, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sprite);
+    const orvbuild::Sprite& s = TheBuilder().sprite(c.sprite);
+    ASSERT_FALSE(s.frames.empty());
+    for (const orvbuild::Image& f : s.frames) {
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{f.width - 1, 0}, std::pair{0, f.height - 1},
+                          std::pair{f.width - 1, f.height - 1}})
+        EXPECT_EQ(f.alpha(x, y), 0) << x << ", " << y;
+      EXPECT_GT(ink(f), 0);
+    }
+    if (c.grows > 0) EXPECT_GT(ink(s.frames.back()), ink(s.frames.front()));
+    if (c.grows < 0) EXPECT_LT(ink(s.frames.back()), ink(s.frames[1]));
+    if (c.wholeBox) EXPECT_EQ(s.bbox_mode, gamedata::BBOX_FULL_IMAGE);
+  }
+  // The black ring's hole shows what is behind it.
+  EXPECT_EQ(TheBuilder().sprite(134).frames.front().alpha(16, 16), 0);
+}
+
+// The mark over a taken survivor's lobby icon says "taken" on a red band: red
+// and white both, wide enough to cross the icon.
+TEST(LobbyArt, TheTakenMarkIsARedBandSayingTaken) {
+  const orvbuild::Image& mark = TheBuilder().sprite(531).frames.front();
+  int red = 0, white = 0;
+  for (int y = 0; y < mark.height; ++y)
+    for (int x = 0; x < mark.width; ++x) {
+      const uint8_t* p = mark.at(x, y);
+      red += p[3] == 255 && p[0] > 150 && p[1] < 60 && p[2] < 60;
+      white += p[3] == 255 && p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  EXPECT_GE(mark.width, 32);
+  EXPECT_GT(red, mark.width * mark.height / 3);
+  EXPECT_GT(white, 20);
+}
+
 // ---- ground -----------------------------------------------------------------
 
 // The terrain objects' own sprites, each against the solid block's, compared at

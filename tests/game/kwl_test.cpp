@@ -1,10 +1,13 @@
 // The façade compiled game code is written against (game/kwl): comparisons with
 // the script's epsilon, stores of each kind, the paths to a target's instances,
 // names resolved at load, and error reports that point at the game's source.
+#include <malloc.h>
+
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
@@ -302,6 +305,31 @@ TEST_F(KwlTest, AHandleMadeAfterTheLinkStopsTheProgramNamingIt) {
   EXPECT_DEATH(kwl::Var("kwl_made_too_late"), "\"kwl_made_too_late\" was first used after the game's code was linked");
   // A name the lists already hold is fine at any time.
   EXPECT_EQ(kwl::Var("gspd").id(), kwl::kVar<"gspd">.id());
+}
+
+// Bytes the process holds from the C allocator, small blocks and mapped ones.
+size_t KwlHeldBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// A call with more arguments than the stack list holds keeps its list on the
+// heap; a builtin that raises must not leave it there.
+TEST_F(KwlTest, ACallWithManyArgumentsThatRaisesKeepsNothing) {
+  CInstance* self = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  std::vector<Value> values(100000, Value(1.0));
+  values[0] = Value("not a list");
+  const auto raise = [&] {
+    return RaisedErrorOf([&] {
+      kwl::Frame frame("kwl test", self, self);
+      kwl::CallWith(kwl::kFn<"ds_list_add">, values.data(), int(values.size()));
+    });
+  };
+  EXPECT_NE(raise(), "");
+  const size_t before = KwlHeldBytes();
+  for (int i = 0; i < 40; ++i) raise();
+  // 40 lists of 100,000 pointers would be 32 MB.
+  EXPECT_LT(KwlHeldBytes(), before + (8u << 20));
 }
 
 // A row of the script table that no code is written for.

@@ -11,15 +11,19 @@
 #include "gfx_test_support.h"
 #include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_helpers.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
+#include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
 #include "runtime/script/code_error.h"
@@ -144,6 +148,96 @@ TEST_F(GLTest, AQuadOnAHalfPixelShowsEveryTexelOnce) {
     EXPECT_EQ(Pixel(left + 6, 41), kBlack);
   }
   GR_Texture_Free(id);
+}
+
+// Point sampling, a picture placed on whole pixels of the target: each texel
+// lands on its own pixels whatever the matrices (a zoomed view, a large world
+// scale), the edges exactly where the picture starts and ends.
+TEST_F(GLTest, AQuadOnWholePixelsLandsOnThemUnderEveryTransform) {
+  constexpr uint32_t kColumns[6] = {kRed, kGreen, kBlue, kWhite, 0xFF00FFFFu, 0xFFFF00FFu};
+  uint32_t texels[6 * 2];
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) texels[y * 6 + x] = kColumns[x];
+  const int32_t id = GR_Texture_CreateFromPixels(6, 2, texels, sizeof texels, kSurfaceRGBA8, 0);
+  ASSERT_GE(id, 0);
+  g_States.SetSamplerState(0, kSS_MagFilter, 0);
+  float identity[16], scaled[16];
+  Matrix_BuildIdentity(identity);
+  const struct {
+    const char* what;
+    float view;   // the view's size over the window's
+    float world;  // the world matrix's scale
+    float x, y;   // where the picture is drawn, in world units
+    int left, top, texel;  // where it lands on the window and a texel's size there
+  } cases[] = {
+      {"plain view", 1, 1, 100, 40, 100, 40, 1},
+      {"view zoomed twice", 0.5f, 1, 50, 20, 100, 40, 2},
+      {"view zoomed twice, on a half world unit", 0.5f, 1, 50.5f, 20.5f, 101, 41, 2},
+      {"world scaled by 40", 1, 40, 1, 1, 40, 40, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GR_D3D_SetView(0, 0, kWidth * c.view, kHeight * c.view, 0);
+    std::memcpy(scaled, identity, sizeof scaled);
+    scaled[0] = scaled[5] = c.world;
+    GR_SetMatrix(kMatrixWorld, scaled);
+    GR_Draw_Clear(kBlack);
+    ASSERT_TRUE(GR_Texture_Draw(id, 0xFFFFFF, 0, 0, c.x, c.y, 1, 1, 0.0f, 1.0f));
+    Graphics::Flush();
+    const int row = c.top + c.texel / 2;
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(Pixel(c.left + k * c.texel, row), kColumns[k]) << "texel " << k << " first pixel";
+      EXPECT_EQ(Pixel(c.left + (k + 1) * c.texel - 1, row), kColumns[k]) << "texel " << k << " last pixel";
+    }
+    EXPECT_EQ(Pixel(c.left - 1, row), kBlack);
+    EXPECT_EQ(Pixel(c.left + 6 * c.texel, row), kBlack);
+    EXPECT_EQ(Pixel(c.left, c.top - 1), kBlack);
+    EXPECT_EQ(Pixel(c.left, c.top), kColumns[0]);
+    EXPECT_EQ(Pixel(c.left, c.top + 2 * c.texel - 1), kColumns[0]);
+    EXPECT_EQ(Pixel(c.left, c.top + 2 * c.texel), kBlack);
+  }
+  GR_SetMatrix(kMatrixWorld, identity);
+  GR_Texture_Free(id);
+}
+
+// The orthographic view of a rectangle shows it the way up the view of the
+// room does, on the back buffer and on a surface alike.
+TEST_F(GLTest, AnOrthographicViewShowsTheRectangleTheWayUpTheRoomViewDoes) {
+  const int32_t surface = GR_Surface_Create(64, 32, -1, kSurfaceRGBA8);
+  ASSERT_GE(surface, 0);
+  for (bool onSurface : {false, true}) {
+    SCOPED_TRACE(onSurface ? "surface" : "back buffer");
+    std::vector<uint32_t> rows[2];
+    for (int form = 0; form < 2; ++form) {
+      if (onSurface) GR_Surface_SetTarget(0, surface, -1);
+      if (form == 0) {
+        GR_D3D_SetView(0, 0, 64, 32, 0);
+      } else {
+        GR_SetOrthoView(0, 0, 64, 32, 0);
+      }
+      GR_Draw_Clear(kBlack);
+      SolidQuad(0, 0, 64, 8, kRed);  // the top quarter
+      Graphics::Flush();
+      for (int y : onSurface ? std::vector<int>{2, 29} : std::vector<int>{10, kHeight - 10}) {
+        uint32_t p = 0;
+        if (onSurface) {
+          uint8_t* px = GR_Surface_Screenshot_Part(surface, 10, y, 1, 1);
+          ASSERT_NE(px, nullptr);
+          std::memcpy(&p, px, 4);
+          MemoryManager::Free(px);
+        } else {
+          p = Pixel(10, y);
+        }
+        rows[form].push_back(p);
+      }
+      if (onSurface) GR_Surface_ResetTarget();
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    if (!onSurface) {
+      EXPECT_EQ(rows[1], (std::vector<uint32_t>{kRed, kBlack}));
+    }
+  }
+  GR_Surface_Free(surface, true);
 }
 
 // A texture read from the game data points into the data block. Whether the
@@ -467,7 +561,8 @@ TEST_F(GLTest, AWholeTextureTilesTheRegionFromTheWrappedPosition) {
   GR_Texture_Free(texture);
 }
 
-// However large the numbers, a tiled draw lays a bounded number of tiles: one
+// However large the numbers, a tiled draw lays no more tiles than about one a
+// pixel of its target: one of a pixel over the whole target draws whole, one
 // that would lay more refuses, says so and draws nothing.
 TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
   const int32_t texture = FourColourTexture();
@@ -481,7 +576,9 @@ TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
   } cases[] = {
       {"entry tiles of 0.26 over the view", false, 0, 0.13f, 0, true},
       {"entry tiles of 0.0004 over the view", false, 0, 0.0002f, 0, true},
-      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, false},
+      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, true},
+      {"entry tiles of 1 over the view", false, 0, 0.5f, 0, false},
+      {"whole tiles of 1 over 320 x 320", true, 0, 0.5f, float(kWidth), false},
       {"whole tiles of 1 over 1100 x 1100", true, 0, 0.5f, 1100, true},
       {"whole tiles of 1 over 1e6 x 1e6", true, 0, 0.5f, 1e6f, true},
       {"whole tiles past every integer", true, 0, 1e30f, 1e6f, false},

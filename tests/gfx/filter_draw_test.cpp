@@ -18,6 +18,7 @@
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
@@ -140,6 +141,23 @@ TEST_F(FilterDrawTest, FullScreenFilterRedrawsTheCurrentSurface) {
   const int32_t pooled = EffectSurfaces_Count();
   swap->LayerEnd(8, 0);
   EXPECT_EQ(EffectSurfaces_Count(), pooled);
+}
+
+// With point sampling (interpolation off) the filter's whole-target quads land
+// exactly on the target: every pixel up to the far edges is filtered, none is
+// left of the frame before.
+TEST_F(FilterDrawTest, AFullScreenFilterUnderPointSamplingCoversTheWholeTarget) {
+  FilterHost* swap = Filter(Effect("filter_swap"));
+  ASSERT_NE(swap, nullptr);
+  g_States.SetSamplerState(0, kSS_MagFilter, 0);
+  constexpr int kW = 256, kH = 128;
+  const int32_t s = Surface(kW, kH, 0xFF0000FFu);  // red
+  GR_Surface_SetTarget(0, s, -1);
+  swap->LayerEnd(8, 0);
+  GR_Surface_ResetTarget();
+  for (int y : {0, 1, kH / 2, kH - 2, kH - 1}) {
+    for (int x : {0, 1, kW / 2, kW - 2, kW - 1}) EXPECT_EQ(SurfacePixel(s, x, y), 0x00FF00u) << x << "," << y;
+  }
 }
 
 // The offset is the view of the camera that drew the layer, read before the

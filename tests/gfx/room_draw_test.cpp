@@ -38,6 +38,7 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/gui_space.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/run/element_draw.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_effect_step.h"
@@ -339,6 +340,38 @@ TEST_F(RoomDrawTest, EveryPassRunsInItsOrderAndLayersFromDeepestToNearest) {
       "74:100002", "74:100003", "74:100001",  // GUI begin
       "64:100002", "64:100003", "64:100001",  // GUI
       "75:100002", "75:100003", "75:100001",  // GUI end
+  };
+  EXPECT_EQ(Trace().lines, expected);
+}
+
+// What the pre-draw and post-draw events queue (here a depth change) is applied
+// right after their pass, as after every other pass: the next pass meets the
+// instance on its new layer.
+TEST_F(RoomDrawTest, ChangesQueuedInPreDrawAndPostDrawApplyBeforeTheNextPass) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.place(0, 10, 10).layer = "Near";  // 100001
+  r.place(0, 20, 20).layer = "Far";   // 100002
+  r.add_layer("Near", 1, gamedata::LAYER_INSTANCES, -100);
+  r.add_layer("Far", 2, gamedata::LAYER_INSTANCES, 100);
+  Start(b);
+  const auto moveTo = [](float depth) {
+    return [depth](CInstance* self) {
+      if (self->i_id != 100001) return;
+      self->i_depth = depth;
+      Run_AddDepthChanged(self);
+    };
+  };
+  Trace().actions[76] = moveTo(200);   // behind Far
+  Trace().actions[77] = moveTo(-200);  // in front again
+  Draw();
+  const std::vector<std::string> expected = {
+      "76:100002", "76:100001",  // pre-draw
+      "72:100001", "72:100002",  // draw begin: moved behind
+      "0:100001",  "0:100002",   "73:100001", "73:100002",
+      "77:100001", "77:100002",  // post-draw
+      "74:100002", "74:100001",  // GUI begin: in front again
+      "64:100002", "64:100001", "75:100002", "75:100001",
   };
   EXPECT_EQ(Trace().lines, expected);
 }

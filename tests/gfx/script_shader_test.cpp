@@ -25,6 +25,8 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/struct.h"
 #include "script/script_test_support.h"
 #include "support/loaded_game.h"
 #include "support/raised_error.h"
@@ -251,6 +253,41 @@ TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {
   EXPECT_EQ(current.real, -1);
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(5); }), "Illegal shader handle");  // the count
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(-7); }), "Illegal shader handle");
+}
+
+// shader_set reads a shader reference: numbers and shader references name a
+// slot (out of range is Shader_Set's own error), any other type is refused.
+TEST_F(ScriptShaderTest, ShaderSetTakesAShaderReferenceOrANumber) {
+  const auto ref = [](int32_t tag, int32_t index) {
+    RValue v;
+    RValue_SetRef(&v, tag, index);
+    return v;
+  };
+  constexpr int32_t kShaderTag = 0x01000008, kBufferTag = 0x08000001;
+  Call("shader_set", {ref(kShaderTag, 3)});
+  EXPECT_EQ(Shader_GetApplied(), Shader_Get(3));
+  Call("shader_set", {Real(0)});
+  EXPECT_EQ(Shader_GetApplied(), Shader_Get(0));
+  const struct {
+    const char* what;
+    RValue arg;
+    const char* error;
+  } refused[] = {
+      {"sprite ref", ref(kRefTagSprite, 3), "shader_set argument 1 incorrect type (sprite) expecting a shader"},
+      {"buffer ref", ref(kBufferTag, 0), "shader_set argument 1 incorrect type (buffer) expecting a shader"},
+      {"undefined", script_test::Undef(), "shader_set argument 1 incorrect type (undefined) expecting a shader"},
+      {"struct", script_test::Obj(Struct_New()), "shader_set argument 1 incorrect type (struct) expecting a shader"},
+      {"shader ref past the table", ref(kShaderTag, 9), "Illegal shader handle"},
+  };
+  for (const auto& c : refused) {
+    RValue result, arg = c.arg;
+    RValue_SetUndefined(&result);
+    EXPECT_EQ(RaisedErrorOf([&] { Function_CallBuiltin(Function_FindBuiltin("shader_set"), result, nullptr, nullptr, 1, &arg); }),
+              c.error)
+        << c.what;
+    EXPECT_EQ(Shader_GetApplied(), Shader_Get(0)) << c.what;
+  }
+  Shader_Reset();
 }
 
 TEST_F(ScriptShaderTest, AShaderThatDoesNotCompileKeepsItsLogAndDrawsNothingOfItsOwn) {

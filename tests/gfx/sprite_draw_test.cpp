@@ -7,16 +7,22 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/primitives.h"
-#include "runtime/run/frame.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/frame.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_load.h"
 #include "runtime/sprite/vector_cache.h"
@@ -43,6 +49,7 @@ class SpriteDrawTest : public GLTest {
     VectorCache_Clear();
     VectorCache_SetLimit(33554432);
     g_VectorDraw.svgAntialias = false;
+    GR_Texture_SetGlobalScale(1);
     GLTest::TearDown();
   }
   // Sprite 0: an 8 x 8 frame in four coloured quadrants, origin at its centre.
@@ -82,6 +89,19 @@ class SpriteDrawTest : public GLTest {
     orvbuild::Sprite& vec = b.add_sprite(4, "spr_vector", 10, 10).origin(5, 5);
     vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kSpriteDrawRed));
     vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kSpriteDrawGreen));
+    // Sprite 5: two 16 x 16 frames, precise, with one mask stored for both: a
+    // green block at (2, 2)-(5, 5) in frame 0, a blue one at (10, 8)-(13, 11)
+    // in frame 1.
+    orvbuild::Image first(16, 16), second(16, 16);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        first.set(2 + x, 2 + y, kSpriteDrawGreen);
+        second.set(10 + x, 8 + y, kSpriteDrawBlue);
+      }
+    }
+    orvbuild::Sprite& two = b.add_sprite(5, "spr_two", 16, 16).precise();
+    two.frames = {first, second};
+    two.separate_masks = false;
     b.add_object(0, "obj_a");
     b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
     ASSERT_TRUE(m_game.Load(b.build()));
@@ -244,6 +264,55 @@ TEST_F(SpriteDrawTest, OffViewSpritesAreCulledUnlessCullingIsOff) {
   EXPECT_GT(drawsOf(-100, 1), 0);
 }
 
+// A sprite with a sequence of its own takes the sequence's origin (its payload
+// read with the head's), draws about it and is culled by a radius about it: a
+// bitmap and a shape-list sprite whose heads say the centre and whose sequences
+// say the top-left corner.
+TEST_F(SpriteDrawTest, ASpriteWithItsOwnSequenceDrawsAboutTheSequencesOrigin) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SpriteSequenceOrigin";
+  orvbuild::Image red(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) red.set(x, y, kSpriteDrawRed);
+  }
+  orvbuild::SeqSequence corner;
+  corner.name = "own";
+  b.add_sprite(0, "spr_bitmap", 8, 8).origin(4, 4).frames.push_back(red);
+  b.sprite(0).sequence = corner;
+  orvbuild::Sprite& vec = b.add_sprite(1, "spr_shapes", 10, 10).origin(5, 5);
+  vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kSpriteDrawRed));
+  vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kSpriteDrawGreen));
+  vec.sequence = corner;
+  b.add_object(0, "obj_a");
+  b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  const struct {
+    int index;
+    int frames, radius, side;  // the radius about the corner: ceil of the far corner's distance
+  } cases[] = {{0, 1, 12, 8}, {1, 2, 15, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const CSprite* s = Sprite_Get(c.index);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->sequence, nullptr);
+    EXPECT_EQ(s->frameCount, c.frames);
+    EXPECT_EQ(s->originX, 0);
+    EXPECT_EQ(s->originY, 0);
+    EXPECT_EQ(s->boundingRadius, c.radius);
+    GR_Draw_Clear(0xFF000000u);
+    s->Draw(0xFFFFFF, 0, 100, 60, 1, 1, 0, 1);
+    Graphics::Flush();
+    ExpectColours("drawn", {{100, 60, 255, 0, 0}, {99 + c.side, 59 + c.side, 255, 0, 0}, {99, 60, 0, 0, 0}, {100, 59, 0, 0, 0}});
+    // Its last column on the view's first: drawn, not culled.
+    gfxtest::InstallCounters();
+    gfxtest::g_calls.Reset();
+    s->Draw(0xFFFFFF, 0, float(1 - c.side), 60, 1, 1, 0, 1);
+    Graphics::Flush();
+    EXPECT_GT(gfxtest::g_calls.count[gfxtest::kDrawArrays], 0);
+    gfxtest::RemoveCounters();
+  }
+}
+
 TEST_F(SpriteDrawTest, NineSliceKeepsCornersAndStretchesTheRest) {
   Load();
   const CSprite* s = Sprite_Get(2);
@@ -389,6 +458,148 @@ TEST_F(SpriteDrawTest, MasksRemadeFromPixelsReadBackFromThePage) {
   EXPECT_FALSE(made.TestMaskPixel(mask, false, 11, 8));
 }
 
+// A copy of a sprite of the data file whose frames share one stored mask gets a
+// mask per frame from the pixels read back, and tests each frame against its own.
+TEST_F(SpriteDrawTest, ACopyOfASpriteWithOneStoredMaskTestsEachFrameAgainstItsOwn) {
+  Load();
+  const CSprite* source = Sprite_Get(5);
+  ASSERT_NE(source, nullptr);
+  ASSERT_FALSE(source->separateMasks);
+  const int32_t index = Sprite_Duplicate(5);
+  const CSprite* copy = Sprite_Get(index);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->ownedMasks.size(), 2u);
+  EXPECT_TRUE(copy->separateMasks);
+  const uint8_t* mask0 = copy->GetMaskData(0);
+  const uint8_t* mask1 = copy->GetMaskData(1);
+  EXPECT_TRUE(copy->TestMaskPixel(mask0, false, 3, 3));
+  EXPECT_FALSE(copy->TestMaskPixel(mask0, false, 11, 9));
+  EXPECT_TRUE(copy->TestMaskPixel(mask1, false, 11, 9));
+  EXPECT_FALSE(copy->TestMaskPixel(mask1, false, 3, 3));
+  EXPECT_TRUE(Sprite_Delete(index));
+}
+
+// Pages reduced by texture_global_scale(2) are read back from their full-size
+// images: the masks and copies made from the pixels are the frames' own. A
+// 32 x 32 page that may shrink, as a page of the data file: frame 0 at (0, 0)
+// with a green block at (2, 2)-(5, 5), frame 1 at (16, 16) with a blue block at
+// (10, 8)-(13, 11) of the frame.
+TEST_F(SpriteDrawTest, PixelsReadBackFromAReducedPageAreTheFramesOwn) {
+  GR_Texture_SetGlobalScale(2);
+  orvbuild::Image img(32, 32);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      img.set(2 + x, 2 + y, kSpriteDrawGreen);
+      img.set(26 + x, 24 + y, kSpriteDrawBlue);
+    }
+  }
+  const std::vector<uint8_t> png = orvbuild::EncodePng(img);
+  auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
+  std::memcpy(bytes, png.data(), png.size());
+  const int32_t page = GR_Texture_CreateFromTXTR(bytes, uint32_t(png.size()), 0, true);
+  ASSERT_GE(page, 0);
+  TPageEntry entries[2] = {{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)},
+                           {16, 16, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)}};
+  ASSERT_TRUE(GR_TPE_Draw_Simple(&entries[0], 50, 40));  // the page goes up, halved
+  Graphics::Flush();
+  ASSERT_EQ(GR_Texture_Get(page, false, false, false, true)->texture->width, 16);
+
+  const int32_t index = Sprite_New("spr_page");
+  CSprite* s = Sprite_Get(index);
+  s->width = s->height = 16;
+  s->frameCount = 2;
+  s->frameEntries = {&entries[0], &entries[1]};
+  // Precise masks remade from the frames' pixels on the page.
+  s->SetCollisionMask(true, SPRITE_BBOX_FULL_IMAGE, 0, 0, 0, 0, MASK_KIND_PRECISE, 0);
+  const auto expectBlocks = [](const CSprite* sprite, const char* what) {
+    for (int f = 0; f < 2; ++f) {
+      const uint8_t* mask = sprite->GetMaskData(f);
+      ASSERT_NE(mask, nullptr) << what;
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const bool solid = f == 0 ? x >= 2 && x < 6 && y >= 2 && y < 6 : x >= 10 && x < 14 && y >= 8 && y < 12;
+          EXPECT_EQ(sprite->TestMaskPixel(mask, false, float(x), float(y)), solid)
+              << what << " frame " << f << " at " << x << "," << y;
+        }
+      }
+    }
+  };
+  expectBlocks(s, "the page's sprite");
+  // A sprite edit: a copy of the frames as the data file's (the copy reads
+  // them back into frames of its own), with its masks.
+  s->fromGameData = true;
+  const int32_t copyIndex = Sprite_Duplicate(index);
+  const CSprite* copy = Sprite_Get(copyIndex);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->frameBitmaps.size(), 2u);
+  EXPECT_EQ(copy->frameBitmaps[1].Pixels()[9 * 16 + 11] >> 24, 0xFFu);
+  EXPECT_EQ(copy->frameBitmaps[1].Pixels()[3 * 16 + 3] >> 24, 0u);
+  EXPECT_EQ(copy->frameBitmaps[0].Pixels()[3 * 16 + 3] >> 24, 0xFFu);
+  expectBlocks(copy, "the copy");
+  s->frameEntries.clear();
+  EXPECT_TRUE(Sprite_Delete(copyIndex));
+  EXPECT_TRUE(Sprite_Delete(index));
+  GR_Texture_Free(page);
+}
+
+// A sprite kept in textures of its own is copied whole: a texture that
+// texture_global_scale(2) reduced on the device is read back at its full size,
+// so the copy's entries (in full-size texels) show the frames' own pixels. The
+// page as above, owned by the sprite.
+// A sprite kept in textures (no bitmaps) copies the pages its frames lie on: its
+// own (here one the texture scale reduced: the copy is of the whole image), or
+// one it does not own, as a texture group's sprite lies on the group's page.
+TEST_F(SpriteDrawTest, ACopyOfASpriteKeptInTexturesDrawsItsWholeFrames) {
+  const struct {
+    const char* what;
+    int32_t scale;
+    bool ownsPage;
+  } cases[] = {{"own page reduced", 2, true}, {"a page it does not own", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GR_Texture_SetGlobalScale(c.scale);
+    orvbuild::Image img(32, 32);
+    img.fill(2, 2, 6, 6, kSpriteDrawGreen);
+    img.fill(26, 24, 30, 28, kSpriteDrawBlue);
+    const std::vector<uint8_t> png = orvbuild::EncodePng(img);
+    auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
+    std::memcpy(bytes, png.data(), png.size());
+    const int32_t page = GR_Texture_CreateFromTXTR(bytes, uint32_t(png.size()), 0, true);
+    ASSERT_GE(page, 0);
+    ASSERT_TRUE(GR_Texture_GetDevice(page)->EnsureUploaded(0));
+    ASSERT_EQ(GR_Texture_GetDevice(page)->width, 32 / c.scale);
+
+    const int32_t index = Sprite_New("spr_textures");
+    CSprite* s = Sprite_Get(index);
+    s->width = s->height = 16;
+    s->frameCount = 2;
+    if (c.ownsPage) s->frameTextures = {page};
+    s->SetOwnedEntries({{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)},
+                        {16, 16, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)}});
+    // sprite_assign keeps the copied texture; sprite_duplicate then reads the
+    // copy's frames back into bitmaps of its own.
+    const int32_t assigned = Sprite_New("spr_assigned");
+    ASSERT_TRUE(Sprite_Assign(assigned, index));
+    for (const int32_t copyIndex : {assigned, Sprite_Duplicate(index)}) {
+      const CSprite* copy = Sprite_Get(copyIndex);
+      ASSERT_NE(copy, nullptr);
+      GR_Draw_Clear(0);
+      copy->Draw(0xFFFFFF, 0, 50, 40, 1, 1, 0, 1);
+      copy->Draw(0xFFFFFF, 1, 100, 40, 1, 1, 0, 1);
+      Graphics::Flush();
+      ExpectColours(copyIndex == assigned ? "assigned" : "duplicated", {{52, 42, 0, 255, 0},
+                                                                        {55, 45, 0, 255, 0},
+                                                                        {56, 46, 0, 0, 0},
+                                                                        {110, 48, 0, 0, 255},
+                                                                        {113, 51, 0, 0, 255},
+                                                                        {109, 48, 0, 0, 0}});
+      EXPECT_TRUE(Sprite_Delete(copyIndex));
+    }
+    EXPECT_TRUE(Sprite_Delete(index));
+    if (!c.ownsPage) GR_Texture_Free(page);
+  }
+}
+
 TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
   Load();
   const CSprite* s = Sprite_Get(4);
@@ -415,6 +626,33 @@ TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
                                                                      {196, 103, 0, 255, 0},
                                                                      {203, 96, 0, 0, 0}});
     EXPECT_EQ(VectorCache_EntryCount(), limit > 0 ? 2 : 0) << limit;
+  }
+}
+
+// Tiled vector frames draw a whole frame of shapes a tile: tiles far smaller
+// than a pixel over the area would be more than the target can show, and the
+// draw is refused, saying so; tiles of a few pixels cover it.
+TEST_F(SpriteDrawTest, TiledVectorFramesLayNoMoreTilesThanTheTargetCanShow) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  const struct {
+    const char* what;
+    float scale;
+    bool refused;
+  } cases[] = {{"tiles of 5 pixels", 0.5f, false}, {"tiles of a tenth of a pixel", 0.01f, true}};
+  for (const auto& c : cases) {
+    gfxtest::InstallCounters();
+    gfxtest::g_calls.Reset();
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    s->DrawTiled(true, true, 0xFFFFFF, 0, 0, 0, c.scale, c.scale, 0, 0, 64, 64, 1);
+    Graphics::Flush();
+    g_ConsoleLogHook = nullptr;
+    EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kDrawArrays] == 0, c.refused) << c.what;
+    EXPECT_EQ(gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos, c.refused)
+        << c.what << ": " << gfxtest::g_console;
+    gfxtest::RemoveCounters();
   }
 }
 

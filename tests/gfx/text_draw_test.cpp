@@ -10,6 +10,7 @@
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
@@ -160,6 +161,29 @@ TEST_F(TextDrawTest, AlignmentMovesTheBlockAsTheDrawFormsSay) {
   Graphics::Flush();
   EXPECT_EQ(Pixel(200, 70), kTextWhite);
   EXPECT_EQ(Pixel(200, 69), kTextBlack);
+}
+
+// Centred on an odd width (x the middle of 201 pixels) a line starts on a half
+// pixel: under point sampling each glyph still shows all its texels, four pixels
+// wide, none lost at an edge.
+TEST_F(TextDrawTest, ATextCentredOnAnOddWidthShowsEveryGlyphWhole) {
+  SquareFont();
+  GR_Draw_SetColour(0xFFFFFF);
+  g_States.SetSamplerState(0, kSS_MagFilter, 0);
+  GR_Text_SetAlign(1, 0);
+  GR_Text_Draw("aaa", -1, -1, 100.5f, 50);  // 15 wide, moved left by 7: from 93.5
+  Graphics::Flush();
+  for (int glyph = 0; glyph < 3; ++glyph) {
+    const int left = 93 + 5 * glyph;
+    SCOPED_TRACE(left);
+    for (int y = 50; y < 54; ++y) {
+      for (int x = left; x < left + 4; ++x) EXPECT_EQ(Pixel(x, y), kTextWhite) << x << "," << y;
+      EXPECT_EQ(Pixel(left + 4, y), kTextBlack) << y;
+    }
+    EXPECT_EQ(Pixel(left, 49), kTextBlack);
+    EXPECT_EQ(Pixel(left, 54), kTextBlack);
+  }
+  EXPECT_EQ(Pixel(92, 51), kTextBlack);
 }
 
 TEST_F(TextDrawTest, CornerColoursBlendAcrossTheLine) {

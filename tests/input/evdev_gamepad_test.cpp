@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,6 +168,38 @@ TEST(EvdevAxis, CalibrationScalesTheFullRange) {
   EXPECT_EQ(Evdev_CorrectAxis(uncalibrated, -70000), -32768);
 }
 
+// Ranges anywhere in the 32-bit field (a uinput device can report any): the
+// band's ends, min + max -/+ 2 x flat, are past 32 bits, and the result stays
+// within -32768..32767 (a range wider than 2^28 scales to 0, as the formula gives).
+TEST(EvdevAxis, CalibrationOfRangesAtTheEndsOfTheFieldStaysInRange) {
+  const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t minimum, maximum, flat, value, corrected;
+  } cases[] = {
+      {1 << 30, (1 << 30) + 65536, 0, (1 << 30) + 65536, 32767},  // the sum is past 2^31
+      {1 << 30, (1 << 30) + 65536, 0, 1 << 30, -32768},
+      {1 << 30, (1 << 30) + 65536, 0, (1 << 30) + 32768, 0},
+      {lo, lo + 65536, 0, lo, -32768},  // and below -2^31
+      {lo, lo + 65536, 0, lo + 65536, 32767},
+      {hi - 65536, hi, 4096, hi, 32767},
+      {hi - 65536, hi, 4096, hi - 65536, -32768},
+      {hi - 65536, hi, 4096, hi - 32768, 0},  // inside the flat band
+      {0, 1000, 1 << 30, 1000, 0},            // 2 x flat alone is past 2^31
+      {lo, hi, hi, hi, 0},
+      {lo, hi, lo, lo, 0},
+  };
+  for (const auto& c : cases) {
+    input_absinfo info{};
+    info.minimum = c.minimum;
+    info.maximum = c.maximum;
+    info.flat = c.flat;
+    const EvdevCalibration calibration = Evdev_Calibrate(info);
+    EXPECT_TRUE(calibration.used);
+    EXPECT_EQ(Evdev_CorrectAxis(calibration, c.value), c.corrected)
+        << c.minimum << ".." << c.maximum << " flat " << c.flat << " at " << c.value;
+  }
+}
+
 TEST(EvdevGuid, VendorProductVersionOrName) {
   input_id id{3, 0x045e, 0x028e, 0x0114};
   uint8_t guid[16];
@@ -198,7 +231,7 @@ TEST_F(EvdevTest, UnmappedPadReportsRawButtonsAxesAndHats) {
   ASSERT_TRUE(pad->IsConnected());
   EXPECT_EQ(Http_QueueCount(), 1);  // "gamepad discovered"
   EXPECT_STREQ(pad->GetGUID(), "03000000341200000100000011010000");
-  EXPECT_STREQ(pad->GetDescription(), "");  // only a mapping names a pad
+  EXPECT_STREQ(pad->GetDescription(), "Test Pad");  // no mapping: the device's own name
   EXPECT_EQ(pad->ButtonCount(), 3);
   EXPECT_TRUE(pad->ButtonDown(1));  // buttons in code order: SOUTH, EAST, START
   EXPECT_TRUE(pad->ButtonPressed(1));
@@ -213,12 +246,13 @@ TEST_F(EvdevTest, UnmappedPadReportsRawButtonsAxesAndHats) {
   EXPECT_EQ(pad->HatValue(0), 1);
 }
 
-// A pad is described when it connects, by its mapping's name only: before its
-// first update no slot has a description, and a pad without a mapping keeps the
-// slot's (here the empty one it started with), not its device's name.
-TEST_F(EvdevTest, APadIsDescribedByItsMappingWhenItConnects) {
+// Enumeration describes the slot: the mapping's name, else the device's, before
+// the pad's first update connects it; a slot without a device has no description.
+TEST_F(EvdevTest, EnumerationDescribesTheSlotBeforeItConnects) {
   Plug(0, Pad(0x0001));
-  Plug(2, Pad(0x0002));
+  FakeDevice named = Pad(0x0002);
+  named.name = "Named By Its Mapping";
+  Plug(2, named);
   GamepadMapping_Add(
       GamepadMapping_Parse("03000000341200000200000011010000,Mapped Pad,a:b1,b:b0,leftx:a0,platform:Linux"));
   Gamepad_InitLinux();
@@ -226,20 +260,22 @@ TEST_F(EvdevTest, APadIsDescribedByItsMappingWhenItConnects) {
     int slot;
     bool connects;
     const char* description;
-  } cases[] = {{0, true, ""}, {2, true, "Mapped Pad"}, {1, false, ""}};
+  } cases[] = {{0, true, "Test Pad"}, {2, true, "Mapped Pad"}, {1, false, ""}};
   for (const auto& c : cases) {
     CGamepad* pad = Gamepad_Get(c.slot);
     ASSERT_NE(pad, nullptr);
     EXPECT_FALSE(pad->IsConnected()) << c.slot;
-    EXPECT_STREQ(pad->GetDescription(), "") << c.slot;
-    EXPECT_EQ(pad->ButtonCount(), 0) << c.slot;
+    EXPECT_STREQ(pad->GetDescription(), c.description) << c.slot;
+    EXPECT_EQ(pad->ButtonCount(), 0) << c.slot;  // counts show once connected
   }
+  EXPECT_EQ(Http_QueueCount(), 0);
   Gamepad_Update();
   for (const auto& c : cases) {
     CGamepad* pad = Gamepad_Get(c.slot);
     EXPECT_EQ(pad->IsConnected(), c.connects) << c.slot;
     EXPECT_STREQ(pad->GetDescription(), c.description) << c.slot;
   }
+  EXPECT_EQ(Gamepad_Get(0)->ButtonCount(), 3);
 }
 
 TEST_F(EvdevTest, MappedPadReportsStandardButtonsThenUnusedOnes) {

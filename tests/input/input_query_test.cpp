@@ -5,11 +5,7 @@
 
 #include "../run/run_fixture.h"
 #include "runtime/input/input_query.h"
-#include "runtime/platform/os_services.h"
-#include "runtime/value/function_registry.h"
 #include "runtime/value/string_helpers.h"
-
-#include <unistd.h>
 
 using runtest::RunTrace;
 
@@ -70,31 +66,6 @@ TEST_F(InputQuery, MessagesShowOneAtATimeAndAnswerInCallOrder) {
   EXPECT_EQ(seen[0].numbers["status"], 1);
   EXPECT_TRUE(seen[0].texts.empty()) << "a message map holds only id and status";
   EXPECT_EQ(Http_QueueCount(), 0);
-}
-
-// A link no program on the machine can open is not dropped in silence: the
-// player gets a message saying so (a machine that has the opener is not one to
-// try this on).
-TEST_F(InputQuery, ALinkNoProgramCanOpenIsSaidInAMessage) {
-  if (access(Platform_URLOpenerProgram(), X_OK) == 0) GTEST_SKIP() << "this machine opens links";
-  const char* name = nullptr;
-  BuiltinFn urlOpen = nullptr;
-  int32_t argc = 0;
-  Function_GetBuiltin(Function_FindBuiltin("url_open"), &name, &urlOpen, &argc);
-  ASSERT_NE(urlOpen, nullptr);
-  const int32_t before = Http_QueueCount();
-  RValue result, url;
-  RValue_SetUndefined(&result);
-  RValue_SetString(&url, "https://example.com/club");
-  urlOpen(result, nullptr, nullptr, 1, &url);
-  RValue_Free(&url);
-  EXPECT_EQ(Http_QueueCount(), before + 1);
-  const int32_t shown = InputQuery_ShownId();
-  ASSERT_GE(shown, 0);
-  InputQuery_Complete(shown, 1, "OK");
-  Run_HttpAsyncEvents();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].id, shown);
 }
 
 TEST_F(InputQuery, AnswersMakeTheMapsOfTheirKinds) {

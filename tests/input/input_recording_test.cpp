@@ -258,7 +258,13 @@ TEST_F(Recording, DamagedRecordingsAreRefusedWithTheirReason) {
       {"not compressed", "hello", "not a complete compressed recording"},
       {"cut before the header ends", Pack(OneFrame(20833, 1, mouse).substr(0, 40)), "too short for a header"},
       {"another version", Pack(OneFrame(20832, 1, mouse)), "Version mismatch in input playback 20832 to 20833 \n"},
-      {"unknown flags", Pack(OneFrame(20833, 9, mouse)), "unknown flags 9"},
+      {"a typed-text change larger than the string",
+       Pack(OneFrame(20833, kRecordKeyboard, [] {
+         std::vector<int32_t> keys(4 + 768 + 3, 0);
+         keys[3] = 1025;
+         return keys;
+       }())),
+       "a typed-text change of 1025 in frame 0"},
       {"a frame cut short", Pack(OneFrame(20833, 1, std::vector<int32_t>(mouse.begin(), mouse.end() - 1))),
        "fewer frames than its count says"},
       {"a flag of 7", Pack(OneFrame(20833, 1, badFlag)), "a mouse flag that is neither 0 nor 1 in frame 0"},
@@ -275,6 +281,124 @@ TEST_F(Recording, DamagedRecordingsAreRefusedWithTheirReason) {
   }
   const std::string good = Pack(OneFrame(20833, 1, mouse));
   EXPECT_TRUE(g_InputRecorder.LoadBytes(reinterpret_cast<const uint8_t*>(good.data()), good.size(), "good.dat"));
+}
+
+// Whatever the recorder was asked to record and whatever the game did to the
+// typed text, what it saved loads and plays back: the same steps, then one end
+// event.
+TEST_F(Recording, TheRecordersOwnRecordingsLoadAndPlayBack) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    const char* startText;  // keyboard_string when recording starts
+    // Between steps: what the player or the game does before step `step`.
+    void (*act)(int step);
+  };
+  const auto typeAndClear = [](int step) {
+    if (step == 1) IO_CharEventCode('D', 'd');
+    if (step == 2) IO_SetKeyboardString("");  // the game clears the text: below its length at the start
+    if (step == 3) IO_CharEventCode('E', 'e');
+    g_IOEventMouseX = 3 * step;
+    if (step == 2) IO_MouseDownEvent(1);
+    if (step == 4) IO_MouseUpEvent(1);
+  };
+  const Case cases[] = {
+      {"mouse device 0", kRecordMouseDevice0, "", typeAndClear},
+      {"every mouse device", kRecordAllMice, "", typeAndClear},
+      {"a flag beyond bits 0 to 2 (debug_input_record(9))", 9, "", typeAndClear},
+      {"every bit set", -1, "abc", typeAndClear},
+      {"the keyboard, its text cleared below where it started", kRecordKeyboard, "abc", typeAndClear},
+      {"mouse and keyboard, the text shrinking", kRecordMouseDevice0 | kRecordKeyboard, "abcdef",
+       [](int step) {
+         g_IOEventMouseX = 10 + step;
+         if (step == 1) IO_SetKeyboardString("ab");
+         if (step == 3) IO_CharEventCode(8, 0);  // backspace
+       }},
+      {"typed text holding code points that are no characters", kRecordKeyboard, "",
+       [](int step) {
+         // An overlong NUL, a lone surrogate and a value past U+10FFFF, as a script may assign them.
+         if (step == 1) IO_SetKeyboardString("x\xC0\x80y\xED\xA0\x80\xF7\xBF\xBF\xBFz");
+       }},
+      {"nothing recorded", 0, "", typeAndClear},
+  };
+  const auto seen = [](int32_t flags) {
+    std::string s;
+    if ((flags & kRecordKeyboard) != 0) s += std::string(IO_GetKeyboardString()) + "|";
+    if ((flags & (kRecordMouseDevice0 | kRecordAllMice)) != 0) {
+      s += std::to_string(g_MouseWindowX[0]) + "," + std::to_string(IO_MouseButtonHeld(1, 0)) +
+           std::to_string(IO_MouseButtonPressed(1, 0)) + std::to_string(IO_MouseButtonReleased(1, 0));
+    }
+    return s;
+  };
+  constexpr int kSteps = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_InputRecorder.Reset();
+    IO_Clear();
+    IO_SetKeyboardString(c.startText);
+    g_IOEventMouseX = 0;
+    ASSERT_TRUE(g_InputRecorder.Start(c.flags));
+    std::vector<std::string> recorded;
+    for (int step = 0; step < kSteps; ++step) {
+      c.act(step);
+      IO_StepInput();
+      recorded.push_back(seen(c.flags));
+    }
+    ASSERT_TRUE(g_InputRecorder.Save("own.dat"));
+
+    IO_Clear();
+    IO_SetKeyboardString(c.startText);
+    {
+      CaptureConsole console;
+      ASSERT_TRUE(g_InputRecorder.Load("own.dat")) << console.text;
+      EXPECT_NE(console.text.find("Found input playback of 6 frames \n"), std::string::npos) << console.text;
+    }
+    ASSERT_TRUE(g_InputRecorder.StartPlayback());
+    const int32_t before = Http_QueueCount();
+    std::vector<std::string> played;
+    for (int step = 0; step < kSteps; ++step) {
+      g_IOEventMouseX = 999;  // the live pointer is not what plays
+      IO_StepInput();
+      played.push_back(seen(c.flags));
+    }
+    // Frames holding no part end the playback at once (no data before the end).
+    if (c.flags != 0) {
+      EXPECT_EQ(played, recorded);
+    }
+    IO_StepInput();
+    IO_StepInput();
+    EXPECT_EQ(Http_QueueCount(), before + 1) << "one debug_input_playback_stopped event";
+    EXPECT_FALSE(g_InputRecorder.Playing());
+    Http_ClearQueue();
+  }
+}
+
+// The header's reserved value is written 0 and skipped on load: a file that
+// holds another value there does not hand it on to later recordings.
+TEST_F(Recording, TheReservedValueIsAlwaysWrittenZero) {
+  std::vector<int32_t> mouse(21, 0);
+  std::string data = OneFrame(20833, kRecordMouseDevice0, mouse);
+  const int32_t reserved = 77;
+  std::memcpy(data.data() + 19 * 4, &reserved, 4);
+  const std::string packed = Pack(data);
+  ASSERT_TRUE(g_InputRecorder.LoadBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), "r.dat"));
+  ASSERT_TRUE(g_InputRecorder.StartPlayback());
+  IO_StepInput();
+  IO_StepInput();  // played to its end
+  ASSERT_FALSE(g_InputRecorder.Playing());
+  Http_ClearQueue();
+  ASSERT_TRUE(g_InputRecorder.Start(kRecordMouseDevice0));
+  IO_StepInput();
+  ASSERT_TRUE(g_InputRecorder.Save("again.dat"));
+  std::ifstream in(m_dir / "again.dat", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), {});
+  std::string unpacked, error;
+  ASSERT_TRUE(InputRecording_Inflate(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &unpacked, &error));
+  InputRecordingHeader header;
+  ASSERT_TRUE(
+      InputRecording_ReadHeader(reinterpret_cast<const uint8_t*>(unpacked.data()), unpacked.size(), &header, &error));
+  EXPECT_EQ(header.reserved, 0);
+  EXPECT_EQ(header.frameCount, 1);
 }
 
 // A recording that holds no part has empty frames: its check does not walk them,

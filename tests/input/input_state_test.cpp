@@ -234,7 +234,7 @@ TEST_F(InputStateTest, MouseButtonsWheelAndSideButtons) {
   IO_MouseDownEvent(4);
   IO_StepInput();
   EXPECT_TRUE(IO_MouseButtonReleased(1, 0));
-  EXPECT_TRUE(IO_MouseButtonPressed(1, 0)) << "a click inside one frame counts in the next step";
+  EXPECT_FALSE(IO_MouseButtonPressed(1, 0)) << "a click inside one frame is released, not pressed, as a key";
   EXPECT_FALSE(IO_MouseButtonHeld(1, 0));
   EXPECT_TRUE(IO_MouseButtonHeld(4, 0));
   EXPECT_TRUE(IO_MouseCheckButton(-1, 0));

@@ -3,6 +3,7 @@
 // the system's unzip tool and the archive reader.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -388,6 +389,90 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
       EXPECT_EQ(b->useCount, 0) << i;
     }
   }
+}
+
+// The worker jobs of a save and of an extraction run while the main thread makes
+// and looks up buffers: they work on the buffer objects handed to them, never on
+// the buffer table (run under ThreadSanitizer by scripts/tsan). A job that holds
+// the only worker keeps each job queued until the main thread has used the table;
+// its flag is relaxed, so it orders nothing between the threads.
+class ZipJobsBesideTheTable : public ZipSaveTest {
+ protected:
+  struct Holder {
+    std::atomic<bool> started{false}, released{false};
+    static void Run(void* self) {
+      auto* h = static_cast<Holder*>(self);
+      h->started.store(true, std::memory_order_relaxed);
+      while (!h->released.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void Release() { released.store(true, std::memory_order_relaxed); }
+    ~Holder() { Release(); }  // never leaves the worker held
+  };
+  void Hold(Holder* holder) {
+    ASSERT_GE(jobs_.Worker(0)->AddJob(Holder::Run, nullptr, holder, -1, nullptr, 0), 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holder->started.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(holder->started.load(std::memory_order_relaxed));
+  }
+  // Runs the asynchronous side until the worker has a job queued behind the holder.
+  void PumpUntilQueued() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (jobs_.Worker(0)->pending.load() == 0 && std::chrono::steady_clock::now() < limit) {
+      Run_HttpAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(jobs_.Worker(0)->pending.load(), 0);
+  }
+};
+
+TEST_F(ZipJobsBesideTheTable, ABuildWhileTheMainThreadGrowsTheTable) {
+  Put("a.txt", "alpha");
+  Put("b.txt", std::string(5000, 'b'));
+  RValue zip = Create();
+  Add(zip, "a.txt", "a.txt");
+  Add(zip, "b.txt", "b.txt");
+  Holder holder;
+  Hold(&holder);
+  ASSERT_GE(Save(zip, "grown.zip"), 0);
+  PumpUntilQueued();  // the loads are in: the build waits behind the holder
+  // The table grows (a new block, the old one freed) while the build is queued.
+  std::vector<int32_t> made;
+  const int32_t wanted = Buffer_Capacity() * 4;
+  while (Buffer_Capacity() < wanted) made.push_back(Buffer_Create(1, BUFFER_GROW, 1));
+  holder.Release();
+  Pump(1);
+  for (int32_t b : made) Buffer_Delete(b);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].status, 0);
+  EXPECT_EQ(Contents(root_ + "/default/grown.zip"), (Entries{{"a.txt", "alpha"}, {"b.txt", std::string(5000, 'b')}}));
+}
+
+TEST_F(ZipJobsBesideTheTable, AnExtractionWhileTheMainThreadReadsTheTable) {
+  Put("src/one.txt", "one");
+  Put("src/two.txt", "two");
+  ASSERT_EQ(std::system(("cd '" + root_ + "/src' && zip -q two.zip one.txt two.txt").c_str()), 0);
+  fs::rename(root_ + "/src/two.zip", root_ + "/two.zip");
+  Holder holder;
+  Hold(&holder);
+  RValue args[2] = {Str("two.zip"), Str("out")};
+  RValue r;
+  RValue_SetUndefined(&r);
+  F_ZipUnzipAsync(r, nullptr, nullptr, 2, args);
+  for (RValue& a : args) RValue_Free(&a);
+  ASSERT_GE(r.real, 0);
+  PumpUntilQueued();  // the archive is loaded: its reading waits behind the holder
+  // Every slot is looked at, as buffer_exists over all indices would.
+  int32_t live = 0;
+  for (int32_t i = 0; i < Buffer_Capacity() + 8; ++i) live += Buffer_Get(i) != nullptr ? 1 : 0;
+  EXPECT_GT(live, 0);
+  holder.Release();
+  Pump(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].status, 0);
+  std::ifstream two(root_ + "/out/two.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(two), {}), "two");
 }
 
 TEST_F(ZipSaveTest, UnzipAsyncIsRefusedInsideABufferGroup) {

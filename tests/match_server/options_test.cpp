@@ -20,12 +20,13 @@ bool Parse(std::vector<const char*> args, ServerOptions* o, std::string* error) 
 TEST(MatchServerOptions, ReadsValuesAndFaults) {
   ServerOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--host", "0.0.0.0", "--port", "9000", "--no-udp", "--bots", "3", "--match", "90.5",
+  ASSERT_TRUE(Parse({"--host", "0.0.0.0", "--port", "9000", "--no-udp", "--bots", "3", "--match", "90.5", "--down", "12",
                      "--vote-maps", "1,2,3", "--killer", "client", "--client-survivor", "4", "--client-killer-kind", "2",
                      "--bot-killer-kind", "3", "--bots-at-exit", "die", "--bots-take-rings", "2.5",
                      "--fault", "error=full house@vote+1.5",
                      "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby",
-                     "--fault", "bot-clone@match+2"},
+                     "--fault", "bot-clone@match+2", "--fault", "flood=100000", "--fault", "hurt=60@match+3",
+                     "--fault", "hurt"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -33,6 +34,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_FALSE(o.datagrams);
   EXPECT_EQ(o.bots, 3);
   EXPECT_DOUBLE_EQ(o.match_s, 90.5);
+  EXPECT_DOUBLE_EQ(o.down_s, 12);
   EXPECT_EQ(o.vote_maps, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(o.killer, ServerOptions::KillerChoice::Client);
   EXPECT_EQ(o.client_survivor, 4);
@@ -40,7 +42,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.bot_killer_kind, 3);
   EXPECT_DOUBLE_EQ(o.bots_take_rings_s, 2.5);
   EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
-  ASSERT_EQ(o.faults.size(), 5u);
+  ASSERT_EQ(o.faults.size(), 8u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");
   EXPECT_EQ(o.faults[0].phase, Phase::Vote);
@@ -52,6 +54,14 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.faults[4].kind, Fault::Kind::BotClone);
   EXPECT_EQ(o.faults[4].phase, Phase::Match);
   EXPECT_EQ(o.faults[4].delay_steps, 120);
+  EXPECT_EQ(o.faults[5].kind, Fault::Kind::Flood);
+  EXPECT_EQ(o.faults[5].number, 100000);
+  EXPECT_EQ(o.faults[5].phase, Phase::Lobby);
+  EXPECT_EQ(o.faults[6].kind, Fault::Kind::Hurt);
+  EXPECT_EQ(o.faults[6].number, 60);
+  EXPECT_EQ(o.faults[6].delay_steps, 180);
+  EXPECT_EQ(o.faults[7].number, 100);  // the whole of a survivor's health unless told otherwise
+  EXPECT_EQ(o.faults[7].phase, Phase::Match);
 }
 
 // Every limit and deadline is set from the command line and listed by --help; by
@@ -107,7 +117,9 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--client-killer-kind", "4"}, "--client-killer-kind: \"4\" is not a whole number from 0 to 3"},
       {{"--bot-killer-kind", "-1"}, "--bot-killer-kind: \"-1\" is not a whole number from 0 to 3"},
       {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
+      {{"--fault", "flood"}, "--fault flood: flood needs a count of 1 or more"},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
+      {{"--fault", "hurt=256"}, "--fault hurt=256: hurt needs a damage of 0 to 255"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
       {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},
       {{"--frame-timeout", "-2"}, "--frame-timeout: bad number of seconds \"-2\""},

@@ -218,4 +218,64 @@ TEST_F(MatchRevival, HealsArePassedOnToTheOthersAsTheClientsReadThem) {
   EXPECT_EQ(b.Count(msg::kHealParticle), 0);
 }
 
+// The seconds a downed survivor has left, as the round hears them (36), and
+// the word that it stays dead (37), with a short time to be revived.
+class MatchDownTime : public MatchRevival {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<orvtest::ServerProcess>(std::vector<std::string>{
+        "--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--min-players", "3",
+        "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed", "5", "--down", "3"});
+    ASSERT_TRUE(server->running());
+    for (Survivor* s : {&a, &b, &c}) ASSERT_TRUE(s->Join(server->port(), "survivor")) << server->Log();
+    for (Survivor* s : {&a, &b, &c})
+      ASSERT_TRUE(s->Until([&] { return s->Count(msg::kServerReady) > 0; }, 20)) << server->Log();
+  }
+  // 36 messages about `nid`: the seconds, each with its colour (1 red).
+  static std::vector<std::pair<int, int>> Seconds(const Survivor& s, uint16_t nid) {
+    std::vector<std::pair<int, int>> out;
+    for (const quelnet::Message& m : s.Of(kDeadTimer))
+      if (m.fields[1].value.i == nid) out.emplace_back(int(m.fields[2].value.i), int(m.fields[0].value.i));
+    return out;
+  }
+  static std::vector<int> Outcomes(const Survivor& s) {
+    std::vector<int> out;
+    for (const quelnet::Message& m : s.Of(kDeathOutcome)) out.push_back(int(m.fields[0].value.i));
+    return out;
+  }
+  static constexpr uint8_t kDeadTimer = 36, kDeathOutcome = 37;
+};
+
+TEST_F(MatchDownTime, ADownedSurvivorHearsItsSecondsRunOutUnlessRevivedAndARevivedOneStaysDeadAtOnce) {
+  // A, revived in time: its count stops and it is not told it stays dead.
+  Down(a, 0);
+  ASSERT_TRUE(a.Until([&] { return a.Count(msg::kLocalRevived) > 0; }, 30, [&] {
+    Ask(b, a.nid);
+    Ask(c, a.nid);
+    b.Pump(0);
+    c.Pump(0);
+  })) << server->Log();
+  ASSERT_FALSE(Seconds(b, a.nid).empty());
+  EXPECT_EQ(Seconds(b, a.nid).front().first, 3);
+  // Down again after its revival: out for good at once.
+  Down(a, 1);
+  ASSERT_TRUE(a.Until([&] { return !Outcomes(a).empty(); }, 5)) << server->Log();
+  EXPECT_EQ(Outcomes(a), std::vector<int>{0});
+  // B, left alone: 3, 2, 1, 0, every one red (ten seconds or less), then it
+  // alone is told it stays dead.
+  Down(b, 0);
+  ASSERT_TRUE(b.Until([&] { return !Outcomes(b).empty(); }, 10)) << server->Log();
+  ASSERT_TRUE(a.Sync());
+  ASSERT_TRUE(c.Sync());
+  for (Survivor* s : {&a, &b, &c}) {
+    SCOPED_TRACE(s->nid);
+    EXPECT_EQ(Seconds(*s, b.nid), (std::vector<std::pair<int, int>>{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
+  }
+  EXPECT_EQ(Outcomes(b), std::vector<int>{0});
+  EXPECT_TRUE(Outcomes(c).empty());
+  // A's count stopped with its revival: nothing after it reached 0.
+  for (const auto& [seconds, red] : Seconds(c, a.nid)) EXPECT_GT(seconds, 0);
+  EXPECT_EQ(Outcomes(a), std::vector<int>{0});
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "builtins/live_game_fixture.h"
@@ -160,6 +161,38 @@ TEST_F(ParticleEffects, LayerAndDepthFormsKeepASystemPerLayer) {
   EXPECT_EQ(Live(g_RunRoom->GetLayerFromName("sparks")->effectSystem).size(), 1u);
   EXPECT_EQ(ErrorOf("effect_create_layer", {Str("missing"), Real(7), Real(1), Real(2), Real(0), Real(0)}),
             "effect_create_layer invalid argument 1 layer name (missing) does not exist");
+}
+
+// Handles are reused from the lowest free slot: once an effect system is gone,
+// a script's new system may take its handle, and must get none of the effects.
+TEST_F(ParticleEffects, ASystemGivenAGoneEffectSystemsHandleGetsNoEffects) {
+  Held named = Call("layer_create", {Real(5), Str("sparks")});
+  const struct Case {
+    const char* what;
+    std::function<int32_t()> effectSystem;
+    std::function<void()> spawn;
+  } cases[] = {
+      {"the below system", [] { return ParticleEffect_BelowSystem(); },
+       [] { Effect("effect_create_below", {Real(7), Real(1), Real(2), Real(0), Real(0)}); }},
+      {"the above system", [] { return ParticleEffect_AboveSystem(); },
+       [] { Effect("effect_create_above", {Real(7), Real(1), Real(2), Real(0), Real(0)}); }},
+      {"a layer's system", [] { return g_RunRoom->GetLayerFromName("sparks")->effectSystem; },
+       [] { Effect("effect_create_layer", {Str("sparks"), Real(7), Real(1), Real(2), Real(0), Real(0)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParticleSystem_DestroyAll();
+    c.spawn();
+    const int32_t gone = c.effectSystem();
+    ASSERT_TRUE(ParticleSystem_Exists(gone));
+    Call("part_system_destroy", {Real(gone)});
+    Held mine = Call("part_system_create", {});
+    ASSERT_EQ(RValue_ToInt32(mine.get()), gone) << "the script's system takes the freed handle";
+    c.spawn();
+    EXPECT_NE(c.effectSystem(), gone);
+    EXPECT_EQ(Live(c.effectSystem()).size(), 1u);
+    EXPECT_TRUE(Live(gone).empty()) << "the script's system got the effect";
+  }
 }
 
 }  // namespace

@@ -143,9 +143,20 @@ TEST_F(GameHeaderTest, OlderVersionsReadTheirRoomOrderElsewhere) {
 }
 
 // No game runs at a speed the game clock cannot step by: such a speed is damage,
-// and neither the header nor the clock keep it.
-TEST_F(GameHeaderTest, AGameSpeedOutsideTheClocksRangeIsDamage) {
-  for (float speed : {1e-30f, 0.0f, -30.0f, 1e12f, std::numeric_limits<float>::infinity()}) {
+// and neither the header nor the clock keep it. Any other speed is the clock's.
+TEST_F(GameHeaderTest, OnlyASpeedTheClockCannotStepByIsDamage) {
+  for (float speed : {0.0f, -30.0f, 1e12f, 200000.0f, 1e-3f}) {
+    g_log.clear();
+    g_GameTimer.SetFPS(60);
+    std::vector<uint8_t> v = RawHeader(17, 200);
+    PutU32(v, 128, 0);
+    std::memcpy(v.data() + 172, &speed, 4);
+    ASSERT_TRUE(GEN8_Load(v.data(), static_cast<uint32_t>(v.size()), v.data(), v.size()));
+    EXPECT_EQ(g_GameHeader.gameSpeed, speed) << speed;
+    EXPECT_DOUBLE_EQ(g_GameTimer.GetTargetFPS(), double(speed)) << speed;
+    EXPECT_EQ(g_log.find("Damaged game data"), std::string::npos) << speed;
+  }
+  for (float speed : {1e-30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     g_log.clear();
     g_GameTimer.SetFPS(60);
     std::vector<uint8_t> v = RawHeader(17, 200);

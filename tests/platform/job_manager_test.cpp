@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script/script_test_support.h"
 #include "support/capture_console.h"
 
 #include <atomic>
@@ -374,6 +375,21 @@ TEST(TaskTokens, CountsAndReports) {
   EXPECT_NE(errors.find("JobManager::AcquireTaskToken() - token " + std::to_string(token) + " doesn't exist\n"),
             std::string::npos);
   EXPECT_FALSE(manager.IsTaskTokenActive(token));
+}
+
+// An unknown token whose report raises (a running game's errors do): the job
+// made for it is given back, not left behind, and nothing is queued.
+TEST(TaskTokens, AJobIsGivenBackWhenItsTokenReportRaises) {
+  JobManager manager;
+  manager.InitWithWorkers(1);
+  script_test::EnableRaising();
+  const std::string error = script_test::ErrorOf([&] {
+    manager.Worker(0)->AddJob([](void*) {}, nullptr, nullptr, 987654, nullptr, 0);
+  });
+  Code_SetVariableTablesReady(false);
+  EXPECT_EQ(error, "JobManager::AcquireTaskToken() - token 987654 doesn't exist\n");
+  EXPECT_EQ(manager.GetNumPendingJobs(), 0);
+  manager.StopAll();
 }
 
 TEST(TaskTokens, AnyActive) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "runtime/platform/memory_manager.h"
+#include "support/child_stderr.h"
 
 namespace {
 
@@ -69,31 +70,42 @@ TEST(OpenURL, UrlIsOneArgumentAndNeverShellText) {
 }
 
 TEST(OpenURL, ProgramChoice) {
-  // "open" when it is there and is a desktop opener; Debian's "open" that runs
-  // the mailcap runner opens no browser for a web address.
+  // "open" whenever it is there, whatever it is; else xdg-open.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orv_opener_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "run-mailcap") << "#!/bin/sh\n";
-  std::ofstream(dir / "desktop-opener") << "#!/bin/sh\n";
   std::filesystem::create_symlink(dir / "run-mailcap", dir / "open-mailcap");
-  std::filesystem::create_symlink(dir / "desktop-opener", dir / "open-desktop");
   const struct {
     std::string path;
     std::string chosen;
   } cases[] = {
       {(dir / "missing").string(), "/usr/bin/xdg-open"},
-      {(dir / "open-mailcap").string(), "/usr/bin/xdg-open"},
-      {(dir / "run-mailcap").string(), "/usr/bin/xdg-open"},
-      {(dir / "open-desktop").string(), (dir / "open-desktop").string()},
+      {(dir / "open-mailcap").string(), (dir / "open-mailcap").string()},
+      {(dir / "run-mailcap").string(), (dir / "run-mailcap").string()},
   };
   for (const auto& c : cases) EXPECT_EQ(Platform_ChooseURLOpener(c.path.c_str()), c.chosen) << c.path;
   std::filesystem::remove_all(dir);
   EXPECT_STREQ(Platform_URLOpenerProgram(), Platform_ChooseURLOpener("/usr/bin/open"));
 }
 
-TEST(OpenURL, MissingProgramDoesNotDisturbTheCaller) {
-  // The exec fails in the detached child, which prints the error and ends.
-  EXPECT_TRUE(Platform_RunDetached("/nonexistent/orv-opener", "https://example.com"));
+// A program that cannot run: the child prints the program's path and the
+// error on standard error and ends; the caller goes on.
+TEST(OpenURL, AProgramThatCannotRunIsReportedByTheChild) {
+  TempDir dir;
+  dir.Put("not-executable", "#!/bin/sh\n");
+  ASSERT_EQ(chmod(dir.File("not-executable").c_str(), 0644), 0);
+  const struct {
+    std::string program;
+    std::string line;
+  } cases[] = {
+      {"/nonexistent/orv-opener", "/nonexistent/orv-opener: No such file or directory\n"},
+      {dir.File("not-executable"), dir.File("not-executable") + ": Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    ChildStderr children;
+    EXPECT_TRUE(Platform_RunDetached(c.program.c_str(), "https://example.com"));
+    EXPECT_EQ(children.Text(), c.line);
+  }
 }
 
 TEST(OSVersion, ParseTable) {

@@ -390,6 +390,40 @@ TEST(Stream, DecompressRoundTrip) {
   }
 }
 
+// A reader that can use only so many bytes stops there: a few kilobytes of
+// zlib data inflating to gigabytes cost no more than what is asked.
+TEST(Stream, DecompressStopsAtTheMostTheCallerAsksFor) {
+  const std::vector<uint8_t> data = Pattern(200000, 5);
+  const std::vector<uint8_t> zeros(8 << 20, 0);
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>* data;
+    int64_t most;
+    int64_t size;
+  } cases[] = {
+      {"a few bytes of a long block", &data, 12, 12},
+      {"one output block exactly", &data, 16384, 16384},
+      {"past one output block", &data, 16385, 16385},
+      {"more than there is", &data, 1 << 20, 200000},
+      {"nothing", &data, 0, 0},
+      {"8 MB of zeros cut to a pixel count", &zeros, 12, 12},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> z = Compress(*c.data);
+    CStream s(0);
+    PutBlock(&s, z, int32_t(z.size()));
+    s.Seek(0, 0);
+    CStream* out = ZDecompressStream(&s, c.most);
+    ASSERT_NE(out, nullptr) << c.what;
+    EXPECT_EQ(out->GetSize(), c.size) << c.what;
+    EXPECT_EQ(out->GetPosition(), 0) << c.what;
+    if (c.size > 0) {
+      EXPECT_EQ(std::memcmp(out->GetData(), c.data->data(), size_t(c.size)), 0) << c.what;
+    }
+    delete out;
+  }
+}
+
 TEST(Stream, DecompressRejectsBadInput) {
   const std::vector<uint8_t> data = Pattern(50000, 9);
   const std::vector<uint8_t> z = Compress(data);

@@ -130,22 +130,41 @@ TEST(GameTimerTest, MeasuredRateWithoutFixedStep) {
   EXPECT_DOUBLE_EQ(timer.GetFPS(), 1000000.0 / double(delta));
 }
 
-// A rate whose frame length the clock cannot hold (or no number at all) sets no
-// target: the frames are measured, and ticking stays in range.
-TEST(GameTimerTest, RatesOutsideTheUsableRangeSetNoTarget) {
-  for (double fps : {1e-30, 1e-3, -60.0, 1e9, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()}) {
+// The clock keeps the rate it is asked for and steps by truncate(1 / fps x 1e6);
+// only a rate that is not a number or whose step overflows 64 bits sets no
+// target. Steps near that end add up without leaving the range.
+TEST(GameTimerTest, TheAskedRateIsKeptUnlessItsStepCannotBeHeld) {
+  const struct {
+    double fps;
+    double target;
+    int64_t step;  // of one fixed tick; -1: measured, at or above 0
+  } cases[] = {
+      {200000, 200000, 5},
+      {1e9, 1e9, 0},
+      {60, 60, 16666},
+      {1e-3, 1e-3, 1000000000},
+      {1e-12, 1e-12, 1000000000000000000},
+      {-60, -60, -1},  // kept, but not positive: the frames are measured
+      {1e-30, 0, -1},
+      {std::numeric_limits<double>::infinity(), 0, -1},
+      {std::numeric_limits<double>::quiet_NaN(), 0, -1},
+  };
+  for (const auto& c : cases) {
     GameTimer timer;
-    timer.SetFPS(fps);
-    EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), 0.0) << fps;
-    for (int i = 0; i < 3; ++i) timer.Tick();
-    EXPECT_GE(timer.GetDelta(), 0) << fps;
-    EXPECT_LT(timer.GetDelta(), int64_t(1) << 62) << fps;
-  }
-  for (double fps : {GameTimer::kMinFPS, 1.0, GameTimer::kMaxFPS}) {
-    GameTimer timer;
-    timer.SetFPS(fps);
-    EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), fps);
+    timer.SetFPS(c.fps);
+    EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), c.target) << c.fps;
+    const int64_t before = timer.GetLast();
+    timer.Tick();
+    if (c.step >= 0) {
+      EXPECT_EQ(timer.GetDelta(), c.step) << c.fps;
+      EXPECT_EQ(timer.GetLast(), before + c.step) << c.fps;
+      EXPECT_DOUBLE_EQ(timer.GetFPS(), c.target) << c.fps;
+    } else {
+      EXPECT_GE(timer.GetDelta(), 0) << c.fps;
+    }
+    for (int i = 0; i < 20; ++i) timer.Tick();  // 1e18 steps pass the range after nine
+    EXPECT_GE(timer.GetDelta(), 0) << c.fps;
+    EXPECT_GE(timer.GetTotal(), 0) << c.fps;
   }
 }
 

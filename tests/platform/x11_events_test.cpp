@@ -286,38 +286,48 @@ TEST_F(X11EventsTest, KeySentByAnotherClientReachesTheKeyboardCheck) {
   EXPECT_TRUE(IO_KeyboardCheckHeld(0));  // no key held any more
 }
 
-// A click another client sends through the server, press and release both
-// before the next step (as a touchpad's tap does): that step sees the press and
-// the release, and the one after sees neither.
-TEST_F(X11EventsTest, AClickShorterThanAFrameIsPressedAndReleasedInTheNextStep) {
+// Clicks another client sends through the server. Press and release both before
+// the next step (as a touchpad's tap sends them): that step sees the release
+// and no press, as for a key. A click held across a step presses in that step
+// and releases in a later one.
+TEST_F(X11EventsTest, AClickInsideOneFrameIsReleasedNotPressedAsAKeyIs) {
   IO_StepInput();
-  XEvent press{};
-  press.xbutton.type = ButtonPress;
-  press.xbutton.display = other_;
-  press.xbutton.window = g_Window.window;
-  press.xbutton.root = DefaultRootWindow(other_);
-  press.xbutton.button = Button1;
-  press.xbutton.x = 30;
-  press.xbutton.y = 40;
-  press.xbutton.time = 2000;
-  press.xbutton.same_screen = True;
-  XEvent release = press;
-  release.xbutton.type = ButtonRelease;
-  release.xbutton.time = 2000;
-  XSendEvent(other_, g_Window.window, True, ButtonPressMask, &press);
-  XSendEvent(other_, g_Window.window, True, ButtonReleaseMask, &release);
-  XSync(other_, False);
-  // Both events are in the engine's queue once its own round trip returns.
-  XSync(g_Window.display, False);
-  Window_DispatchEvents();
+  const auto send = [this](int type) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = other_;
+    e.xbutton.window = g_Window.window;
+    e.xbutton.root = DefaultRootWindow(other_);
+    e.xbutton.button = Button1;
+    e.xbutton.x = 30;
+    e.xbutton.y = 40;
+    e.xbutton.time = 2000;
+    e.xbutton.same_screen = True;
+    XSendEvent(other_, g_Window.window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(other_, False);
+    // The event is in the engine's queue once its own round trip returns.
+    XSync(g_Window.display, False);
+    Window_DispatchEvents();
+  };
+  send(ButtonPress);
+  send(ButtonRelease);
   IO_StepInput();
   EXPECT_TRUE(IO_MouseCheckButtonReleased(1, 0));
-  EXPECT_TRUE(IO_MouseCheckButtonPressed(1, 0)) << "the press is seen in the release's step";
+  EXPECT_FALSE(IO_MouseCheckButtonPressed(1, 0)) << "a press no step saw is cancelled by its release";
   EXPECT_FALSE(IO_MouseCheckButton(1, 0));
   EXPECT_EQ(g_MouseWindowX[0], 30);
   IO_StepInput();
   EXPECT_FALSE(IO_MouseCheckButtonPressed(1, 0));
   EXPECT_FALSE(IO_MouseCheckButtonReleased(1, 0));
+
+  send(ButtonPress);
+  IO_StepInput();
+  EXPECT_TRUE(IO_MouseCheckButtonPressed(1, 0)) << "a click held across a step presses";
+  EXPECT_TRUE(IO_MouseCheckButton(1, 0));
+  send(ButtonRelease);
+  IO_StepInput();
+  EXPECT_FALSE(IO_MouseCheckButtonPressed(1, 0));
+  EXPECT_TRUE(IO_MouseCheckButtonReleased(1, 0));
 }
 
 TEST_F(X11EventsTest, F11TogglesFullScreenWhenTheGameAllowsIt) {
@@ -338,7 +348,7 @@ TEST_F(X11EventsTest, ButtonsAndMotionSetTheMouse) {
   IO_StepInput();
   // X middle is button 3 and X right is 2; X 6 and 7 only move the pointer; X 8 is side button 4.
   EXPECT_TRUE(IO_MouseButtonReleased(1, 0));
-  EXPECT_TRUE(IO_MouseButtonPressed(1, 0));  // released before any step saw it, and still a press
+  EXPECT_FALSE(IO_MouseButtonPressed(1, 0));  // released before any step saw it
   EXPECT_TRUE(IO_MouseButtonHeld(2, 0));
   EXPECT_TRUE(IO_MouseButtonHeld(3, 0));
   EXPECT_TRUE(IO_MouseButtonHeld(4, 0));

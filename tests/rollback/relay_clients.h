@@ -95,6 +95,10 @@ class RawClient {
     const int32_t n = Rollback::UdpRelayMsg_Write(msg, bytes, sizeof bytes);
     sendto(fd_, bytes, size_t(n), 0, reinterpret_cast<const sockaddr*>(&relay_), sizeof relay_);
   }
+  // A peer datagram, or any bytes, as they are.
+  void SendBytes(const uint8_t* bytes, size_t count) {
+    sendto(fd_, bytes, count, 0, reinterpret_cast<const sockaddr*>(&relay_), sizeof relay_);
+  }
   void Ack(uint32_t id) {
     Rollback::UdpRelayMsg ack(Rollback::UdpRelayMsg::MsgAck);
     ack.u.msg_ack.acked_id = id;
@@ -191,6 +195,42 @@ class Squatter {
   uint32_t tag_;
   uint32_t id_ = 0;
   bool seated_ = false;
+  Clock::time_point next_{};
+};
+
+// One hostile address of a pair: it sits in a two-seat room with its partner,
+// never starts it, and forwards one 12-byte peer datagram to the partner's
+// seat every half second, which once counted as playing; it asks for its
+// seat again each time, so a relay that let it go seats it anew.
+class ForwardingSquatter {
+ public:
+  ForwardingSquatter(uint32_t host, uint16_t relayPort, uint32_t tag) : client_(host, 0, relayPort), tag_(tag) {}
+
+  void Step(Clock::time_point now) {
+    for (const Rollback::UdpRelayMsg& msg : client_.Receive()) {
+      if (msg.IsKind(Rollback::UdpRelayMsg::ResponseInfo)) {
+        seated_ = true;
+        seat_ = msg.u.response_info.you;
+      }
+      if (msg.IsKind(Rollback::UdpRelayMsg::ConnectionRejected)) seated_ = false;
+    }
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(500);
+    client_.Send(client_.Request(tag_, 2), id_++);
+    if (!seated_) return;
+    uint8_t peer[12] = {};
+    std::memcpy(peer, &tag_, 4);
+    peer[4] = uint8_t(1 - seat_);
+    client_.SendBytes(peer, sizeof peer);
+  }
+  bool seated() const { return seated_; }
+
+ private:
+  RawClient client_;
+  uint32_t tag_;
+  uint32_t id_ = 0;
+  bool seated_ = false;
+  int seat_ = 0;
   Clock::time_point next_{};
 };
 

@@ -51,6 +51,69 @@ void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
   EXPECT_TRUE(relay.process().Running()) << relay.process().Err();
 }
 
+// 256 hostile hosts in 128 two-seat rooms they never start, each forwarding a
+// 12-byte datagram to its partner every half second: forwarding in a room
+// that has not started is no play, so their seats are idle ones.
+TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBesideForwardersInRoomsNeverStarted) {
+  RelayProcess relay({});
+  ASSERT_GT(relay.port(), 0) << relay.process().Err();
+  std::vector<std::unique_ptr<rollbacktest::ForwardingSquatter>> squatters;
+  for (uint32_t host = 0; host < 256; host++) {
+    squatters.push_back(
+        std::make_unique<rollbacktest::ForwardingSquatter>(0x7F010001u + host, relay.port(), 100 + host / 2));
+  }
+  auto step = [&] {
+    const auto now = Clock::now();
+    for (auto& s : squatters) s->Step(now);
+  };
+  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  size_t seated = 0;
+  for (const auto& s : squatters) seated += s->seated() ? 1 : 0;
+  HonestClient honest(relay.port());
+  const long took = rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+  std::printf("honest newcomer seated after %ld ms beside %zu seated forwarders\n", took, seated);
+  EXPECT_GE(seated, 250u);
+  EXPECT_GE(took, 0);
+  EXPECT_LT(took, 2000);
+}
+
+// A player whose first try died comes back from the same address into a
+// relay full of hosts holding one slot each: the old client, silent past the
+// idle rule, gives way to the newcomer of its own host.
+TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
+  RelayProcess relay({});
+  ASSERT_GT(relay.port(), 0) << relay.process().Err();
+  {
+    rollbacktest::RawClient firstTry(INADDR_LOOPBACK, 0, relay.port());
+    ASSERT_TRUE(firstTry.Join(7, 2)) << relay.LogText();
+  }
+  std::vector<std::unique_ptr<Squatter>> squatters;
+  for (uint32_t host = 0; host < 255; host++) {
+    squatters.push_back(std::make_unique<Squatter>(0x7F010001u + host, relay.port(), 100 + host));
+  }
+  auto step = [&] {
+    const auto now = Clock::now();
+    for (auto& s : squatters) s->Step(now);
+  };
+  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  size_t seated = 0;
+  for (const auto& s : squatters) seated += s->seated() ? 1 : 0;
+  HonestClient honest(relay.port());
+  const long took = rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+  std::printf("second client of a host seated after %ld ms beside %zu seated hostile hosts\n", took, seated);
+  EXPECT_GE(seated, 250u);
+  EXPECT_GE(took, 0);
+  EXPECT_LT(took, 2000);
+  EXPECT_NE(relay.LogText().find("a newcomer of its host came and it was silent for a while"), std::string::npos)
+      << relay.LogText();
+}
+
 TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside64HostileHosts) { HonestNewcomerBeside(64, 16); }
 
 TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside256HostileAddresses) { HonestNewcomerBeside(256, 1); }

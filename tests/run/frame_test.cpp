@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,36 @@ TEST_F(RunTrace, FramePhasesOpenTimingBars) {
   }
   EXPECT_EQ(labels.rfind("Total;", 0), 0u) << labels;
   EXPECT_NE(labels.find("IO&Orvo;Update;Draw;Garbage Collector;"), std::string::npos) << labels;
+}
+
+// The step and the draw open their own bars, so a tick made of them by another
+// caller (the rollback layer's) shows both; a draw skipped for a room change
+// opens none.
+TEST_F(RunTrace, TheStepAndTheDrawOpenTheirOwnBars) {
+  Start(runtest::DefaultGame());
+  TheTrace().recordOff = true;
+  const auto bars = [](const std::function<void()>& tick) {
+    DebugTiming_ResetFrame(Timing_GetMicroseconds());
+    tick();
+    std::string labels;
+    for (int32_t i = 1; i < DebugTiming_EntryCount(); ++i) {
+      labels += std::string(DebugTiming_Entries()[i].label) + ";";
+      EXPECT_GT(DebugTiming_Entries()[i].end, 0) << DebugTiming_Entries()[i].label;
+    }
+    DebugTiming_Clear();
+    return labels;
+  };
+  EXPECT_EQ(bars([] {
+              Run_Step();
+              Run_Draw();
+            }),
+            "Update;Draw;");
+  EXPECT_EQ(bars([] {
+              g_NewRoom = 1;
+              Run_Draw();
+            }),
+            "");
+  g_NewRoom = ROOM_PENDING_NONE;
 }
 
 // Each frame counts one in the memory manager, and all three step passes (Begin

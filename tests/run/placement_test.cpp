@@ -2,6 +2,7 @@
 // move helpers (contact, outside, bounce, snap, towards a point).
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,39 @@ TEST_F(Placement, EveryTestLeavesPositionAndBoxAsTheyWere) {
   // The index still finds self where it stands.
   EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, 5, 5, 6, 6), self);
   EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, 49, 3, 50, 4), nullptr);
+}
+
+// A place out of range raises from the box computation; the instance asked
+// about is back where it was all the same, in every test and move helper that
+// asks it.
+TEST_F(Placement, ATestThatRaisesLeavesTheInstanceWhereItWas) {
+  CInstance* self = Make(0, 3, 4);
+  Make(1, 50, 0);
+  Make(2, 0, 50);
+  SpatialIndex_ProcessQueued();
+  const float far = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"place_meeting, indexed", [&] { CInstance::PlaceMeeting(self, kTargetAll, far, 2); }},
+      {"place_meeting, direct", [&] { CInstance::PlaceMeeting(self, 100002, far, 2); }},
+      {"instance_place", [&] { CInstance::InstancePlace(self, 1, nullptr, 2, far); }},
+      {"place_empty, indexed", [&] { CInstance::PlaceEmpty(self, kTargetAll, far, 48); }},
+      {"place_empty, direct", [&] { CInstance::PlaceEmpty(self, 2, 2, far); }},
+      {"place_free", [&] { CInstance::PlaceFree(self, far, 2); }},
+      {"move_bounce", [&] {
+         self->i_hspeed = far;
+         CInstance::MoveBounce(self, false, true);
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(RaisedErrorOf(c.call), "") << c.what;
+    self->i_hspeed = 0;
+    EXPECT_EQ(self->i_x, 3.0f) << c.what;
+    EXPECT_EQ(self->i_y, 4.0f) << c.what;
+  }
+  EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, 5, 5, 6, 6), self);
 }
 
 // Self (a 10x10 rectangle mask) against one target per mask kind: rectangle at

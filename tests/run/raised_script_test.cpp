@@ -74,6 +74,9 @@ class RaisedScripts : public RunTrace {
     RValue_SetString(&g_given, "given");
   }
   void TearDown() override {
+    // The cases set a caller's object index to see it put back; the next test
+    // in this process starts from none.
+    g_CurrentObjectIndex = -1;
     RValue_Free(&g_given);
     RValue_SetUndefined(&g_given);
     g_GCSettings = savedGC_;

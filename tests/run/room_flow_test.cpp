@@ -151,6 +151,25 @@ TEST_F(RunTrace, ARestartAnnouncesThePadsAlreadyAttached) {
   Gamepad_DestroyAll();
 }
 
+// The debugger link learns of a restart before the restarted game's first room
+// runs any code, so a breakpoint there is met.
+TEST_F(RunTrace, ARestartTellsTheDebuggerBeforeTheFirstRoomRuns) {
+  Start(runtest::DefaultGame());
+  Take();
+  void (*const before)() = g_RunGameRestartedHook;
+  g_RunGameRestartedHook = [] { TheTrace().lines.push_back("restarted"); };
+  Command_GameRestart();
+  Run_ApplyRoomChange();
+  g_RunGameRestartedHook = before;
+  const Lines lines = Take();
+  const auto restarted = std::find(lines.begin(), lines.end(), "restarted");
+  const auto created = std::find(lines.begin(), lines.end(), "a.create:100001");
+  ASSERT_NE(restarted, lines.end());
+  ASSERT_NE(created, lines.end());
+  EXPECT_LT(restarted, created);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "restarted"), 1);
+}
+
 TEST_F(RunTrace, RequestsValidateTheirTargets) {
   Start(runtest::DefaultGame());
   g_CodeErrorSwallow = true;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/tile_bound.h"
 #include "runtime/sprite/sprite.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -172,6 +174,34 @@ TEST(NineSliceLayout, InsetsOutsideTheFrameReadNothingOutsideIt) {
         EXPECT_TRUE(std::isfinite(q.x0) && std::isfinite(q.x1)) << QuadText(q);
       }
     }
+  }
+}
+
+// A one-pixel repeated centre makes a quad per target pixel: a target larger
+// than the one drawn into would ask for more quads than it can show (billions
+// at 100000 x 100000), which the layout refuses, saying so, before making any.
+TEST(NineSliceLayout, TiledLayoutsAreBoundedByWhatTheTargetCanShow) {
+  Frame f;
+  f.nine.SetInsets(15, 15, 16, 16);  // a centre of one source pixel
+  f.nine.SetTileMode(NINESLICE_CENTRE, NINESLICE_REPEAT);
+  const double most = GR_MostTilesForTarget();
+  const auto centreSide = [](double quads) { return float(std::floor(std::sqrt(quads))) + 31; };
+  const struct {
+    const char* what;
+    float side;
+    bool laid;
+  } cases[] = {
+      {"half the bound", centreSide(most / 2), true},
+      {"twice the bound", centreSide(most * 2), false},
+      {"100000 x 100000", 100000, false},
+  };
+  for (const auto& c : cases) {
+    CaptureConsole console;
+    std::vector<NineSliceQuad> q;
+    EXPECT_EQ(f.nine.Layout(&f.sprite, 0, c.side, c.side, &q), c.laid) << c.what;
+    const double centre = double(std::min(c.side, 65536.0f) - 31);
+    EXPECT_EQ(double(q.size()), c.laid ? centre * centre + 8 : 0) << c.what;
+    EXPECT_EQ(console.text.find("Nine-slice drawing refused: ") != std::string::npos, !c.laid) << c.what << console.text;
   }
 }
 

@@ -58,7 +58,7 @@ TEST(VectorPayload, AnimationVersionsReadTheirLayouts) {
 // An old-layout payload (version 6) whose only item is a bitmap of the given
 // format with its three blocks, optional shared JPEG tables, and no frames.
 std::vector<uint8_t> BitmapOnly(int32_t format, const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha,
-                                const std::vector<uint8_t>& tables = {}) {
+                                const std::vector<uint8_t>& tables = {}, uint32_t statedW = 4, uint32_t statedH = 3) {
   Words w;
   w.u(0x80000000u | uint32_t(tables.size())).u(6);
   auto block = [&w](const std::vector<uint8_t>& b) {
@@ -66,7 +66,7 @@ std::vector<uint8_t> BitmapOnly(int32_t format, const std::vector<uint8_t>& imag
     while (w.bytes.size() % 4 != 0) w.bytes.push_back(0);
   };
   block(tables);
-  w.u(1).us({2, 1, uint32_t(format), 4, 3}).us({uint32_t(image.size()), uint32_t(alpha.size()), 0});
+  w.u(1).us({2, 1, uint32_t(format), statedW, statedH}).us({uint32_t(image.size()), uint32_t(alpha.size()), 0});
   std::vector<uint8_t> both = image;
   both.insert(both.end(), alpha.begin(), alpha.end());
   block(both);
@@ -147,6 +147,47 @@ TEST(VectorPayload, InlineJpegAndGifBitmapsDecode) {
     if (c.alphaStep < 0) {
       EXPECT_EQ(b.pixels[0] >> 24, 0u) << c.name;
     }
+  }
+}
+
+// PNG, JPEG and GIF bitmaps take their size from the image, whatever size the
+// item states; the palette and raw formats need a stated size their block holds.
+TEST(VectorPayload, EncodedBitmapsDecodeWhateverSizeTheyState) {
+  orvbuild::Image img(4, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) img.set(x, y, 0x30A050FFu);
+  }
+  const std::vector<uint8_t> png = orvbuild::EncodePng(img);
+  const std::vector<uint8_t> jpeg = orvbuild::EncodeJpeg(img, 100);
+  const std::vector<uint8_t> gif = orvbuild::EncodeGif(img);
+  const std::vector<uint8_t> raw(4 * 3 * 4, 0x7F);
+  const struct {
+    const char* name;
+    int32_t format;
+    const std::vector<uint8_t>* image;
+    uint32_t w, h;
+    size_t pixels;
+  } cases[] = {
+      {"PNG stated 5000 x 5000", 3, &png, 5000, 5000, 12},
+      {"PNG stated 0 x 0", 3, &png, 0, 0, 12},
+      {"JPEG stated 4097 x 4097", 1, &jpeg, 4097, 4097, 12},
+      {"JPEG stated -1 x 3", 1, &jpeg, 0xFFFFFFFFu, 3, 12},
+      {"GIF stated 70000 x 1", 4, &gif, 70000, 1, 12},
+      {"raw stated as its block", 6, &raw, 4, 3, 12},
+      {"raw stated 0 x 0", 6, &raw, 0, 0, 0},
+      {"raw stated past its block", 6, &raw, 4, 4, 0},
+      {"palette stated past its block", 5, &raw, 4096, 4096, 0},
+  };
+  for (const auto& c : cases) {
+    CSprite s;
+    std::string error;
+    const std::vector<uint8_t> payload = BitmapOnly(c.format, *c.image, {}, {}, c.w, c.h);
+    ASSERT_TRUE(s.LoadVectorSWF(payload.data(), payload.size(), 0, 0, &error)) << c.name << ": " << error;
+    const VectorBitmap& b = s.vector->items[0].bitmap;
+    EXPECT_EQ(b.pixels.size(), c.pixels) << c.name;
+    if (c.pixels == 0) continue;
+    EXPECT_EQ(b.width, 4) << c.name;
+    EXPECT_EQ(b.height, 3) << c.name;
   }
 }
 

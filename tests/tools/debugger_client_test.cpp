@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -60,7 +61,12 @@ void Probe(orvbuild::GameFileBuilder& b) {
   b.add_room(0, "room_probe", 64, 64).place(0, 8, 8);
 }
 
-// The runner on a game file, its output collected.
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+}
+
+// The runner on a game file, its output collected (its window on the test display).
 class Runner {
  public:
   Runner(const std::string& game, const std::vector<std::string>& switches) {
@@ -148,6 +154,7 @@ std::string WriteGame(const std::string& dir, int port) {
 int32_t MapIndex(const Value& v) { return v.kind == 15 ? int32_t(uint32_t(v.reference)) : int32_t(v.number); }
 
 TEST(DebuggerClient, DebugsAScriptOfARunningGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
@@ -324,6 +331,7 @@ class Impostor {
 // nowhere: the game does not prove itself through it. The game itself answers
 // on both loopback addresses.
 TEST(DebuggerClient, AProgramAnsweringInTheGamesPlaceGetsNothing) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_impostor");
   ASSERT_FALSE(dir.Path().empty());
   const int port = FreePort();
@@ -348,7 +356,46 @@ TEST(DebuggerClient, AProgramAnsweringInTheGamesPlaceGetsNothing) {
   EXPECT_TRUE(d.Quit());
 }
 
+// A link whose queue of connections another program keeps full answers no
+// connect: the debugger says so within its time-out instead of waiting on the
+// system's retries.
+TEST(DebuggerClient, AConnectNobodyAnswersEndsWithinItsTimeOut) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  const int port = ntohs(a.sin_port);
+  // The queue holds one connection, never accepted; those after it wait for
+  // room that never comes.
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; i++) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (i == 0) {
+      pollfd p{fillers[0], POLLOUT, 0};
+      ASSERT_EQ(poll(&p, 1, 2000), 1);
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(DebugToken_Create(port, &error)) << error;
+  orvdbg::Debugger d(500);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(d.Attach("127.0.0.1", port));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  EXPECT_NE(d.Error().find("cannot connect to 127.0.0.1:" + std::to_string(port) + " (no answer in 500 ms)"),
+            std::string::npos)
+      << d.Error();
+  DebugToken_Remove();
+  for (int fd : fillers) close(fd);
+  close(listener);
+}
+
 TEST(DebuggerClient, TheGameAnswersOnBothLoopbackAddresses) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_loopbacks");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});
@@ -364,6 +411,7 @@ TEST(DebuggerClient, TheGameAnswersOnBothLoopbackAddresses) {
 
 // The command over the same client: commands on standard input, one answer a line.
 TEST(DebuggerClient, TheCommandAnswersALineForEachCommand) {
+  if (!HaveDisplay()) GTEST_SKIP() << "the runner needs a display (scripts/test-env)";
   TempDir dir("orv_debugger_cli");
   ASSERT_FALSE(dir.Path().empty());
   Runner runner(WriteGame(dir.Path(), FreePort()), {"-headless", "-waitfordebugger"});

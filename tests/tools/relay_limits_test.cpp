@@ -6,6 +6,7 @@
 // address that could get no slot is not answered at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -206,6 +207,61 @@ TEST_F(RelayCoreTest, AFullRelayOfOneAddressPerHostGivesANewcomerTheSlotIdleLong
   ProveFrom(Address{0x0A000000u + 3, 40001});
   EXPECT_EQ(core->ClientCount(), 256u);
   EXPECT_EQ(log.find(host(4).Text() + ")"), std::string::npos) << log;
+}
+
+// A host's client silent past the idle rule for seats gives way to a newcomer
+// of the same host, on a full relay or a host holding all it may; one heard
+// lately does not.
+TEST_F(RelayCoreTest, AHostsSilentClientGivesWayToItsNewcomer) {
+  struct Case {
+    const char* what;
+    int maxClients, maxPerHost, own;  // own: the clients the newcomer's host holds
+    uint32_t silentMs;                // how long the first of them has been silent
+    bool seated;
+  } cases[] = {
+      {"full relay, silent past the rule", 4, 16, 1, 3500, true},
+      {"the host holds all it may, silent past the rule", 16, 2, 2, 3500, true},
+      {"full relay, heard lately", 4, 16, 1, 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelayOptions options;
+    options.max_clients = c.maxClients;
+    options.max_per_host = c.maxPerHost;
+    options.idle_seat_ms = 3000;
+    options.idle_ms = options.join_ms = 600000;
+    Make(options);
+    log.clear();
+    sent.clear();
+    now = 100;
+    auto address = [](int host, int port) { return Address{0x0A000000u + uint32_t(host), uint16_t(40000 + port)}; };
+    std::vector<Address> heard;
+    for (int port = 0; port < c.own; port++) {
+      ProveFrom(address(0, port));
+      if (port > 0) heard.push_back(address(0, port));
+    }
+    for (int host = 1; host < 4; host++) {
+      ProveFrom(address(host, 0));
+      heard.push_back(address(host, 0));
+    }
+    for (int host = 4; int(core->ClientCount()) < c.maxClients; host++) {
+      ProveFrom(address(host, 0));
+      heard.push_back(address(host, 0));
+    }
+    // All but the host's first client are heard from now and then.
+    for (uint32_t at = 0; at < c.silentMs; at += 500) {
+      now += 500;
+      for (const Address& a : heard) SendFrom(a, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+    }
+    const size_t clients = core->ClientCount();
+    const Address newcomer = address(0, 99);
+    ProveFrom(newcomer);
+    EXPECT_EQ(core->ClientCount(), clients);
+    const bool gave =
+        log.find("dropped (a newcomer of its host came and it was silent for a while)") != std::string::npos;
+    EXPECT_EQ(gave, c.seated) << log;
+    EXPECT_EQ(BytesTo(newcomer) > 0, c.seated);
+  }
 }
 
 // A stranger's ping and request are answered (a pong, an address check) only

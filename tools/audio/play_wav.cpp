@@ -1,6 +1,6 @@
 // orvolith-play-wav: plays a WAV file through the runtime's audio library, on the
 // output the fallback picks (PulseAudio, the system OpenAL library, or the null
-// device), and prints the library's lines, the chosen device among them.
+// device), and prints the library's lines and the device it chose.
 //   orvolith-play-wav [--seconds S] [--openal-library NAME] [--loop] file.wav
 // The file is streamed: this program is its decoder, feeding a buffer queue that
 // the mixer's source drains.
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
 
   AudioBusRegistry_Create();
   ALCdevice_struct* device = ALCdevice_OpenOutput();
+  std::printf("Output device: %s\n", device->KindName());
+  std::fflush(stdout);
   ALCcontext_struct* context = qkalcCreateContext(device);
   qkalcMakeContextCurrent(context);
   {

@@ -1265,13 +1265,25 @@ void Build::sprt() {
     W.i32(SPRT_MARKER_VERSIONED);
     // Nine-slice settings need the record version that carries their offset.
     const int nine = s->nine_slice && s->vector_shapes.empty() ? W.label() : -1;
-    const int own = s->sequence && s->vector_shapes.empty() ? W.label() : -1;
+    const int own = s->sequence ? W.label() : -1;
     W.i32(nine >= 0 || own >= 0 ? SPRT_NINE_SLICE_VERSION : SPRT_WRITTEN_VERSION);
+    // The sequence record follows the payload.
+    auto ownSequence = [&, sequence = &s->sequence] {
+      if (own < 0) return;
+      W.place(own);
+      W.u32(0);  // a word the reader passes over
+      WriteSequenceRecord(W, S, **sequence);
+    };
     if (!s->vector_shapes.empty()) {
       W.i32(SPRITE_VECTOR_SVG);
       W.f32(s->speed);
       W.i32(s->speed_type);
+      if (own >= 0) {
+        W.ref(own);
+        W.u32(0);  // no nine-slice settings
+      }
       write_vector_shapes(*s);
+      ownSequence();
       continue;
     }
     W.i32(SPRITE_BITMAP);
@@ -1298,11 +1310,7 @@ void Build::sprt() {
       W.u32(n.enabled ? 1 : 0);
       for (int m : n.modes) W.i32(m);
     }
-    if (own >= 0) {
-      W.place(own);
-      W.u32(0);  // a word the reader passes over
-      WriteSequenceRecord(W, S, *s->sequence);
-    }
+    ownSequence();
   }
   end_chunk();
 }

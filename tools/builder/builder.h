@@ -150,7 +150,8 @@ struct Sprite {
   std::optional<NineSlice> nine_slice;
   // Non-empty: a vector sprite drawing shape k as frame k (no bitmap frames).
   std::vector<VectorArt> vector_shapes;
-  // A bitmap sprite's own sequence (its frames and sprite messages).
+  // The sprite's own sequence (its frames and sprite messages); its origin
+  // becomes the sprite's.
   std::optional<SeqSequence> sequence;
 
   Sprite& precise() { collision = gamedata::COLLISION_PRECISE; return *this; }

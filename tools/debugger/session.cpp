@@ -1,12 +1,14 @@
 #include "tools/debugger/session.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -37,6 +39,32 @@ std::vector<uint8_t> LogInPacket(uint32_t command, const uint8_t* bytes) {
   return packet;
 }
 
+// Connects without waiting past the deadline: a game whose queue of
+// connections another program keeps full never answers, and the debugger must
+// say so in its time rather than wait on the system's retries. 0, or the
+// reason's errno (ETIMEDOUT at the deadline).
+int ConnectBefore(int fd, const sockaddr* address, socklen_t length, std::chrono::steady_clock::time_point deadline) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  int error = 0;
+  if (::connect(fd, address, length) != 0) {
+    error = errno;
+    while (error == EINPROGRESS || error == EINTR) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return ETIMEDOUT;
+      pollfd p{fd, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, int(left.count()));
+      if (ready < 0 && errno != EINTR) return errno;
+      if (ready <= 0) continue;
+      socklen_t size = sizeof error;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+      break;
+    }
+  }
+  if (error != 0) return error;
+  return ::fcntl(fd, F_SETFL, flags) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Session::~Session() { Close(); }
@@ -62,12 +90,16 @@ bool Session::Connect(const std::string& host, int port, int timeoutMs) {
   // Each address the name gives until one proves to be the game: another
   // program may listen on one of them.
   std::string error = "cannot connect to " + host + ":" + std::to_string(port);
+  // Connecting has the log-in's time-out, for all the addresses together.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     m_fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (m_fd < 0) continue;
-    if (::connect(m_fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (const int failed = ConnectBefore(m_fd, a->ai_addr, a->ai_addrlen, deadline); failed != 0) {
       Close();
-      continue;
+      if (failed != ETIMEDOUT && std::chrono::steady_clock::now() < deadline) continue;
+      error += " (no answer in " + std::to_string(timeoutMs) + " ms)";
+      break;
     }
     if (LogIn(token, timeoutMs)) break;
     error = m_error;

@@ -77,6 +77,15 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
   } else if (kind == "hostile-stage") {
     f.kind = Fault::Kind::HostileStage;
     f.phase = Phase::Match;
+  } else if (kind == "flood") {
+    if (!ParseInt(arg, 1, 100000000, &n)) return *error = "flood needs a count of 1 or more", false;
+    f.kind = Fault::Kind::Flood;
+    f.number = n;
+  } else if (kind == "hurt") {
+    if (!ParseInt(arg.empty() ? "100" : arg, 0, 255, &n)) return *error = "hurt needs a damage of 0 to 255", false;
+    f.kind = Fault::Kind::Hurt;
+    f.number = n;
+    f.phase = Phase::Match;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -116,6 +125,7 @@ const char* ServerUsage() {
          "  --wait-votes           end the vote a second after everyone in the round has voted\n"
          "  --countdown S --vote S --select S --load-timeout S --match S --exit S\n"
          "  --end-pause S --results S --ring-respawn S   phase lengths in seconds\n"
+         "  --down S               a downed survivor's time to be revived (default 30)\n"
          "  --rings N              rings placed at the start of a match (default 12)\n"
          "  --killer random|client|bot\n"
          "  --client-survivor N    the survivor (1..6) a real player who picks none gets; virtual\n"
@@ -155,7 +165,10 @@ const char* ServerUsage() {
          "                         bot-clone (the virtual exeller places a clone where it stands),\n"
          "                         hostile-stage (lava columns, platforms, tower balls and snowballs at\n"
          "                         places that are no number or far beyond the room, lanterns that\n"
-         "                         are not there, 400 broken rings at once);\n"
+         "                         are not there, 400 broken rings at once), flood=COUNT (COUNT\n"
+         "                         joins of players that are not there, with 200-byte names, and as\n"
+         "                         many chat lines, fifty a step), hurt[=DAMAGE] (every real\n"
+         "                         survivor loses that much health, 100 by default);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 
@@ -234,6 +247,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = seconds(&o.exit_s);
     } else if (a == "--end-pause") {
       ok = seconds(&o.end_pause_s);
+    } else if (a == "--down") {
+      ok = seconds(&o.down_s);
     } else if (a == "--results") {
       ok = seconds(&o.results_s);
     } else if (a == "--ring-respawn") {

@@ -23,10 +23,13 @@ struct Fault {
     BotClone,    // the virtual killer, an exeller, places a clone where it stands
     HostileStage,  // stage messages no honest server sends: heights and phases that are
                    // no number, lanterns that do not exist, a flood of broken rings
+    Flood,         // player joins of players that are not there, with long names, and
+                   // chat lines, far more than a session holds, fifty a step
+    Hurt,          // message 41 with a damage to every real survivor in the round
   };
   Kind kind;
   std::string text;      // Error
-  int64_t number = 0;    // Close reason, Redirect port
+  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage
   Phase phase = Phase::Lobby;
   int delay_steps = 0;   // steps after the phase began
 };
@@ -49,6 +52,7 @@ struct ServerOptions {
 
   double countdown_s = 5, vote_s = 20, select_s = 30, load_timeout_s = 15;
   double match_s = 180, exit_s = 60, end_pause_s = 3, results_s = 10;
+  double down_s = 30;                // a downed survivor's time to be revived
   int rings = 12;
   double ring_respawn_s = 10;
 

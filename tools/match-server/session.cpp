@@ -13,6 +13,7 @@ namespace msg = quelnet::msg;
 namespace {
 
 constexpr size_t kMaxNickname = 64;    // bytes; results records must still fit a message
+constexpr uint8_t kPlayerHurt = 41;     // damage, then the knock-back's two speeds
 
 // Cuts a text to at most `max` bytes without splitting a UTF-8 sequence.
 std::string Clip(const std::string& s, size_t max) {
@@ -389,6 +390,7 @@ void Session::Step() {
   Purge();
   StepIdentityDeadline();
   StepFaults();
+  StepFlood();
   switch (m_phase) {
     case Phase::Lobby: StepLobby(); break;
     case Phase::Countdown: StepCountdown(); break;
@@ -475,9 +477,37 @@ void Session::FireFault(const Fault& f) {
       m_log.Line("fault: hostile stage messages");
       SendHostileStage();
       break;
+    case Fault::Kind::Flood:
+      m_log.Line("fault: a flood of %lld joins and chat lines", static_cast<long long>(f.number));
+      m_flood_left = f.number;
+      break;
+    case Fault::Kind::Hurt:
+      for (const Player& p : m_players)
+        if (!p.gone && !p.bot() && p.stage == Player::Stage::Round && p.survivor()) {
+          m_log.Line("fault: player %u hurt by %lld", unsigned(p.nid), static_cast<long long>(f.number));
+          Tell(p, kPlayerHurt, {int(f.number), 0, 0});
+        }
+      break;
     case Fault::Kind::Refuse:
       break;
   }
+}
+
+// Joins of players that are not there, each with a 200-byte name and a chat
+// line after it, to every player in the lobby: ids from 1000 up, over and over
+// once they run out. A few hundred a step, so that a client that keeps up reads
+// them all without its queue counting as stalled: 3,000 joins and as many
+// chat lines a second.
+void Session::StepFlood() {
+  constexpr int64_t kPerStep = 50, kFirstId = 1000, kIds = 64000;
+  if (m_flood_left == 0) return;
+  const std::string name(200, 'f');
+  for (int64_t i = 0; i < kPerStep && m_flood_left > 0; ++i, --m_flood_left, ++m_flood_sent) {
+    const int nid = int(kFirstId + m_flood_sent % kIds);
+    TellStage(Player::Stage::Lobby, msg::kPlayerJoined, {nid, name, 1, -1});
+    TellStage(Player::Stage::Lobby, msg::kChat, {nid, "flood " + std::to_string(m_flood_sent)});
+  }
+  if (m_flood_left == 0) m_log.Line("fault: the flood is sent (%lld joins)", static_cast<long long>(m_flood_sent));
 }
 
 }  // namespace matchserver

@@ -65,6 +65,7 @@ struct Player {
   int vote = -1;
   bool loaded = false, escaped = false, dead = false;
   int revivals = 0;  // times the others brought it back in this round
+  int down_steps = -1;  // down and waiting to be revived: steps left; -1 not counting
   bool results_sent = false;
   int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
   int alive_steps = 0;
@@ -190,6 +191,8 @@ class Session : public ITransportEvents {
   // ---- revivals (session_revival.cpp) ------------------------------------------------
   void OnReviveRequest(Player& p, const quelnet::Message& m);
   void StepRevivals();
+  void StepDownTimers();
+  void StartDownTimer(Player& p);
   void TellRevivalProgress(uint16_t downed, double progress);
 
   // ---- the tails projectile (session_projectile.cpp) ---------------------------------
@@ -230,6 +233,7 @@ class Session : public ITransportEvents {
   BotPlace BotPosition(const Player& b) const;
   void BotPlacesClone();
   void SendHostileStage();
+  void StepFlood();
   void BotsTakeRings();
   void BotsAtExit();
   void BotsSendPalettes();
@@ -265,6 +269,8 @@ class Session : public ITransportEvents {
   int64_t m_phase_step = 0;  // steps since the phase began
   bool m_round_completed = false;
   bool m_unreliable_silenced = false;
+  int64_t m_flood_left = 0;  // joins (and chat lines) of the flood fault still to send
+  int64_t m_flood_sent = 0;
 
   // The round.
   int m_vote_maps[3] = {0, 1, 2};

@@ -96,6 +96,7 @@ void Session::StepMatch() {
     SendPings();
   }
   StepRevivals();
+  StepDownTimers();
   StepProjectile();
   StepServerObjects();
   const int take_every = Steps(m_options.bots_take_rings_s);
@@ -341,9 +342,11 @@ void Session::OnTakeRing(Player& p, const Message& m) {
 void Session::SetDead(Player& p, bool dead) {
   if (!p.survivor() || dead == p.dead) return;
   p.dead = dead;
-  if (dead)
-    for (Player& k : m_players)
-      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) Tally::Add(k.tally.kills, 1);
+  p.down_steps = -1;
+  if (!dead) return;
+  for (Player& k : m_players)
+    if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) Tally::Add(k.tally.kills, 1);
+  StartDownTimer(p);
 }
 
 void Session::OnEscape(Player& p) {

@@ -15,7 +15,12 @@
 //   revived a second time in the round.
 // - A revival whose player left, escaped or is no longer down ends with 114
 //   false and no credit.
+// - A survivor down for the first time in the round has 30 seconds (--down) to
+//   be revived: the round hears the seconds left (36, each second, red in the last
+//   ten); at 0 the player is told it stays dead (37 false: this server raises no
+//   demons). One already revived once is told at once.
 #include <algorithm>
+#include <cmath>
 
 #include "tools/match-server/session.h"
 
@@ -29,6 +34,8 @@ namespace {
 
 constexpr double kStepsPerReviver = 180;
 constexpr int64_t kLapseSteps = 30;
+constexpr int kRedSeconds = 10;
+constexpr uint8_t kDeadTimer = 36, kDeathOutcome = 37;
 
 }  // namespace
 
@@ -94,6 +101,36 @@ void Session::StepRevivals() {
       if (Player* q = ByNid(reviver); q != nullptr && q->stage == Player::Stage::Round) Tell(*q, msg::kReviveCredit, {});
     TellStage(Player::Stage::Round, msg::kRevivalShow, {false, nid});
     it = m_revivals.erase(it);
+  }
+}
+
+void Session::StartDownTimer(Player& p) {
+  if (p.revivals > 0) {
+    m_log.Line("player %u is out for good", unsigned(p.nid));
+    Tell(p, kDeathOutcome, {false});
+    return;
+  }
+  p.down_steps = int(std::lround(m_options.down_s * 60));
+}
+
+void Session::StepDownTimers() {
+  for (Player& p : m_players) {
+    if (p.down_steps < 0) continue;
+    if (p.gone || p.stage != Player::Stage::Round || !p.dead || p.escaped) {
+      p.down_steps = -1;
+      continue;
+    }
+    if (p.down_steps % 60 == 0) {
+      const int seconds = p.down_steps / 60;
+      TellStage(Player::Stage::Round, kDeadTimer, {seconds <= kRedSeconds ? 1 : 0, p.nid, seconds});
+      if (seconds == 0) {
+        m_log.Line("player %u is out for good", unsigned(p.nid));
+        Tell(p, kDeathOutcome, {false});
+        p.down_steps = -1;
+        continue;
+      }
+    }
+    --p.down_steps;
   }
 }
 

@@ -64,6 +64,7 @@ void Session::StartRound() {
     p.loaded = p.escaped = p.dead = p.results_sent = false;
     p.results_seconds = 0;
     p.alive_steps = p.revivals = 0;
+    p.down_steps = -1;
     p.tally = Tally{};
   }
   m_revivals.clear();

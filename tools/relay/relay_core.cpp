@@ -31,19 +31,42 @@ RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const 
 
 // Whether an address of this host may become a client: its host has a slot
 // left (one host cannot take every slot by sending from many ports), and the
-// table has one or a host holding more than this one might give one up. Said
-// in a few lookups: hostile ports of full hosts ask again and again.
-bool RelayCore::MayBecomeClient(uint32_t ip) const {
+// table has one or a host holding more than this one might give one up; or
+// the host has a client gone silent, which gives way to it (a player whose
+// first try died comes back from the same address). Said in a few lookups:
+// hostile ports of full hosts ask again and again.
+bool RelayCore::MayBecomeClient(uint32_t ip, uint32_t now) const {
   const size_t own = ClientsOfHost(ip);
-  if (own >= size_t(options_.max_per_host)) return false;
-  return clients_.size() < size_t(options_.max_clients) || MostOfAnyHost() > own;
+  if (own < size_t(options_.max_per_host) &&
+      (clients_.size() < size_t(options_.max_clients) || MostOfAnyHost() > own))
+    return true;
+  return own > 0 && StaleClientOf(ip, now) != nullptr;
+}
+
+// The host's client silent longest, when that is past the idle rule for seats.
+const RelayCore::Client* RelayCore::StaleClientOf(uint32_t ip, uint32_t now) const {
+  const Client* stale = nullptr;
+  for (auto it = clients_.lower_bound(Address{ip, 0}); it != clients_.end() && it->first.ip == ip; ++it) {
+    const Client& c = it->second;
+    if (now - c.lastHeard < uint32_t(options_.idle_seat_ms)) continue;
+    if (stale == nullptr || int32_t(c.lastHeard - stale->lastHeard) < 0) stale = &c;
+  }
+  return stale;
 }
 
 // A proven address becomes a client when it may and the table has a slot, or
-// one can be made.
+// one can be made: first that of a client of its own host gone silent.
 RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
-  if (!MayBecomeClient(from.ip)) return nullptr;
-  if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
+  if (!MayBecomeClient(from.ip, now)) return nullptr;
+  const bool full = clients_.size() >= size_t(options_.max_clients);
+  const bool hostFull = ClientsOfHost(from.ip) >= size_t(options_.max_per_host);
+  if (full || hostFull) {
+    if (const Client* stale = StaleClientOf(from.ip, now)) {
+      Drop(stale->addr, "a newcomer of its host came and it was silent for a while", now);
+    } else if (hostFull || !MakeRoomFor(from.ip, now)) {
+      return nullptr;
+    }
+  }
   Client& client = clients_[from];
   CountHost(from.ip, true);
   client.addr = from;
@@ -177,14 +200,14 @@ void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t len
   Rollback::UdpRelayMsg_Read(data, length, &msg);
   switch (msg.hdr.type) {
     case UdpRelayMsg::Ping: {
-      if (!MayBecomeClient(from.ip)) return;
+      if (!MayBecomeClient(from.ip, now)) return;
       Msg pong(UdpRelayMsg::Pong);
       pong.u.ping.timestamp = msg.u.ping.timestamp;
       AnswerStranger(from, pong, length);
       return;
     }
     case UdpRelayMsg::RequestInfo: {
-      if (!MayBecomeClient(from.ip)) return;
+      if (!MayBecomeClient(from.ip, now)) return;
       Msg ask(UdpRelayMsg::RequestInfo);
       ask.hdr.message_id = check_.ValueFor(from.ip, from.port, now);
       AnswerStranger(from, ask, length);
@@ -287,7 +310,9 @@ void RelayCore::OnPeerDatagram(Client& client, const uint8_t* data, int32_t leng
   // else proved gets no stream it never asked for.
   const Client* to = SeatClient(*room, dest);
   if (to == nullptr || !to->acknowledged) return;
-  client.lastPlayed = now;
+  // Only a game under way is play: a room that never starts, however busy,
+  // holds its seats for nobody.
+  if (room->started) client.lastPlayed = now;
   std::uniform_int_distribution<int> percent(0, 99);
   if (options_.loss_percent > 0 && percent(random_) < options_.loss_percent) return;
   Forward forward;

@@ -21,7 +21,9 @@
 // address proven by a check someone replays, or a client that reads and never
 // acknowledges, costs little. When every slot is taken, a proven newcomer from
 // a host with fewer slots than another takes one of that host's, or else the
-// slot of a client that has forwarded nothing for a while. An address whose
+// slot of a client that has forwarded nothing for a while in a game under way
+// (forwarding in a room not started is no play). A client silent for that
+// while gives way to a newcomer of its own host, full table or not. An address whose
 // host could get no slot (it holds all one host may, or as much as any other
 // host of a full relay) is not answered at all: the ports of such hosts are
 // most of what a relay under siege hears, and it must stay cheap enough to
@@ -141,7 +143,8 @@ class RelayCore {
 
   void OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
   void AnswerStranger(const Address& to, const Msg& msg, int32_t receivedLength);
-  bool MayBecomeClient(uint32_t ip) const;
+  bool MayBecomeClient(uint32_t ip, uint32_t now) const;
+  const Client* StaleClientOf(uint32_t ip, uint32_t now) const;
   Client* NewClient(const Address& from, uint32_t now);
   bool MakeRoomFor(uint32_t ip, uint32_t now);
   bool Admit(Client& client, uint32_t now);

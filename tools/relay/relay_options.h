@@ -35,7 +35,8 @@ struct RelayOptions {
   int max_per_host = 16;       // ... of them from one IP address
   int join_ms = 5000;          // a client without a seat this long after it was first heard goes
   int room_ms = 300000;        // the players of a room not started this long after it opened go
-  int idle_seat_ms = 3000;     // when every slot is taken, a client that forwarded nothing this long may go
+  int idle_seat_ms = 3000;     // when every slot is taken, a client that forwarded nothing in a started
+                               // game this long may go; a client silent this long gives way to its host's newcomer
   int check_ms = 5000;         // an address check proves its address for one to two of these
 
   int loss_percent = 0;        // forwarded peer datagrams dropped

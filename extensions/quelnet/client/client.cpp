@@ -16,6 +16,7 @@ namespace {
 
 constexpr size_t kReadChunk = 16384;
 constexpr size_t kReadBudget = 256 * 1024;      // per pump, so one poll never reads without end
+constexpr size_t kRoundEvents = 1024;           // events a round of polls takes at most
 constexpr size_t kUnreliableBacklog = 64 * 1024;  // stream bytes above which unreliable sends are dropped
 constexpr int kMaxDatagramsPerPump = 256;
 
@@ -52,6 +53,7 @@ void Client::Reset() {
   m_attempt.reset();
   CloseSockets();
   m_events.clear();
+  m_round_events = 0;
   m_out.clear();
   m_out_sent = 0;
   m_reader = FrameReader{};
@@ -111,8 +113,19 @@ void Client::Send(const uint8_t* data, double length, double reliable) {
 
 EventType Client::Poll(uint8_t* buffer) {
   if (buffer == nullptr) return EventType::None;
+  // The game takes events until there are none, once a frame: a round ends
+  // after so many, so that a server sending without end cannot hold a frame
+  // for ever. What is left waits for the next round.
+  if (m_round_events >= kRoundEvents) {
+    m_round_events = 0;
+    return EventType::None;
+  }
   if (m_events.empty()) Pump();
-  if (m_events.empty()) return EventType::None;
+  if (m_events.empty()) {
+    m_round_events = 0;
+    return EventType::None;
+  }
+  ++m_round_events;
   const Event& e = m_events.front();
   std::memset(buffer, 0, kMaxMessage);
   std::memcpy(buffer, e.data, e.size);

@@ -61,6 +61,8 @@ class Client {
   using Clock = std::chrono::steady_clock;
   enum class Phase { Idle, Connecting, AwaitWelcome, Open, Closed };
 
+  size_t m_round_events = 0;  // events taken in this round of polls (until one finds none)
+
   struct Event {
     EventType type;
     uint16_t size;

@@ -6,7 +6,12 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-}
+
+// The library's configuration lookup: no configuration is read, so every key
+// answers the default its caller gives.
+const char* ConfigText(const char* /*key*/, const char* fallback) { return fallback; }
+bool ConfigBool(const char* /*key*/, bool fallback) { return fallback; }
+}  // namespace
 
 ALCdevice_struct::ALCdevice_struct() : catchUpPending(!Audio_IsFirstDevice()) {}
 
@@ -19,6 +24,10 @@ void ALCdevice_struct::SetupPanning() {
   const int speakers[2] = {FrontLeft, FrontRight};
   const float angles[2] = {float(-kPi / 2), float(kPi / 2)};
   const int count = 2;
+  // The two options a configuration could set; they answer their defaults (no
+  // layout, no scaling), so the angles stay as listed and the table is not rescaled.
+  [[maybe_unused]] const char* layout = ConfigText("layout", "");
+  [[maybe_unused]] const bool scaleMix = ConfigBool("scalemix", false);
   for (int p = 0; p < kPanSteps; ++p) {
     float* gains = panningTable[p];
     for (int k = 0; k < kSpeakerKinds; ++k) gains[k] = 0.0f;

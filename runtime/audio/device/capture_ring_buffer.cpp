@@ -4,12 +4,15 @@
 #include <cstring>
 
 CaptureRingBuffer::CaptureRingBuffer(uint32_t capacity)
-    : m_storage(static_cast<uint8_t*>(QkAL_Alloc(std::max(capacity, 1u)))), m_capacity(std::max(capacity, 1u)) {}
+    : m_storage(static_cast<uint8_t*>(QkAL_Alloc(std::max(capacity, 1u)))),
+      // Without its block the ring holds nothing: one byte of capacity is none to use.
+      m_capacity(m_storage != nullptr ? std::max(capacity, 1u) : 1u) {}
 
 CaptureRingBuffer::~CaptureRingBuffer() { QkAL_Free(m_storage); }
 
 uint32_t CaptureRingBuffer::Write(const void* bytes, uint32_t length) {
   QkALLock hold(m_lock);
+  if (m_storage == nullptr) return 0;  // its block could not be had: nothing is kept
   uint32_t n = std::min(length, m_capacity - 1 - Stored());
   uint32_t first = std::min(n, m_capacity - m_write);
   std::memcpy(m_storage + m_write, bytes, first);
@@ -20,6 +23,7 @@ uint32_t CaptureRingBuffer::Write(const void* bytes, uint32_t length) {
 
 uint32_t CaptureRingBuffer::Read(void* destination, uint32_t length) {
   QkALLock hold(m_lock);
+  if (m_storage == nullptr) return 0;
   uint32_t n = std::min(length, Stored());
   uint32_t first = std::min(n, m_capacity - m_read);
   std::memcpy(destination, m_storage + m_read, first);

@@ -10,6 +10,8 @@ void DebugSignalBuffer::Write(const AudioBuffer& block) {
   }
   AudioBuffer& target = m_buffers[back];
   float* out = target.Resize(block.GetChannels(), block.GetFrames());
+  // No room for this block: the copy misses it, and the last one stays complete.
+  if (out == nullptr) return;
   std::copy(block.GetData(), block.GetData() + long(block.GetChannels()) * block.GetFrames(), out);
   QkALLock hold(m_lock);
   if (m_front == -1) m_back ^= 1;

@@ -28,7 +28,8 @@ void ALCdevice_null::RenderThread(void* self) {
       continue;
     }
     while (due >= u) {
-      d->RenderSamples(memory, u);
+      // Without a block to render into the sources still keep time.
+      if (memory != nullptr) d->RenderSamples(memory, u);
       d->AdvanceSources(u);
       d->m_blocks.fetch_add(1);
       due -= u;

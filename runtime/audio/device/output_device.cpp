@@ -32,6 +32,8 @@ bool OpenChecked(ALCdevice_struct* device) {
 
 }  // namespace
 
+void (*g_ALCdeviceOpenedHook)(ALCdevice_struct* device) = nullptr;
+
 ALCdevice_struct* ALCdevice_OpenOutput() {
   qkalGetError();
   ALCdevice_struct* device = new ALCdevice_pulseaudio;
@@ -52,7 +54,7 @@ ALCdevice_struct* ALCdevice_OpenOutput() {
       device->StartPlayback();
     }
   }
-  QkAL_Log(4, "Audio output device: %s\n", device->KindName());
+  if (g_ALCdeviceOpenedHook != nullptr) g_ALCdeviceOpenedHook(device);
   return device;
 }
 

@@ -10,6 +10,9 @@ struct ALCcontext_struct;
 
 ALCdevice_struct* ALCdevice_OpenOutput();
 int32_t ALCdevice_CloseOutput(ALCdevice_struct* device);
+// Called with every device ALCdevice_OpenOutput is about to hand back, started
+// and rendering (tests watch that moment); null unless a test sets it.
+extern void (*g_ALCdeviceOpenedHook)(ALCdevice_struct* device);
 
 ALCdevice_struct* ALCdevice_OpenCapture(const char* deviceName, int32_t sampleRate, int32_t format);
 int32_t ALCdevice_CloseCapture(ALCdevice_struct* device);

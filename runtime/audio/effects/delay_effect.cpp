@@ -11,12 +11,23 @@ DelayLine::~DelayLine() { QkAL_Free(m_positions); }
 float* DelayLine::Resize(int32_t channels, int32_t frames) {
   channels = std::max(channels, 1);
   frames = std::max(frames, 1);
+  // Both blocks or neither: the ring keeps its old size when either cannot be had.
+  int32_t* positions = nullptr;
   if (!m_positions || m_positionCount < channels) {
+    positions = static_cast<int32_t*>(QkAL_Alloc(sizeof(int32_t) * size_t(channels)));
+    if (positions == nullptr) return nullptr;
+  }
+  float* samples = AudioBuffer::Resize(channels, frames);
+  if (samples == nullptr) {
+    QkAL_Free(positions);
+    return nullptr;
+  }
+  if (positions != nullptr) {
     QkAL_Free(m_positions);
-    m_positions = static_cast<int32_t*>(QkAL_Alloc(sizeof(int32_t) * size_t(channels)));
+    m_positions = positions;
     m_positionCount = channels;
   }
-  return AudioBuffer::Resize(channels, frames);
+  return samples;
 }
 
 float DelayLine::Read(int32_t channel, double seconds) const {

@@ -22,7 +22,9 @@ void EQEffect::Process(float* samples, int channels, int frames) {
   const int n = std::min(channels, MaxEffectChannels);
   if (n <= 0 || frames <= 0) return;
   float* dry = m_dry.Resize(n, frames);
-  std::copy(samples, samples + long(n) * frames, dry);
+  // Without room for the dry copy a bypassed EQ leaves the input as it is.
+  if (dry == nullptr && IsBypassed()) return;
+  if (dry != nullptr) std::copy(samples, samples + long(n) * frames, dry);
   for (const std::weak_ptr<AudioEffect>& slot : m_bands)
     if (std::shared_ptr<AudioEffect> band = slot.lock()) band->Process(samples, n, frames);
   if (!IsBypassed()) return;

@@ -66,6 +66,11 @@ void Reverb1Effect::BuildChannel(int c) {
     pass.buffer = NewBuffer(pass.size);
     pass.feedback = 0.5f;
   }
+  // A channel with a line it could not get is left without any, and passes unchanged.
+  bool whole = true;
+  for (const ReverbComb& comb : m_combs[c]) whole = whole && comb.buffer != nullptr;
+  for (const ReverbAllpass& pass : m_allpasses[c]) whole = whole && pass.buffer != nullptr;
+  if (!whole) FreeChannel(c);
 }
 
 void Reverb1Effect::FreeChannel(int c) {
@@ -113,6 +118,7 @@ void Reverb1Effect::Process(float* samples, int channels, int frames) {
     const float wet = IsBypassed() ? 0.0f : mix;
     float* frame = samples + long(f) * channels;
     for (int c = 0; c < used; ++c) {
+      if (m_combs[c][0].buffer == nullptr) continue;
       const float in = frame[c] * 0.015f;
       float sum = 0.0f;
       for (ReverbComb& comb : m_combs[c]) {

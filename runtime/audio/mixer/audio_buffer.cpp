@@ -11,8 +11,11 @@ float* AudioBuffer::Resize(int32_t channels, int32_t frames) {
   channels = std::max(channels, 1);
   frames = std::max(frames, 1);
   if (m_capacityChannels < channels || m_capacityFrames < frames) {
+    auto* grown = static_cast<float*>(QkAL_Alloc(sizeof(float) * size_t(channels) * size_t(frames)));
+    // No room for the new size: the buffer stays as it was, and says so.
+    if (grown == nullptr) return nullptr;
     QkAL_Free(m_data);
-    m_data = static_cast<float*>(QkAL_Alloc(sizeof(float) * size_t(channels) * size_t(frames)));
+    m_data = grown;
     m_capacityChannels = channels;
     m_capacityFrames = frames;
   }

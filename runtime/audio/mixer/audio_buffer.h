@@ -13,7 +13,9 @@ class AudioBuffer {
   AudioBuffer& operator=(const AudioBuffer&) = delete;
 
   // Both raised to at least 1; storage replaced when either capacity is too small;
-  // the first channels x frames samples are cleared. Returns the storage.
+  // the first channels x frames samples are cleared. Returns the storage, or null
+  // when the larger storage could not be had: the buffer then keeps its old
+  // storage, size and samples, and the caller writes nothing into it.
   virtual float* Resize(int32_t channels, int32_t frames);
 
   float* GetData() const { return m_data; }

@@ -87,10 +87,11 @@ void AudioBusRegistry::OnDeviceChanged(const AudioDeviceProperties& properties) 
   }
 }
 
-void AudioBusRegistry::Prepare(int32_t sourceChannels, int32_t outputChannels, int32_t frames) {
-  m_scratch.Resize(std::max(sourceChannels, 1), std::max(frames, 1));
-  m_main->GetBuffer().Resize(outputChannels, frames);
-  for (AudioBus* bus : m_buses) bus->GetBuffer().Resize(outputChannels, frames);
+bool AudioBusRegistry::Prepare(int32_t sourceChannels, int32_t outputChannels, int32_t frames) {
+  bool room = m_scratch.Resize(std::max(sourceChannels, 1), std::max(frames, 1)) != nullptr;
+  room = m_main->GetBuffer().Resize(outputChannels, frames) != nullptr && room;
+  for (AudioBus* bus : m_buses) room = bus->GetBuffer().Resize(outputChannels, frames) != nullptr && room;
+  return room;
 }
 
 void AudioBusRegistry::ProcessBuses(float* output, int32_t channels, int32_t frames) {

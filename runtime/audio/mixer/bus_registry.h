@@ -35,9 +35,10 @@ class AudioBusRegistry {
   std::shared_ptr<AudioEffect> FindEffect(int32_t id) const;
   void OnDeviceChanged(const struct AudioDeviceProperties& properties);
 
-  // Mix pass (lock held by the caller): sizes and clears the buffers; runs every
-  // bus and writes their sum into output (C x N floats).
-  void Prepare(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
+  // Mix pass (lock held by the caller): sizes and clears the buffers (false when
+  // one of them could not get the room: nothing may be mixed into them then);
+  // runs every bus and writes their sum into output (C x N floats).
+  bool Prepare(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
   void ProcessBuses(float* output, int32_t outputChannels, int32_t frames);
   AudioBuffer& GetScratch() { return m_scratch; }
 

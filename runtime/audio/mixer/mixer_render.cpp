@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/audio/al/al_buffer.h"
 #include "runtime/audio/al/al_context.h"
@@ -92,6 +93,7 @@ void ALCdevice_struct::RenderSamples(void* output, int32_t frames) {
   QkALLock registryHold(registry->GetLock());
   const int32_t outChannels = qkalFormatChannels(format);
   const int32_t outBytes = qkalFormatBytesPerSample(format);
+  bool room = false;
   {
     QkALLock contextHold(c->lock);
     for (ALsource* s : c->sources)
@@ -100,24 +102,30 @@ void ALCdevice_struct::RenderSamples(void* output, int32_t frames) {
     int32_t widest = 0;
     for (ALsource* s : c->playing.Items())
       if (Hears(s, this) && s->currentBuffer) widest = std::max(widest, qkalFormatChannels(s->currentBuffer->format));
-    registry->Prepare(widest, outChannels, frames);
+    room = registry->Prepare(widest, outChannels, frames);
 
     const int64_t lastMix = g_LastMixTime.load();
-    for (ALsource* s : c->playing.Items())
-      if (Hears(s, this)) MixSource(s, c, this, registry, frames, outChannels, lastMix);
+    if (room) {
+      for (ALsource* s : c->playing.Items())
+        if (Hears(s, this)) MixSource(s, c, this, registry, frames, outChannels, lastMix);
+    }
   }
 
-  AudioBuffer& mix = registry->GetScratch();
-  float* samples = mix.Resize(outChannels, frames);
-  registry->ProcessBuses(samples, outChannels, frames);
-  AudioEngine* engine = *AudioEngine_GetInstance();
-  if (engine && engine->GetDebugMode()) engine->WriteDebugSignal(mix);
-
   const long count = long(outChannels) * frames;
-  if (outBytes == 4)
-    std::copy(samples, samples + count, static_cast<float*>(output));
-  else if (outBytes == 2)
-    ConvertTo16(samples, static_cast<int16_t*>(output), count);
+  AudioBuffer& mix = registry->GetScratch();
+  float* samples = room ? mix.Resize(outChannels, frames) : nullptr;
+  if (samples == nullptr) {
+    // A buffer of the pass could not get the room for this block: it is silent.
+    std::memset(output, 0, size_t(count) * size_t(std::max(outBytes, 0)));
+  } else {
+    registry->ProcessBuses(samples, outChannels, frames);
+    AudioEngine* engine = *AudioEngine_GetInstance();
+    if (engine && engine->GetDebugMode()) engine->WriteDebugSignal(mix);
+    if (outBytes == 4)
+      std::copy(samples, samples + count, static_cast<float*>(output));
+    else if (outBytes == 2)
+      ConvertTo16(samples, static_cast<int16_t*>(output), count);
+  }
 
   int64_t now = Audio_SteadyNow();
   g_LastMixTime.store(now);

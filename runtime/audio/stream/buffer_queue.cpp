@@ -16,6 +16,11 @@ BufferQueue::BufferQueue(BufferQueuePool* pool)
   qkalGenBuffers(2, ids);
   Audio_CheckALError("Generating buffers", kFile, "BufferQueue", 12);
   for (int i = 0; i < 2; ++i) {
+    if (m_memory == nullptr) {
+      // Without its memory the queue hands out no block: nothing decodes into it.
+      m_blocks[i] = AudioDataBuffer(nullptr, 0, ids[i]);
+      continue;
+    }
     m_blocks[i] = AudioDataBuffer(m_memory + i * kBlockBytes, kBlockBytes, ids[i]);
     m_free.push_back(&m_blocks[i]);
   }
@@ -111,7 +116,7 @@ void BufferQueue::Reset() {
   m_ready.clear();
   for (AudioDataBuffer& block : m_blocks) {
     block.Reset();
-    m_free.push_back(&block);
+    if (m_memory != nullptr) m_free.push_back(&block);
   }
   m_flags = 0;
 }

@@ -49,16 +49,25 @@ void F_CreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     Code_Error("camera_create_view() - must have at least 4 arguments");
     return;
   }
+  // The arguments first: one that raises must not leave a camera behind.
+  const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
+  const float width = QkGetFloat(args, 2), height = QkGetFloat(args, 3);
+  const float angle = argc > 4 ? QkGetFloat(args, 4) : 0.0f;
+  const int32_t target = argc > 5 ? QkGetInt32(args, 5) : -1;
+  const float speedX = argc > 6 ? QkGetFloat(args, 6) : -1.0f;
+  const float speedY = argc > 7 ? QkGetFloat(args, 7) : -1.0f;
+  const float borderX = argc > 8 ? QkGetFloat(args, 8) : 0.0f;
+  const float borderY = argc > 9 ? QkGetFloat(args, 9) : 0.0f;
   CCamera* c = g_CameraManager->CreateCamera();
   if (c == nullptr) return;
-  c->SetViewX(QkGetFloat(args, 0));
-  c->SetViewY(QkGetFloat(args, 1));
-  c->SetViewWidth(QkGetFloat(args, 2));
-  c->SetViewHeight(QkGetFloat(args, 3));
-  c->SetViewAngle(argc > 4 ? QkGetFloat(args, 4) : 0.0f);
-  c->SetViewTarget(argc > 5 ? QkGetInt32(args, 5) : -1);
-  c->SetViewSpeed(argc > 6 ? QkGetFloat(args, 6) : -1.0f, argc > 7 ? QkGetFloat(args, 7) : -1.0f);
-  c->SetViewBorder(argc > 8 ? QkGetFloat(args, 8) : 0.0f, argc > 9 ? QkGetFloat(args, 9) : 0.0f);
+  c->SetViewX(x);
+  c->SetViewY(y);
+  c->SetViewWidth(width);
+  c->SetViewHeight(height);
+  c->SetViewAngle(angle);
+  c->SetViewTarget(target);
+  c->SetViewSpeed(speedX, speedY);
+  c->SetViewBorder(borderX, borderY);
   c->BuildMatricesFromView();
   Result_SetReal(r, c->GetID());
 }

@@ -91,7 +91,8 @@ const TexturePage* TextureOfHandle(intptr_t handle) {
 
 void F_ShaderSet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetUndefined(&result);
-  Shader_Set(RValue_Kind(&args[0]) == VALUE_REF ? int32_t(args[0].i64 & 0xFFFFFFFF) : RValue_ToInt32(&args[0]));
+  // Out of range is Shader_Set's own error; only the type is checked here.
+  Shader_Set(QkGetRef(args, 0, kRefTagShader, Shader_Count(), nullptr, true, false));
 }
 
 void F_ShaderGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {

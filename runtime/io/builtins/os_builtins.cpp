@@ -10,7 +10,6 @@
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_queue.h"
-#include "runtime/input/input_query.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/io/json_support.h"
 #include "runtime/platform/command_line.h"
@@ -66,18 +65,6 @@ std::string FileUrlPath(const char* name) {
 constexpr char kProtocolMissing[] = "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included file.";
 // clang-format on
 
-// Opens the link, or tells the player it could not be (a machine without a
-// program that opens links: nothing else would show that the click was heard).
-void OpenOrSay(const std::string& url) {
-  if (Platform_OpenURL(url.c_str())) return;
-  g_Console->Output("url_open: no program opens links here (%s is missing): %s\n", Platform_URLOpenerProgram(),
-                    url.c_str());
-  InputQuery_RequestMessage(Window_GetCaption(), ("The link could not be opened: no program on this computer opens "
-                                                  "links (" + std::string(Platform_URLOpenerProgram()) +
-                                                  " is missing).\n" + url)
-                                                     .c_str());
-}
-
 void OpenUrl(const char* url) {
   const char* colon = std::strchr(url, ':');
   // No scheme (or a drive letter): a file of the game.
@@ -87,7 +74,7 @@ void OpenUrl(const char* url) {
       Code_Error("%s", kProtocolMissing);
       return;
     }
-    OpenOrSay("file:/" + path);
+    Platform_OpenURL(("file:/" + path).c_str());
     return;
   }
   // The first 11 characters of "javascript:/": the scheme and its colon.
@@ -95,7 +82,7 @@ void OpenUrl(const char* url) {
     Code_Error("Requested URI protocol is not supported.");
     return;
   }
-  OpenOrSay(url);
+  Platform_OpenURL(url);
 }
 
 // A GL text cut to 2047 characters, "" without a context.

@@ -49,6 +49,7 @@ int32_t NewSocket(int32_t kind) {
   Network_InitAddressMonitor();
   auto* socket = new qkSocket(kind, kSocketLimitScript);
   socket->m_index = index;
+  socket->m_queueSends = true;  // a peer that reads slowly never holds the game
   socket->AllocateBuffer(0x10000);
   SocketTable_Entry(index)->socket = socket;
   return index;

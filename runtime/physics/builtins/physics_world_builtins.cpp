@@ -12,6 +12,7 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/rvalue.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void F_WorldCreate(RValue&, CInstance*, CInstance*, int, RValue* args) {
     return;
   }
   const float scale = QkGetFloat(args, 0);
-  const int32_t fps = int32_t(g_GameTimer.GetFPS());
+  const int32_t fps = Real_ToInt32(g_GameTimer.GetFPS());
   if (CPhysicsWorld* world = g_RunRoom->physicsWorld) {
     world->scale = scale;
     world->updateSpeed = fps;

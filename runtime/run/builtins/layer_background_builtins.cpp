@@ -63,10 +63,12 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Code_Error("layer_background_create() - could not find specified layer in current room");
     return;
   }
+  // The sprite first: an argument that raises must not lose the block.
+  const int32_t sprite = QkGetInt32(args, 1);
   auto* bg = static_cast<LayerBackground*>(MemoryManager::Alloc(sizeof(LayerBackground), __FILE__, __LINE__, false));
   if (bg == nullptr) return;
   *bg = LayerBackground();
-  bg->spriteIndex = QkGetInt32(args, 1);
+  bg->spriteIndex = sprite;
   bg->blend = 0xFFFFFFFFu;
   bg->imageSpeed = 1;
   CLayerBackgroundElement* element = Layer_NewBackgroundElement();

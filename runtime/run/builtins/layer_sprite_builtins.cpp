@@ -44,10 +44,13 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Code_Error("layer_sprite_create() - could not find specified layer in current room\n");
     return;
   }
+  // The arguments first: one that raises must not cost the pool a record.
+  const float x = QkGetFloat(args, 1), y = QkGetFloat(args, 2);
+  const int32_t sprite = QkGetInt32(args, 3);
   CLayerSpriteElement* element = Layer_NewSpriteElement();
-  element->x = QkGetFloat(args, 1);
-  element->y = QkGetFloat(args, 2);
-  element->spriteIndex = QkGetInt32(args, 3);
+  element->x = x;
+  element->y = y;
+  element->spriteIndex = sprite;
   element->id = Layer_NextElementId();
   room->LinkElementToLayer(layer, element, false);
   if (room == g_RunRoom) room->StartElement(layer, element);

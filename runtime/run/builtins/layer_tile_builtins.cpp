@@ -53,14 +53,18 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Code_Warning("layer_tile_create() - could not find specified layer in current room\n");
     return;
   }
+  // The arguments first: one that raises must not cost the pool a record.
+  const float x = QkGetFloat(args, 1), y = QkGetFloat(args, 2);
+  int32_t fields[5];
+  for (int i = 0; i < 5; ++i) fields[i] = QkGetInt32(args, 3 + i);
   CLayerTileElement* tile = Layer_NewTileElement();
-  tile->x = QkGetFloat(args, 1);
-  tile->y = QkGetFloat(args, 2);
-  tile->backgroundIndex = QkGetInt32(args, 3);
-  tile->left = QkGetInt32(args, 4);
-  tile->top = QkGetInt32(args, 5);
-  tile->width = QkGetInt32(args, 6);
-  tile->height = QkGetInt32(args, 7);
+  tile->x = x;
+  tile->y = y;
+  tile->backgroundIndex = fields[0];
+  tile->left = fields[1];
+  tile->top = fields[2];
+  tile->width = fields[3];
+  tile->height = fields[4];
   tile->tileVisible = 1;
   tile->id = Layer_NextElementId();
   room->LinkElementToLayer(layer, tile, false);

@@ -101,13 +101,18 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
     Code_Error("layer_tilemap_create() - could not find specified layer in current room\n");
     return;
   }
-  CLayerTilemapElement* map = Layer_NewTilemapElement();
-  map->x = QkGetFloat(args, 1);
-  map->y = QkGetFloat(args, 2);
-  map->tileset = QkGetInt32(args, 3);
+  // The arguments first: one that raises must not cost the pool a record.
+  const float x = QkGetFloat(args, 1), y = QkGetFloat(args, 2);
+  const int32_t tileset = QkGetInt32(args, 3);
   // A map of no cells (or a negative size) keeps no cells: its cell builtins say so.
-  map->width = std::max(QkGetInt32(args, 4), 0);
-  map->height = std::max(QkGetInt32(args, 5), 0);
+  const int32_t width = std::max(QkGetInt32(args, 4), 0);
+  const int32_t height = std::max(QkGetInt32(args, 5), 0);
+  CLayerTilemapElement* map = Layer_NewTilemapElement();
+  map->x = x;
+  map->y = y;
+  map->tileset = tileset;
+  map->width = width;
+  map->height = height;
   map->cells = NewCells(map->width, map->height);
   map->id = Layer_NextElementId();
   room->LinkElementToLayer(layer, map, false);

@@ -85,6 +85,11 @@ void Variable_LoadGlobals(const SavedGlobals& globals) {
   for (const SavedVariable& v : globals.variables) {
     // The snapshot holds only the kind of an object: the running one stays.
     if (!SavedValue_Restores(v.value)) continue;
+    // The engine's own members ("@@ObjectContainer@@", the collector's roots)
+    // are no game variable: a snapshot whose bytes give one a value would let
+    // the collector free everything the engine holds.
+    const char* name = Variable_GetName(v.id);
+    if (name != nullptr && name[0] == '@' && name[1] == '@') continue;
     RValue value;
     RValue_SetUndefined(&value);
     SavedValue_ToRValue(v.value, &value);

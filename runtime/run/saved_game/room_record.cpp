@@ -6,6 +6,7 @@
 
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/saved_game/save_stream.h"
 #include "runtime/run/saved_game/saved_game.h"
@@ -338,6 +339,7 @@ CLayer* CRoom::LoadLayerFromSave(const SavedLayer& saved, bool start) {
   layer->SetScriptBegin(script);
   RValue_SetReal(&script, saved.scriptEnd);
   layer->SetScriptEnd(script);
+  Layer_PrepareScriptHost(layer);
   RValue effect;
   effect.i32 = saved.effect;
   effect.flags = 0;

@@ -95,12 +95,8 @@ bool GameLoad_RunQueued() {
   std::string error;
   if (!GameSave_Read(buffer, &game, &error)) {
     // A snapshot of another build of the game is a script error; damaged or
-    // foreign bytes are refused with a warning.
-    if (error == kSaveFormatChanged) {
-      Code_Error("%s", kSaveFormatChanged);
-    } else {
-      g_Console->Output("WARNING: Game load failed, %s\n", error.c_str());
-    }
+    // foreign bytes change nothing and the load reports false.
+    if (error == kSaveFormatChanged) Code_Error("%s", kSaveFormatChanged);
     return false;
   }
   // Globals made or dropped since the save: raised, and the load goes on when
@@ -113,9 +109,5 @@ bool GameLoad_RunQueued() {
 bool GameSave_ToFile(const char* name) {
   std::unique_ptr<IBuffer> buffer(Buffer_NewObject(kSaveBufferSize, BUFFER_GROW, 1));
   if (!GameSave_Write(buffer.get())) return false;
-  if (name == nullptr || !LoadSave_WriteSaveFile(name, buffer->data, buffer->position)) {
-    g_Console->Output("WARNING: Game save failed, %s could not be written\n", name != nullptr ? name : "");
-    return false;
-  }
-  return true;
+  return name != nullptr && LoadSave_WriteSaveFile(name, buffer->data, buffer->position);
 }

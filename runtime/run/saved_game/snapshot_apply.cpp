@@ -6,7 +6,8 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/run/frame.h"
-#include "runtime/run/particle_hooks.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/runner_data.h"
@@ -26,6 +27,8 @@ void SetCaption(RefString** caption, const std::string& text) {
 }
 
 void ApplyHeader(const SavedHeader& h) {
+  g_CurrentRoomIndex = h.room;
+  g_NewRoom = h.pendingRoom;
   g_RunTransitionKind = h.transitionKind;
   g_RunScore = h.score;
   g_RunShowScore = h.showScore;
@@ -42,37 +45,52 @@ void ApplyHeader(const SavedHeader& h) {
   g_DrawEventsEnabled = h.drawEvents;
 }
 
-// The running room ends without its events: its UI-space instances are kept,
-// its elements stopped; then every live room goes.
+// What the running game keeps across rooms (its view and GUI layers, their
+// UI-space instances) is in the snapshot too. It stays the running game's: a
+// record of it is not made a second time beside it (a room-space copy of the
+// layer, one more at every load, or a copy of the instance that would take the
+// kept one's place and leave its element on the layer to a freed instance).
+bool KeptLayer(int32_t id) {
+  for (const CLayer* l = Layer_KeptHead(); l != nullptr; l = l->next) {
+    if (l->id == id) return true;
+  }
+  return false;
+}
+bool KeptInstance(int32_t id) {
+  for (const CInstance* i : g_CarriedInstances) {
+    if (i != nullptr && i->i_id == id) return true;
+  }
+  return false;
+}
+
+// The running room's kept instances are taken aside and the rest of its
+// instances go; then every live room goes (no room events run).
 void TearDownLiveRooms() {
   if (g_RunRoom != nullptr) {
-    Run_ProcessDeferred();
-    if (ActivationChangeSet_Count() > 0) g_RunRoom->ApplyActivationChanges();
-    ActivationChangeSet_Clear();
     Room_CarryKeptInstances();
-    g_RunRoom->StopAllElements();
-    g_CameraManager->RoomEnd();
-    if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
+    g_RunRoom->ClearActiveInstances(true);
+    g_RunRoom->ClearInactiveInstances(true);
   }
+  CRoom* running = g_RunRoom;
   for (int32_t r = 0; r < Room_Count(); ++r) {
     CRoom* room = Room_GetLive(r);
     if (room == nullptr) continue;
     // The cameras are replaced as a whole: the room must not take its own along.
     for (CView* view : room->views) view->cameraId = -1;
     Room_SetLive(r, nullptr);
-    if (room == g_RunRoom) g_RunRoom = nullptr;
+    if (room == running) running = nullptr;
     delete room;  // view and GUI layers are parked for the next room
   }
-  if (g_RunRoom != nullptr) {
-    CRoom* running = g_RunRoom;
-    g_RunRoom = nullptr;
+  if (running != nullptr) {
+    for (CView* view : running->views) view->cameraId = -1;
     delete running;
   }
-  SpatialIndex_Reset();
+  g_RunRoom = nullptr;
 }
 
 void AddInstances(CRoom* room, const std::vector<SavedInstance>& saved, bool deactivated, bool current) {
   for (const SavedInstance& s : saved) {
+    if (current && KeptInstance(s.id)) continue;
     CInstance* inst = SavedInstance_Make(s, current);
     if (deactivated) {
       inst->i_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
@@ -82,15 +100,17 @@ void AddInstances(CRoom* room, const std::vector<SavedInstance>& saved, bool dea
     }
     if (current) {
       Instance_TableAdd(inst);
+      room->PlaceInstance(inst);
     } else {
-      // A kept room's instances wait outside the index until their room runs.
+      // A kept room's instances wait outside the index (and off its layers)
+      // until their room runs.
       inst->RemoveFromSpatialIndex();
     }
   }
   room->instanceCount = room->active.count;
 }
 
-CRoom* BuildRoom(int32_t index, const SavedRoom& saved, bool current) {
+void BuildRoom(int32_t index, const SavedRoom& saved, bool current) {
   auto* room = new CRoom();
   room->layerMap.Create();
   room->elementMap.Create();
@@ -112,56 +132,45 @@ CRoom* BuildRoom(int32_t index, const SavedRoom& saved, bool current) {
   for (int v = 0; v < 8; ++v) *room->views[v] = saved.views[v];
   int32_t highestLayer = Layer_GetLastLayerId();
   for (const SavedLayer& layer : saved.layers) {
-    room->LoadLayerFromSave(layer, false);
     highestLayer = std::max(highestLayer, layer.id);
+    if (current && KeptLayer(layer.id)) continue;
+    room->LoadLayerFromSave(layer, current);
   }
   // Layers made later must not take a loaded layer's id.
   Layer_SetLastLayerId(highestLayer);
   AddInstances(room, saved.active, false, current);
   AddInstances(room, saved.deactivated, true, current);
-  if (!current) {
-    // A kept room holds its instances on its layers, as its room end left them;
-    // the running room places its own when it starts.
-    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) room->PlaceInstance(i);
-    for (CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) room->PlaceInstance(i);
-  }
-  return room;
-}
-
-// The running room starts as a room does, without its events.
-void StartCurrentRoom(CRoom* room) {
-  SpatialIndex_Rebuild(false);
-  Room_SetDisplaySize();
-  room->InsertKeptLayers();
-  Room_BringInKeptInstances();
-  if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
-  room->StartAllElements();
-  g_CameraManager->RoomStart();
-  for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
-    if (CInstance_Find(i->i_id) != nullptr) continue;
-    Instance_TableAdd(i);
-    i->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-    i->QueueSpatialUpdate();
-    room->PlaceInstance(i);
-  }
-  SpatialIndex_Rebuild(false);
 }
 
 }  // namespace
 
 void GameSave_Apply(const SavedGame& game) {
-  TearDownLiveRooms();
-  Cameras_Load(game);
   ApplyHeader(game.header);
   Variable_LoadGlobals(game.globals);
+  Cameras_Load(game);
+  TearDownLiveRooms();
   Instance_SetIdCounter(game.idCounter);
   Room_SetSecondIdCounter(game.secondIdCounter);
-  const int32_t current = game.header.room;
-  g_CurrentRoomIndex = current;
+  const int32_t current = g_CurrentRoomIndex;
   for (size_t r = 0; r < game.rooms.size(); ++r) {
-    if (game.rooms[r] != nullptr && int32_t(r) != current) BuildRoom(int32_t(r), *game.rooms[r], false);
+    if (game.rooms[r] != nullptr) BuildRoom(int32_t(r), *game.rooms[r], int32_t(r) == current);
   }
-  StartCurrentRoom(BuildRoom(current, *game.rooms[size_t(current)], true));
+  // The current room is the live room of the saved index (none when the
+  // snapshot holds none there); it starts as a room does, without its events.
+  g_RunRoom = Room_GetLive(current);
+  if (CRoom* room = g_RunRoom) {
+    Room_SetDisplaySize();
+    room->InsertKeptLayers();
+    Room_BringInKeptInstances();
+    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+      if (CInstance_Find(i->i_id) != nullptr) continue;
+      Instance_TableAdd(i);
+      i->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+      i->QueueSpatialUpdate();
+      room->PlaceInstance(i);
+    }
+  }
+  SpatialIndex_Rebuild(false);
   // The snapshot does not say which cameras rooms made: those the live rooms'
   // views name are theirs again, swept when their room ends.
   for (int32_t r = 0; r < Room_Count(); ++r) {
@@ -171,6 +180,5 @@ void GameSave_Apply(const SavedGame& game) {
       }
     }
   }
-  g_NewRoom = game.header.pendingRoom;
   VirtualKey_Restore(game.virtualKeys.data(), int32_t(game.virtualKeys.size()));
 }

@@ -16,8 +16,11 @@ namespace {
 // Each virtual key: two s16 and ten s32.
 constexpr int64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
 
+// A room change the frame can make: one of the request codes, or a room this game
+// has (any other number would start a room that does not exist).
 bool PendingRoomUsable(int32_t code) {
   return code == ROOM_PENDING_NONE || code == ROOM_PENDING_END || code == ROOM_PENDING_RESTART ||
+         code == ROOM_PENDING_LOAD || code == ROOM_PENDING_ABORT ||
          (code >= 0 && code < Room_Count() && Room_Exists(code));
 }
 
@@ -42,7 +45,6 @@ bool ReadHeader(SaveReader& in, SavedHeader* h) {
   h->framesDrawn = in.S32();
   h->drawEvents = in.Flag();
   if (!in.ok()) return false;
-  if (h->room < 0 || h->room >= Room_Count()) return in.Fail("its room " + std::to_string(h->room) + " does not exist");
   if (!PendingRoomUsable(h->pendingRoom)) return in.Fail("its room change " + std::to_string(h->pendingRoom) + " is unknown");
   return true;
 }
@@ -100,12 +102,6 @@ bool GameSave_Read(IBuffer* buffer, SavedGame* out, std::string* error) {
       if (!in.Flag()) continue;
       out->rooms.back() = std::make_unique<SavedRoom>();
       ReadRoom(in, out->rooms.back().get(), &ids);
-    }
-    if (in.ok()) {
-      const int32_t room = out->header.room;
-      if (size_t(room) >= out->rooms.size() || out->rooms[size_t(room)] == nullptr) {
-        in.Fail("its room " + std::to_string(room) + " is not in it");
-      }
     }
     if (in.ok() && in.S32() != kSavedGameMarker) in.Fail("its virtual keys are damaged");
     const int32_t keys = in.S32();

@@ -41,17 +41,11 @@ void WriteHeader(SaveWriter& out) {
   out.Flag(g_DrawEventsEnabled);
 }
 
-// UI-space instances belong to their UI layers, which stay with the running
-// game across a load: they are not part of the snapshot.
-bool Saved(const CInstance* instance) { return (instance->i_flags & INSTANCE_FLAG_UI_SPACE) == 0; }
-
 void WriteInstances(const CInstanceList& list, SaveWriter& out) {
   int32_t n = 0;
-  for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) n += Saved(i) ? 1 : 0;
+  for (const CInstance* i = list.head; i != nullptr; i = i->i_roomnext) ++n;
   out.S32(n);
-  for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) {
-    if (Saved(i)) i->WriteToBuffer(out);
-  }
+  for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) i->WriteToBuffer(out);
 }
 
 void WriteRoom(const CRoom& room, SaveWriter& out) {
@@ -63,13 +57,10 @@ void WriteRoom(const CRoom& room, SaveWriter& out) {
   out.Text("");  // creation code text
   out.Flag(room.viewsEnabled);
   for (const CView* view : room.views) view->Save(out);
-  // Room layers only: view and GUI layers are the UI layers' own.
   int32_t layers = 0;
-  for (const CLayer* l = room.layerHead; l != nullptr; l = l->next) layers += l->type == LAYER_TYPE_ROOM ? 1 : 0;
+  for (const CLayer* l = room.layerHead; l != nullptr; l = l->next) ++layers;
   out.S32(layers);
-  for (const CLayer* l = room.layerHead; l != nullptr; l = l->next) {
-    if (l->type == LAYER_TYPE_ROOM) l->Save(out);
-  }
+  for (const CLayer* l = room.layerHead; l != nullptr; l = l->next) l->Save(out);
   WriteInstances(room.active, out);
   WriteInstances(room.deactivated, out);
 }

@@ -58,9 +58,11 @@ void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     Code_Error("layer_sequence_create() - couldn't find specified sequence\n");
     return;
   }
+  // The position first: an argument that raises must not cost the pool a record.
+  const float x = float(QkGetReal(args, 1)), y = float(QkGetReal(args, 2));
   E* e = Layer_NewSequenceElement();
-  e->x = float(QkGetReal(args, 1));
-  e->y = float(QkGetReal(args, 2));
+  e->x = x;
+  e->y = y;
   e->sequenceIndex = seq->index;
   e->id = Layer_NextElementId();
   room->LinkElementToLayer(layer, e, false);

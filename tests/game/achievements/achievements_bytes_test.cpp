@@ -75,24 +75,30 @@ TEST(AchievementsBytes, ListsLongerThanACountByteKeepTheirFirst255) {
 }
 
 // The fields are read as they come: what follows the last map name is not
-// read, and a flag byte other than 0 or 1 reads as set, as the buffer's bool
-// reads it. Only a missing, unreadable or short file (below) fails.
+// read, a flag byte other than 0 or 1 reads as set, as the buffer's bool
+// reads it, and a new achievement's number past the fifty loads as it stands.
+// Only a missing, unreadable or short file (below) fails.
 TEST(AchievementsBytes, BytesAfterTheRecordAndFlagBytesOtherThanOneAreRead) {
   const std::string good = EncodeRecord(SampleBytesRecord());
   std::string flags = std::string(86, '\0');
   flags[24] = char(0xFF);  // the first character flag (after 8 + 16 bytes)
   flags[40] = 2;           // an achievement flag (they start after 8 + 16 + 10 + 1 bytes)
+  Record past49 = SampleBytesRecord();
+  past49.changed = {50, 200, 255, 3};
   struct Case {
     const char* name;
     std::string bytes;
+    std::string record;  // the bytes of the record read
   };
-  const Case cases[] = {{"a trailing byte", good + std::string(1, '\0')}, {"twice the record", good + good}};
+  const Case cases[] = {{"a trailing byte", good + std::string(1, '\0'), good},
+                        {"twice the record", good + good, good},
+                        {"new achievements numbered past 49", EncodeRecord(past49), EncodeRecord(past49)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Record out;
     std::string error;
     ASSERT_TRUE(DecodeRecord(c.bytes, &out, &error)) << error;
-    EXPECT_EQ(EncodeRecord(out), good);
+    EXPECT_EQ(EncodeRecord(out), c.record);
   }
   Record out;
   std::string error;
@@ -107,9 +113,6 @@ TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
   const std::string good = EncodeRecord(SampleBytesRecord());
   std::string hugeChanged = std::string(86, '\0');
   hugeChanged[34] = char(255);  // the count of new achievements with too few bytes after it
-  std::string indexOutOfRange = EncodeRecord(Record());
-  indexOutOfRange[34] = 1;
-  indexOutOfRange.insert(35, 1, char(200));
   std::string hugeMaps = std::string(86, '\0');
   hugeMaps[85] = char(255);
   std::string nameWithoutEnd = good.substr(0, good.size() - 1);
@@ -125,7 +128,6 @@ TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
       {"cut after the achievement flags", std::string(85, '\0')},
       {"cut inside a map name", good.substr(0, good.size() - 3)},
       {"255 new achievements announced", hugeChanged},
-      {"an achievement number past 49", indexOutOfRange},
       {"255 maps announced", hugeMaps},
       {"a map name without its 0 byte", nameWithoutEnd},
       {"text", std::string("pelcoins=100\nsurvWins=3\nthis is not the record, it is a note typed by hand ok\n")},

@@ -1,6 +1,7 @@
 // The achievements object in the started game: the first run's defaults and
-// file, save and load, the start-up recovery from damaged files, and the room
-// start that clears the per-match counters.
+// file, save and load, the start-up recovery from damaged files, the room
+// start that clears the per-match counters, and random records of every field
+// written by the game's save and loaded back equal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../record_files.h"
+#include "../round_trip.h"
 #include "game/achievements/achievements.h"
 #include "runtime/script/arguments.h"
 
@@ -249,3 +251,152 @@ TEST_F(AchievementsRecordTest, RoomStartClearsTheMatchCountersOnly) {
 }
 
 }  // namespace
+
+namespace achievements_round_trip {
+
+using game::achievements::Achievements;
+using game::achievements::kAchievementCount;
+using game::achievements::kCharacterCount;
+
+CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
+
+// A record as the object's variables hold it.
+struct Progress {
+  double pelcoins = 0, survWins = 0, exeWins = 0, exeKills = 0, survStuns = 0;
+  std::vector<bool> characters = std::vector<bool>(kCharacterCount);
+  std::vector<bool> achievements = std::vector<bool>(kAchievementCount);
+  std::vector<double> changed;
+  std::vector<std::string> maps;
+  bool operator==(const Progress&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Progress& p) {
+  out << "{pelcoins " << p.pelcoins << ", wins " << p.survWins << "/" << p.exeWins << ", kills " << p.exeKills
+      << ", stuns " << p.survStuns << ", changed";
+  for (double c : p.changed) out << " " << c;
+  out << ", " << p.maps.size() << " maps}";
+  return out;
+}
+
+Progress Draw(gametest::Draws& d) {
+  Progress p;
+  p.pelcoins = double(d.Count(int64_t(1) << 53));
+  for (double* counter : {&p.survWins, &p.exeWins, &p.exeKills, &p.survStuns}) *counter = double(d.Count(UINT32_MAX));
+  for (size_t i = 0; i < p.characters.size(); ++i) p.characters[i] = d.Bool();
+  for (size_t i = 0; i < p.achievements.size(); ++i) p.achievements[i] = d.Bool();
+  // Unlocks give the numbers 0 to 49; a file may bring any byte back.
+  const int64_t changed = d.Int(0, 60);
+  for (int64_t i = 0; i < changed; ++i) p.changed.push_back(double(d.Int(0, 3) == 0 ? d.Int(0, 255) : d.Int(0, 49)));
+  const int64_t maps = d.Int(0, 21);
+  for (int64_t i = 0; i < maps; ++i) p.maps.push_back(d.Name(24));
+  return p;
+}
+
+kwl::Value Numbers(const std::vector<double>& numbers) {
+  kwl::Value array = kwl::Call(kwl::kFn<"array_create">, 0);
+  for (double n : numbers) kwl::Call(kwl::kFn<"array_push">, array, n);
+  return array;
+}
+
+void Put(const Achievements& a, const Progress& p) {
+  a.pelcoins = p.pelcoins;
+  a.survWins = p.survWins;
+  a.exeWins = p.exeWins;
+  a.exeKills = p.exeKills;
+  a.survStuns = p.survStuns;
+  a.tails = bool(p.characters[0]);
+  a.knux = bool(p.characters[1]);
+  a.eggman = bool(p.characters[2]);
+  a.amy = bool(p.characters[3]);
+  a.cream = bool(p.characters[4]);
+  a.sally = bool(p.characters[5]);
+  a.exe = bool(p.characters[6]);
+  a.chaos = bool(p.characters[7]);
+  a.exetior = bool(p.characters[8]);
+  a.exeller = bool(p.characters[9]);
+  kwl::Value flags = kwl::Call(kwl::kFn<"array_create">, kAchievementCount, false);
+  kwl::Value previous = kwl::Call(kwl::kFn<"array_create">, kAchievementCount, false);
+  for (int i = 0; i < kAchievementCount; ++i) {
+    kwl::array_set(flags, i, bool(p.achievements[size_t(i)]));
+    kwl::array_set(previous, i, bool(p.achievements[size_t(i)]));
+  }
+  a.achivements = flags;
+  a.prevAchivements = previous;
+  a.changed = Numbers(p.changed);
+  kwl::Value maps = kwl::Call(kwl::kFn<"array_create">, 0);
+  for (const std::string& name : p.maps) kwl::Call(kwl::kFn<"array_push">, maps, name.c_str());
+  a.maps = maps;
+}
+
+Progress Get(const Achievements& a) {
+  Progress p;
+  p.pelcoins = a.pelcoins.num().real();
+  p.survWins = a.survWins.num().real();
+  p.exeWins = a.exeWins.num().real();
+  p.exeKills = a.exeKills.num().real();
+  p.survStuns = a.survStuns.num().real();
+  const bool characters[kCharacterCount] = {bool(a.tails), bool(a.knux),  bool(a.eggman),  bool(a.amy),
+                                            bool(a.cream), bool(a.sally), bool(a.exe),     bool(a.chaos),
+                                            bool(a.exetior), bool(a.exeller)};
+  for (int i = 0; i < kCharacterCount; ++i) p.characters[size_t(i)] = characters[i];
+  const kwl::Value flags = a.achivements.value(), previous = a.prevAchivements.value();
+  for (int i = 0; i < kAchievementCount; ++i) {
+    p.achievements[size_t(i)] = kwl::array_get(flags, i).truthy();
+    EXPECT_EQ(kwl::array_get(previous, i).truthy(), p.achievements[size_t(i)]) << "the previous flags follow the load";
+  }
+  const kwl::Value changed = a.changed.value();
+  for (int i = 0; i < int(kwl::array_length(changed).real()); ++i) p.changed.push_back(kwl::array_get(changed, i).num().real());
+  const kwl::Value maps = a.maps.value();
+  for (int i = 0; i < int(kwl::array_length(maps).real()); ++i) {
+    const kwl::Value name = kwl::array_get(maps, i);
+    p.maps.push_back(QkGetString(&name, 0));
+  }
+  return p;
+}
+
+// What a load gives besides the record: the counts read from the file.
+void ExpectCountsOf(const Achievements& a, const Progress& p) {
+  EXPECT_EQ(a.changedCount.num().real(), double(p.changed.size()));
+  EXPECT_EQ(a.mapCount.num().real(), double(p.maps.size()));
+}
+
+class AchievementsRoundTrip : public gametest::RecordFileTest {
+ protected:
+  AchievementsRoundTrip() : RecordFileTest("3.bin", game::achievements::kObjAchievements) {}
+};
+
+TEST_F(AchievementsRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {
+  constexpr uint32_t kSeed = 3101;
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  gametest::Draws draws(kSeed);
+  StartWith("", "");
+  const Achievements a(RecordInstance());
+  Progress previous;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("record " + std::to_string(k));
+    const Progress p = Draw(draws);
+    kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
+    Put(a, p);
+    kwl::CallMethod(a.save.value());
+    ASSERT_EQ(Get(a), p) << "a save changes nothing it holds";
+    Put(a, Progress());
+    kwl::CallMethod(a.load.value(), "3.bin");
+    EXPECT_EQ(Get(a), p);
+    ExpectCountsOf(a, p);
+    if (k > 0) {
+      kwl::CallMethod(a.load.value(), "3.bin.bak");
+      EXPECT_EQ(Get(a), previous) << "the backup holds the save before";
+    }
+    previous = p;
+  }
+  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  // A restart over the last two files takes the main file as it stands.
+  const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
+  StartWith(main, backup);
+  EXPECT_EQ(Get(Achievements(RecordInstance())), previous);
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(gametest::ReadFile(MainPath()), main);
+  EXPECT_EQ(gametest::ReadFile(BackupPath()), backup);
+}
+
+}  // namespace achievements_round_trip

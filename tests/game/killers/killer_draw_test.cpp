@@ -254,7 +254,10 @@ TEST_F(KillerDrawTest, ADeadKillerIsHeldStill) {
   }
 }
 
-TEST_F(KillerDrawTest, TheSlowedMarkerSitsOverTheKillerOnTheScreen) {
+// The slowed marker is drawn at a point 20 px over the killer on the screen;
+// its snail stands right of that point (its shell 15 px right of it), which
+// stays clear.
+TEST_F(KillerDrawTest, TheSlowedMarkerStandsBesideThePointOverTheKillerOnTheScreen) {
   UsePalette(-1);
   struct Position : kwl::View {
     using View::View;
@@ -264,7 +267,7 @@ TEST_F(KillerDrawTest, TheSlowedMarkerSitsOverTheKillerOnTheScreen) {
   struct Case {
     bool slow;
     double cx, cy;
-    int sx, sy;  // the marker's place: its 16 x 16 square is centred there
+    int sx, sy;  // the point the marker is drawn at
   };
   const Case cases[] = {{true, 0, 0, 101, 31}, {true, 40, 10, 61, 21}, {false, 0, 0, 101, 31}};
   for (const DrawEvents& k : kKillers) {
@@ -279,9 +282,10 @@ TEST_F(KillerDrawTest, TheSlowedMarkerSitsOverTheKillerOnTheScreen) {
       Drawn(i).isSlow = c.slow;
       ResetGameDevice();
       k.gui(i, i);
-      EXPECT_EQ((DevicePixel(c.sx, c.sy) & 0xFFFFFFu) != 0, c.slow);
-      EXPECT_EQ((DevicePixel(c.sx + 6, c.sy + 6) & 0xFFFFFFu) != 0, c.slow);
-      EXPECT_EQ(DevicePixel(c.sx + 9, c.sy) & 0xFFFFFFu, 0u);
+      EXPECT_EQ((DevicePixel(c.sx + 15, c.sy) & 0xFFFFFFu) != 0, c.slow);
+      EXPECT_EQ((DevicePixel(c.sx + 16, c.sy + 1) & 0xFFFFFFu) != 0, c.slow);
+      EXPECT_EQ(DevicePixel(c.sx, c.sy) & 0xFFFFFFu, 0u);
+      EXPECT_EQ(DevicePixel(c.sx + 15, c.sy + 12) & 0xFFFFFFu, 0u);
       ClearScene();
     }
   }

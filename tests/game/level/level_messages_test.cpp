@@ -60,17 +60,31 @@ TEST_F(MatchMessages, TheClockNeedsALevelControllerAndIgnoresRelays) {
   EXPECT_EQ(lv::Level(level).timeFrame.num().real(), 0);
 }
 
+// A message cut short before the map stores the -1 its read gives; an id
+// past the map registry keeps the map played, since the next room's start
+// reads the registry with it.
 TEST_F(MatchMessages, TheResultsMessageLeavesForTheResultsRoom) {
-  const game::NetClient c = Client();
-  c.gameEnds = false;
-  c.isReady = false;
-  g_NewRoom = ROOM_PENDING_NONE;
-  EXPECT_TRUE(Deliver({0, 133, 7}));
-  EXPECT_EQ(c.lvlId.num().real(), 7);
-  EXPECT_TRUE(c.gameEnds.value().truthy());
-  EXPECT_TRUE(c.isReady.value().truthy());
-  EXPECT_EQ(c.state.num().real(), game::client_state::kResults);
-  EXPECT_EQ(g_NewRoom, lv::room_results);
+  struct Case {
+    const char* what;
+    ByteList message;  // put at the end of the receive buffer
+    double lvlId;
+  };
+  const Case cases[] = {{"a map", {0, 133, 7}, 7}, {"cut short", {0, 133}, -1}, {"no map of the game", {0, 133, 200}, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const game::NetClient c = Client();
+    c.state = game::client_state::kMatch;
+    c.lvlId = 3;
+    c.gameEnds = false;
+    c.isReady = false;
+    g_NewRoom = ROOM_PENDING_NONE;
+    EXPECT_TRUE(DeliverAtEnd(k.message));
+    EXPECT_EQ(c.lvlId.num().real(), k.lvlId);
+    EXPECT_TRUE(c.gameEnds.value().truthy());
+    EXPECT_TRUE(c.isReady.value().truthy());
+    EXPECT_EQ(c.state.num().real(), game::client_state::kResults);
+    EXPECT_EQ(g_NewRoom, lv::room_results);
+  }
 }
 
 }  // namespace

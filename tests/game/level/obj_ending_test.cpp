@@ -9,7 +9,7 @@ namespace {
 using gametest::LevelTest;
 
 constexpr int32_t kEnding = 91;
-constexpr int32_t kSmallSprite = 426;  // 16 x 16 around its centre
+constexpr int32_t kSmallSprite = 86;  // an opaque 16 x 16 square around its centre
 constexpr int32_t kPicture = 827;
 
 struct Ending : kwl::View {

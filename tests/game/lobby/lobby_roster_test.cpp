@@ -2,6 +2,7 @@
 // the client's `players` and one icon per player, counted in the controller's
 // playerCnt; repeated, reused, foreign and surplus ids are handled cleanly.
 #include "game/lobby/lobby_fixture.h"
+#include "game/script_double.h"
 
 namespace {
 
@@ -125,6 +126,42 @@ TEST_F(LobbyTest, RecordsHoldWhatTheServerSentAndTheirDefaults) {
     EXPECT_EQ(i.x.num().real(), 44);
     EXPECT_EQ(i.y.num().real(), 140);
   }
+}
+
+// What the local player's icon was made from, as the double read it.
+struct RosterShownEntry {
+  std::string madeBy, nickname;
+  double nid = 0;
+  bool ready = true;
+};
+RosterShownEntry g_rosterShown;
+std::string RosterMadeBy(const Value& record) { return TextOf(kwl::Call(kwl::kFn<"instanceof">, record)); }
+RValue* KeepRosterShownEntry(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc == 0 || !kwl::Call(kwl::kFn<"is_struct">, Value::Of(*args[0])).truthy()) return result;
+  const Value entry = Value::Of(*args[0]);
+  const game::lobby::Record e(kwl::Place::Of(entry));
+  g_rosterShown = {RosterMadeBy(entry), TextOf(e.nickname.value()), e.nid.num().real(), e.isReady.value().truthy()};
+  return result;
+}
+
+// Each of the three record literals is made by a constructor of its own; the
+// local player's entry, handed to the roster's icon script only, holds its
+// id, its nickname and a ready flag of false.
+TEST_F(LobbyTest, EachRecordFormIsMadeByItsOwnConstructor) {
+  Deliver(Joined(7, "a"));
+  Deliver(Listed(8, true, "b"));
+  {
+    gametest::ScriptDouble shown("kwl_Script_lobby_player_joined", KeepRosterShownEntry);
+    game::global.nickname = "me";
+    Deliver(Entered());
+  }
+  kwl::Frame frame("test", nullptr, nullptr);
+  EXPECT_EQ(RosterMadeBy(RecordOf(7)), "___struct___40@net_state_lobby@net_state_lobby");
+  EXPECT_EQ(RosterMadeBy(RecordOf(8)), "___struct___41@net_state_lobby@net_state_lobby");
+  EXPECT_EQ(g_rosterShown.madeBy, "___struct___42@net_state_lobby@net_state_lobby");
+  EXPECT_EQ(g_rosterShown.nid, kLocalId);
+  EXPECT_EQ(g_rosterShown.nickname, "me");
+  EXPECT_FALSE(g_rosterShown.ready);
 }
 
 TEST_F(LobbyTest, WithoutAControllerTheRosterIsKeptAndNothingShown) {

@@ -3,8 +3,25 @@
 // follows the server into the map vote, votes with the keys, and reaches
 // character select on the map the tallies chose, with the killer the server
 // named; a bot leaving during the vote leaves the roster and the count. The
-// server's record shows the game's messages in order.
+// server's record shows the game's messages in order. And the runner itself
+// against a server that floods its lobby with players who are not there.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
 #include "game/lobby/server_session.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -106,3 +123,117 @@ TEST_F(ServerSessionTest, FromJoinThroughTheLobbyAndTheVoteToCharacterSelect) {
 }
 
 }  // namespace
+
+namespace lobby_flood {
+
+using Clock = std::chrono::steady_clock;
+using orvtest::ServerProcess;
+
+class LobbyFlood : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test-env)";
+    char pattern[] = "/tmp/orv_lobby_flood.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_home = pattern;
+  }
+  void TearDown() override {
+    if (m_runner > 0) {
+      kill(m_runner, SIGKILL);
+      waitpid(m_runner, nullptr, 0);
+    }
+    if (!m_home.empty()) std::filesystem::remove_all(m_home);
+  }
+
+  void Launch(const std::string& address) {
+    std::string runner = std::string(ORV_BUILD_DIR) + "/orvolith", join = "-join", to = address;
+    char* argv[] = {runner.data(), join.data(), to.data(), nullptr};
+    m_runner = fork();
+    ASSERT_GE(m_runner, 0);
+    if (m_runner == 0) {
+      setenv("HOME", m_home.c_str(), 1);
+      const int log = open((m_home + "/runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+      }
+      // A sanitizer build's runner keeps freed blocks aside for a while, which
+      // would count here as memory the lobby holds.
+      setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
+      execv(runner.c_str(), argv);
+      _exit(127);
+    }
+  }
+  bool Alive() { return m_runner > 0 && waitpid(m_runner, nullptr, WNOHANG) == 0; }
+  // The runner's resident memory in kilobytes.
+  long Resident() const {
+    std::ifstream in("/proc/" + std::to_string(m_runner) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+  }
+  std::string Console() const { return testsupport::ReadWholeFile(m_home + "/runner.log"); }
+  bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (Clock::now() > until || !Alive()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+  // Whether the server's log shows a player who is not one of its own in the lobby.
+  static bool ARealPlayerIn(const std::string& log) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" in the lobby") != std::string::npos && line.find("virtual player") == std::string::npos) return true;
+    }
+    return false;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  std::string m_home;
+  pid_t m_runner = -1;
+};
+
+TEST_F(LobbyFlood, TheLobbyKeepsTheSessionsPlacesAndTheRunnerKeepsUp) {
+  // The flood begins three seconds into the lobby, once the runner has settled there.
+  ServerProcess server({"--bots", "3", "--wait-ready", "--fault", "flood=10000@lobby+3"});
+  ASSERT_TRUE(server.running()) << "the match server did not start";
+  ASSERT_NO_FATAL_FAILURE(Launch("127.0.0.1:" + std::to_string(server.port())));
+  ASSERT_TRUE(WaitFor([&] { return ARealPlayerIn(server.Log()); }, 120))
+      << "the runner did not reach the lobby\n" << server.Log() << Console();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(server.Log().find("fault: a flood"), std::string::npos) << "too slow to measure the lobby first";
+  const long before = Resident();
+  long most = before;
+  const bool sent = WaitFor(
+      [&] {
+        most = std::max(most, Resident());
+        return server.Log().find("fault: the flood is sent") != std::string::npos;
+      },
+      60);
+  ASSERT_TRUE(sent) << server.Log() << Console();
+  // A second more for the runner to read what is on its way.
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    most = std::max(most, Resident());
+  }
+  EXPECT_TRUE(Alive()) << Console();
+  const std::string log = server.Log();
+  // A client that falls behind is closed as stalled, and leaves.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.find(" left (") != std::string::npos && line.find("virtual player") == std::string::npos)
+        << "the runner fell behind: " << line;
+  }
+  EXPECT_LT(most - before, 50 * 1024) << "kB above the lobby's " << before << " kB";
+  EXPECT_EQ(Count(Console(), "lobby: the lobby holds the 64 players a session has"), 1u) << Console();
+}
+
+}  // namespace lobby_flood

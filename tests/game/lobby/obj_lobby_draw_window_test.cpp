@@ -9,9 +9,12 @@
 #include "game/game_device.h"
 #include "game/lobby/lobby_fixture.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/run/instance_create.h"
 #include "tools/builder/glyph_face.h"
 
 void kwl_Object_obj_lobby_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_lobby_icon_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_lobby_icon_Draw_0(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -66,6 +69,12 @@ const orvbuild::GlyphFace& Plate() {
   static const orvbuild::GlyphFace face(orvbuild::kDejaVuBoldPath, 14);
   return face;
 }
+
+// The survivor under the local player's cursor.
+struct Cursor : kwl::View {
+  using View::View;
+  Field<"selected"> selected{*this};
+};
 
 class LobbyWindow : public LobbyTest {
  protected:
@@ -220,6 +229,47 @@ TEST_F(LobbyWindow, TheCharacterSelectNamesThePortrait) {
   const int width = Plate().Width("Tails");
   EXPECT_GT(ReadsAs(Plate(), "Tails", 53 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.97);
   EXPECT_LT(ReadsAs(Plate(), "Amy", 53 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.9);
+}
+
+// A survivor another player has taken, under the local player's cursor: its
+// figure on the local icon, dimmed, under a red band that says "taken" across
+// the icon's middle; a free one shows no band.
+TEST_F(LobbyWindow, ATakenSurvivorUnderTheCursorShowsARedTakenBandOverItsDimmedFigure) {
+  Deliver(Joined(7, "bot"));
+  game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
+  Client().exeId = 99;
+  Client().avCharacters = game::FreshCharacterArray();
+  Client().avCharacters[1] = false;
+  Controller().state = game::lobby::lobby_state::kCharSelect;
+  CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
+  const game::lobby::Icon local(icon);
+  local.master_id = kLocalId;
+  local.nickname = "me";
+  local.sprite_index = 532;
+  // The band's rows across the icon (32 x 32 about (240, 115)): mostly red.
+  auto redAcross = [&] {
+    int red = 0, all = 0;
+    for (int y = 111; y <= 119; ++y)
+      for (int x = 224; x < 256; ++x, ++all) {
+        const uint32_t p = DevicePixel(x, y);
+        red += ChannelOf(p, 0) > 150 && ChannelOf(p, 1) < 80 && ChannelOf(p, 2) < 80;
+      }
+    return double(red) / all;
+  };
+  auto draw = [&] {
+    ResetGameDevice();
+    Run([&] {
+      kwl_Object_obj_lobby_icon_Step_0(icon, icon);
+      kwl_Object_obj_lobby_icon_Draw_0(icon, icon);
+      return Value();
+    });
+  };
+  draw();
+  EXPECT_GT(redAcross(), 0.4);
+  EXPECT_GT(ReadsAs(Small(), "taken", 240 - Small().Width("taken") / 2, 111, 4, White), 0.9);
+  Cursor(icon).selected = 2;
+  draw();
+  EXPECT_LT(redAcross(), 0.05);
 }
 
 }  // namespace

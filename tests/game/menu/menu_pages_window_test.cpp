@@ -155,6 +155,22 @@ double TitleMatch(const Shot& s, const std::string& title) {
   return ink == 0 ? 0 : double(match) / ink;
 }
 
+// The share of the main page's small print (its words' pixels in the hint
+// colour) that the shot shows.
+double MainHintsMatch(const Shot& s) {
+  static const orvbuild::Image hints = orvgame::MenuMainHints(kWidth, kHeight);
+  int ink = 0, match = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = hints.at(x, y);
+      if (p[3] != 255) continue;
+      ++ink;
+      const uint32_t q = s.at(x, y);
+      match += std::abs(R(q) - p[0]) < 24 && std::abs(G(q) - p[1]) < 24 && std::abs(B(q) - p[2]) < 24;
+    }
+  return ink == 0 ? 0 : double(match) / ink;
+}
+
 // Where the pixels on and just inside the edge of the achievements list's
 // window differ from the page's backdrop just outside it (along its left side
 // and its top left of the tabs down the right), as "x, y"; empty when the window
@@ -191,6 +207,7 @@ struct Page {
   bool versionLabel = false;
   bool achievements = false;
   bool listWindowUnseen = false;  // the list's frame with no list behind its window
+  KeySym key = 0;                 // reached by this key instead of a click
 };
 
 const std::vector<Page>& Pages() {
@@ -208,9 +225,16 @@ const std::vector<Page>& Pages() {
       {"about: tails", "About", "Charac-|ters", {"AboutTails", "AboutCharacter"}, about::kText244},
       {"about: knuckles", "About", ">", {"AboutKnux", "AboutCharacter"}, about::kText236},
       {"credits", "Credits", "Credits", {"AboutCredits", "AboutCreditsText"}},
+      // Right on the credits' tabs: the About root page, on the main page's bars
+      // frame, without the main page's small print.
+      {"about root", "Orvolith", nullptr, {"AboutBack"}, nullptr, false, false, false, XK_Right},
+      {"credits from the about root", "Credits", "Credits", {"AboutCredits", "AboutCreditsText"}},
       {"main from the credits", "Orvolith", "Back", {"Main", "Main2", "Main3"}},
       {"achievements", "Extras", "Achieve-|ments", {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"},
        nullptr, false, true},
+      // Left on the achievements' tabs: the extras menu.
+      {"extras menu", "Extras", nullptr, {"Achivements", "ExtraMoney", "ExtraBack"}, nullptr, false, false, false,
+       XK_Left},
       {"skins", "Extras", "Skins", {"Achivements", "ExtraMoney", "ExtraTails"}},
       {"icons", "Extras", "Icons", {"Achivements", "ExtraMoney", "ExtraSkins1"}},
       {"icons, page 2", "Extras", "Page|2", {"Achivements", "ExtraMoney", "ExtraSkins2"}},
@@ -348,7 +372,12 @@ TEST_F(MenuPagesWindowTest, EachPageShowsItsCaptionsAndTextsAndNothingOfThePageB
       listRows(shot);
       return std::all_of(rows.begin(), rows.end(), [](double r) { return r >= 0.95; });
     };
-    if (page.clicked == nullptr) {
+    // The main page's small print is the main page's own.
+    const bool hints = std::find(page.layers.begin(), page.layers.end(), "Main3") != page.layers.end();
+    if (page.key != 0) {
+      EXPECT_TRUE(KeyUntil(page.key, shown))
+          << "the page did not show after the key";
+    } else if (page.clicked == nullptr) {
       // The logo, skipped, then the menu.
       EXPECT_TRUE(KeyUntil(XK_space, shown)) << "the main page never showed";
     } else {
@@ -371,6 +400,11 @@ TEST_F(MenuPagesWindowTest, EachPageShowsItsCaptionsAndTextsAndNothingOfThePageB
       EXPECT_GE(cells, 4) << t.what;
     }
     EXPECT_GE(TitleMatch(shot, page.title), 0.95) << "the title \"" << page.title << "\"";
+    if (hints) {
+      EXPECT_GT(MainHintsMatch(shot), 0.9) << "the main page's small print";
+    } else if (std::string(page.title) == "Orvolith") {
+      EXPECT_LT(MainHintsMatch(shot), 0.2) << "the main page's small print on another page of its frame";
+    }
     listRows(shot);
     EXPECT_EQ(rows.size(), page.achievements ? 3u : 0u);
     for (size_t row = 0; row < rows.size(); ++row)

@@ -10,6 +10,7 @@
 #include "game/settings/settings.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/input/input_state.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/platform/window.h"
 #include "runtime/script/variable_access.h"
 
@@ -275,6 +276,37 @@ TEST_F(MenuWidgetsTest, TheSliderSetsTheSelectedControlsOpacity) {
   // Outside it, a press changes nothing.
   Click(left - 20, y);
   EXPECT_NEAR(Num(slider, "value"), 0.2, 1e-9);
+}
+
+// A slider squeezed to one whole pixel, where collisions count whole pixels
+// (its box's right edge then equals its left): the pointer on it gives no
+// fraction, and its value, and the control's opacity it is handed to, stay
+// numbers.
+TEST_F(MenuWidgetsTest, ASliderWithoutWidthKeepsItsValue) {
+  Show(5);
+  std::vector<CInstance*> sliders = All(kObjSlider);
+  ASSERT_EQ(sliders.size(), 1u);
+  CInstance* slider = sliders[0];
+  Step();
+  const double before = Num(slider, "value");
+  const double width = Num(slider, "bbox_right") - Num(slider, "bbox_left");
+  const uint64_t options = g_Options.bits;
+  g_Options.bits |= uint64_t(1) << kOptionCollisionMode;
+  Set(slider, "image_xscale", 1 / width);
+  Step();
+  const double left = Num(slider, "bbox_left"), right = Num(slider, "bbox_right");
+  EXPECT_EQ(left, right) << "the mask has no width";
+  g_ClientWidth = 480;
+  g_ClientHeight = 270;
+  g_IOEventMouseX = int32_t(left);
+  g_IOEventMouseY = int32_t(Num(slider, "y") + 4);
+  IO_MouseDownEvent(1);
+  Step();
+  IO_MouseUpEvent(1);
+  g_Options.bits = options;
+  EXPECT_EQ(Num(slider, "value"), before);
+  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  EXPECT_EQ(Num(config, "jOpacity"), before);
 }
 
 TEST_F(MenuWidgetsTest, TwentyParticlesDriftLeftAndPulse) {

@@ -122,16 +122,6 @@ class ExellerCloneMessageTest : public NetTest {
     return {Num(kwl::array_get(clones, 0)), Num(kwl::array_get(clones, 1))};
   }
 
-  // The message put at the end of the receive buffer and read from there.
-  void DeliverAtEnd(const ByteList& message) {
-    const Value buffer = Client().buffer.value();
-    auto* p = static_cast<uint8_t*>(kwl::Call(kwl::kFn<"buffer_get_address">, buffer).ptr);
-    const size_t at = game::buf::kMessageSize - message.size();
-    std::memset(p, 0, game::buf::kMessageSize);
-    std::memcpy(p + at, message.data(), message.size());
-    kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, double(at));
-    Run([&] { return game::net_tcpprocess(buffer); });
-  }
   static void ClearClones() {
     for (CInstance* i : Clones()) Instance_Destroy(i);
   }

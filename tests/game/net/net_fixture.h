@@ -69,6 +69,18 @@ class NetTest : public GameTest {
     return Run([&] { return game::net_tcpprocess(buffer); }).truthy();
   }
 
+  // The message put at the end of the receive buffer and read from there, so
+  // that a field past its end reads as a short read does.
+  bool DeliverAtEnd(const std::vector<uint8_t>& message) {
+    const kwl::Value buffer = Client().buffer.value();
+    auto* p = static_cast<uint8_t*>(kwl::Call(kwl::kFn<"buffer_get_address">, buffer).ptr);
+    const size_t at = game::buf::kMessageSize - message.size();
+    std::memset(p, 0, game::buf::kMessageSize);
+    std::memcpy(p + at, message.data(), message.size());
+    kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, double(at));
+    return Run([&] { return game::net_tcpprocess(buffer); }).truthy();
+  }
+
   // Runs game code, failing the test on a script error instead of ending it.
   template <class F>
   kwl::Value Run(F f) {

@@ -1,6 +1,8 @@
 // The settings file at start-up: a table of the files found in the save area and
 // the settings in force with the files left on disk; saving with a backup; a
-// writer killed while saving.
+// writer killed while saving; random settings of every field written by the
+// game's save and loaded back equal; the decoder's numbers and texts that must
+// load, and their key bindings read as one key by every reader.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,48 +15,26 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../game_session.h"
+#include "../record_files.h"
+#include "../round_trip.h"
 #include "game/globals/globals.h"
+#include "game/hud/key_hints.h"
 #include "game/settings/settings.h"
+#include "game/settings/touch.h"
+#include "runtime/input/input_state.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/arguments.h"
 #include "runtime/script/variable_access.h"
+#include "settings_json.h"
 
 namespace {
 
 using game::settings::DecodeSettingsBytes;
 using game::settings::EncodeSettingsText;
-
-// A settings record as JSON: every member the game writes, each replaced by
-// `changes` (the raw JSON value) or left out when the change is empty.
-std::string RecordJson(const std::map<std::string, std::string>& changes = {}) {
-  const std::pair<const char*, const char*> members[] = {
-      {"screenMode", "0.0"},  {"nickname", "\"bob\""}, {"ip", "\"localhost\""}, {"showFps", "false"},
-      {"showPing", "true"},   {"left", "37.0"},        {"right", "39.0"},        {"up", "38.0"},
-      {"down", "40.0"},       {"a", "90.0"},           {"b", "88.0"},            {"c", "67.0"},
-      {"em1", "65.0"},        {"em2", "83.0"},         {"em3", "68.0"},          {"hide", "162.0"},
-      {"plist", "9.0"},       {"idle", "87.0"},
-      {"gampadTouch", R"({"xx":68.0,"yy":187.0,"scale":1.0,"opacity":0.6})"},
-      {"zTouch", R"({"xx":378.0,"yy":221.0,"scale":1.0,"opacity":0.6})"},
-      {"xTouch", R"({"xx":416.0,"yy":177.0,"scale":1.0,"opacity":0.6})"},
-      {"cTouch", R"({"xx":452.0,"yy":221.0,"scale":1.0,"opacity":0.6})"},
-      {"aTouch", R"({"xx":466.0,"yy":48.0,"scale":1.0,"opacity":0.6})"},
-      {"sTouch", R"({"xx":466.0,"yy":80.0,"scale":1.0,"opacity":0.6})"},
-      {"dTouch", R"({"xx":466.0,"yy":112.0,"scale":1.0,"opacity":0.6})"},
-      {"wTouch", R"({"xx":466.0,"yy":144.0,"scale":1.0,"opacity":0.6})"},
-      {"gTouch", R"({"xx":23.0,"yy":81.0,"scale":1.0,"opacity":0.6})"},
-  };
-  std::map<std::string, std::string> all;
-  for (const auto& [name, value] : members) all[name] = value;
-  for (const auto& [name, value] : changes) all[name] = value;
-  std::string json = "{\n";
-  bool first = true;
-  for (const auto& [name, value] : all) {
-    if (value.empty()) continue;
-    json += (first ? "  \"" : ",\n  \"") + name + "\":" + value;
-    first = false;
-  }
-  return json + "\n}";
-}
+using gametest::RecordJson;
 
 std::string ReadSettingsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -192,3 +172,187 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace settings_round_trip {
+
+const kwl::Script kInitTouch("kwl_Script_scr_controls_init_touch");
+
+using game::settings::Config;
+
+CInstance* ConfigInstance() { return Instance_Resolve(game::settings::kObjConfig); }
+
+const char* const kKeys[] = {"KeyLeft", "KeyRight", "KeyUp",  "KeyDown", "KeyA",     "KeyB",    "KeyC",
+                             "KeyEm1",  "KeyEm2",   "KeyEm3", "KeyHide", "KeyPList", "KeyIdle"};
+const char* const kPlacements[] = {"dpadX", "dpadY", "jScale",    "jOpacity", "bAX", "bAY", "bAScale", "bAOpacity",
+                                   "bBX",   "bBY",   "bBScale",   "bBOpacity", "bCX", "bCY", "bCScale", "bCOpacity",
+                                   "bDX",   "bDY",   "bDScale",   "bDOpacity", "bEX", "bEY", "bEScale", "bEOpacity",
+                                   "bFX",   "bFY",   "bFScale",   "bFOpacity", "bGX", "bGY", "bGScale", "bGOpacity",
+                                   "bWX",   "bWY",   "bWScale",   "bWOpacity"};
+
+// The settings as the object's variables and the globals hold them.
+struct Settings {
+  double screenMode = 0;
+  std::string nickname, ip;
+  bool showFps = false, showPing = true;
+  std::map<std::string, double> numbers;  // key bindings and placements
+  bool operator==(const Settings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+  out << "{mode " << s.screenMode << ", \"" << s.nickname << "\", \"" << s.ip << "\"";
+  for (const auto& [name, v] : s.numbers) out << ", " << name << " " << v;
+  return out << "}";
+}
+
+Settings Draw(gametest::Draws& d) {
+  Settings s;
+  s.screenMode = double(d.Int(0, 3));
+  // A typed name: at most 15 characters, with something besides blanks.
+  s.nickname = "n" + d.Name(14);
+  s.ip = d.Int(0, 1) == 0 ? d.Name(30) : std::to_string(d.Int(0, 255)) + ".0.0.1:" + std::to_string(d.Int(1, 65535));
+  s.showFps = d.Bool();
+  s.showPing = d.Bool();
+  for (const char* key : kKeys) s.numbers[key] = double(d.Int(0, 255));
+  for (size_t i = 0; i < std::size(kPlacements); i += 4) {
+    s.numbers[kPlacements[i]] = d.Int(0, 1) == 0 ? double(d.Int(0, 480)) : d.Real(0, 480);
+    s.numbers[kPlacements[i + 1]] = d.Int(0, 1) == 0 ? double(d.Int(0, 270)) : d.Real(0, 270);
+    s.numbers[kPlacements[i + 2]] = d.Real(0.25, 3);
+    s.numbers[kPlacements[i + 3]] = d.Int(0, 1) == 0 ? double(d.Int(0, 5)) / 5 : d.Real(0, 1);
+  }
+  return s;
+}
+
+bool IsKey(const std::string& name) { return name.rfind("Key", 0) == 0; }
+
+void Put(const Config& c, const Settings& s) {
+  c.screenMode = s.screenMode;
+  game::global.nickname = s.nickname.c_str();
+  c.ip = s.ip.c_str();
+  c.showFps = s.showFps;
+  c.showPing = s.showPing;
+  for (const auto& [name, v] : s.numbers) {
+    kwl::Value value(v);
+    (IsKey(name) ? kwl::Place::Global() : c.place()).Set(kwl::Var(name.c_str()), &value);
+  }
+}
+
+std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
+
+Settings Get(const Config& c) {
+  Settings s;
+  s.screenMode = c.screenMode.num().real();
+  s.nickname = Text(game::global.nickname.value());
+  s.ip = Text(c.ip.value());
+  s.showFps = c.showFps.value().truthy();
+  s.showPing = c.showPing.value().truthy();
+  for (const char* name : kKeys) {
+    KwlValue scratch;
+    s.numbers[name] = kwl::Value::Of(*kwl::Place::Global().Peek(kwl::Var(name), &scratch)).num().real();
+  }
+  for (const char* name : kPlacements) {
+    KwlValue scratch;
+    s.numbers[name] = kwl::Value::Of(*c.place().Peek(kwl::Var(name), &scratch)).num().real();
+  }
+  return s;
+}
+
+class SettingsRoundTrip : public gametest::RecordFileTest {
+ protected:
+  SettingsRoundTrip() : RecordFileTest("1.bson", game::settings::kObjConfig) {}
+  void Call(const kwl::Value& method, const char* argument = nullptr) {
+    kwl::Frame frame("round trip", ConfigInstance(), ConfigInstance());
+    if (argument != nullptr) {
+      kwl::CallMethod(method, argument);
+    } else {
+      kwl::CallMethod(method);
+    }
+  }
+};
+
+TEST_F(SettingsRoundTrip, EverySettingTheGameWritesLoadsBackEqual) {
+  constexpr uint32_t kSeed = 28102;
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  gametest::Draws draws(kSeed);
+  StartWith("", "");
+  const Config c(ConfigInstance());
+  Settings previous;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("settings " + std::to_string(k));
+    const Settings s = Draw(draws);
+    kwl::Frame frame("round trip", ConfigInstance(), ConfigInstance());
+    Put(c, s);
+    Call(c.save.value());
+    ASSERT_EQ(Get(c), s) << "a save changes nothing it holds";
+    Put(c, Draw(draws));
+    Call(c.load.value(), "1.bson");
+    EXPECT_EQ(Get(c), s);
+    if (k > 0) {
+      Call(c.load.value(), "1.bson.bak");
+      EXPECT_EQ(Get(c), previous) << "the backup holds the save before";
+    }
+    Call(c.load.value(), "1.bson");
+    previous = s;
+  }
+  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
+  StartWith(main, backup);
+  EXPECT_EQ(Get(Config(ConfigInstance())), previous);
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(gametest::ReadFile(MainPath()), main);
+}
+
+// A file as another writer or a hand may leave it: true and false, whole
+// numbers without a fraction and numbers' texts where the settings read
+// numbers. Each loads, and every reader takes the binding as the same key: the
+// touch button presses it and the key hints name it.
+TEST_F(SettingsRoundTrip, TheDecodersNumbersAndTextsLoadAndReadAsOneKey) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> changes;
+    int key;           // the key the jump binding presses (-1: none of the keyboard's)
+    const char* name;  // as the key hints name it
+  };
+  const Case cases[] = {
+      {"a key below the keyboard's", {{"a", R"("-1")"}}, -1, "???"},
+      {"a key's text with a blank first", {{"a", R"(" 37")"}}, 37, "left"},
+      {"a key's text", {{"a", R"("90")"}, {"screenMode", R"("1")"}}, 90, "z"},
+      {"a key's hexadecimal text", {{"a", R"("0x28")"}}, 40, "down"},
+      {"a fraction's text", {{"a", R"(".5")"}}, 0, nullptr},
+      {"an endless number's text", {{"a", R"("inf")"}}, -1, nullptr},
+      {"true and whole numbers",
+       {{"a", "true"}, {"left", "39"}, {"showFps", "1"}, {"showPing", R"("false")"}, {"screenMode", "true"},
+        {"zTouch", R"({"xx":"300","yy":true,"scale":2,"opacity":"0.4"})"}},
+       1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartWith(game::settings::EncodeSettingsText(gametest::RecordJson(c.changes)), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    CInstance* controls = Instance_Resolve(game::settings::kObjControls);
+    ASSERT_NE(controls, nullptr);
+    kwl::Frame frame("decoded settings", controls, controls);
+    // The touch layer's buttons, as a first touch sets them up.
+    kInitTouch();
+    const kwl::Value jump = game::settings::TouchState(controls).Action(1).value();
+    kwl::CallMethod(jump, true);
+    IO_StepInput();
+    if (c.key >= 0) {
+      EXPECT_TRUE(IO_KeyHeld(c.key)) << "the touch button presses the binding's key";
+    }
+    kwl::CallMethod(jump, false);
+    IO_StepInput();
+    if (c.key >= 0) {
+      EXPECT_FALSE(IO_KeyHeld(c.key));
+    }
+    const std::string hint = game::hud::KeyHintText("{a}");
+    if (c.name != nullptr) {
+      EXPECT_EQ(hint, c.name);
+    }
+    // Saved back, it loads again as it stands.
+    const Config config(ConfigInstance());
+    Call(config.save.value());
+    Call(config.load.value(), "1.bson");
+  }
+}
+
+}  // namespace settings_round_trip

@@ -131,29 +131,54 @@ TEST_F(LimpCityEyeTest, TheGrantMovesTheCameraOntoTheEyeAndLettingGoGivesItBack)
   EXPECT_TRUE(Sent(kRequest).empty());
 }
 
-// Message 50 reaches every terminal and every camera eye of its numbers, and a
-// camera eye granted to the local player shows itself in use even where no
-// camera is there to look through it.
-TEST_F(LimpCityEyeTest, TheGrantReachesEveryEyeOfItsNumbersCameraOrNot) {
+// Message 50 reaches the first terminal and the first camera eye of its
+// numbers in instance order (as a with block visits them); a camera eye
+// granted to the local player where no camera is there to look through it
+// keeps its sprite.
+TEST_F(LimpCityEyeTest, TheGrantReachesTheFirstEyeOfItsNumbersAndWithoutACameraLeavesItsSprite) {
   CInstance* terminal2 = Make(obj::obj_limpcity_eyeA, 2000, kStanding);
   CInstance* camera2 = Make(obj::obj_limpcity_eyeB, 2400, 200);
+  // The first instance a with block over the object visits.
+  const auto first = [](int32_t object) {
+    kwl::Frame frame("test", nullptr, nullptr);
+    CInstance* found = nullptr;
+    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
+      found = i;
+      return false;
+    });
+    return found;
+  };
   {
     kwl::Frame frame("test", nullptr, nullptr);
     Eye(terminal2).nid = 1;
     Eye(camera2).nid = 3;
   }
+  CInstance* const firstA = first(obj::obj_limpcity_eyeA);
+  CInstance* const secondA = firstA == m_terminal ? terminal2 : m_terminal;
+  CInstance* const firstB = first(obj::obj_limpcity_eyeB);
+  CInstance* const secondB = firstB == m_camera ? camera2 : m_camera;
+  Deliver({0, kGrant, 1, 1, kLocalNetId, 0, 3, 40});
+  {
+    kwl::Frame frame("test", nullptr, nullptr);
+    EXPECT_TRUE(Eye(firstA).used.value().truthy());
+    EXPECT_EQ(LimpcityEyeNum(Eye(firstA).charge), 40);
+    EXPECT_FALSE(Eye(secondA).used.value().truthy()) << "only the first terminal";
+    EXPECT_TRUE(Eye(firstB).used.value().truthy());
+    EXPECT_EQ(LimpcityEyeNum(Eye(firstB).sprite_index), kInUse);
+    EXPECT_FALSE(Eye(secondB).used.value().truthy()) << "only the first camera eye";
+    EXPECT_NE(LimpcityEyeNum(Eye(secondB).sprite_index), kInUse);
+    EXPECT_EQ(LimpcityEyeNum(Target(All(obj::obj_camera).at(0)).target), firstB->i_id);
+  }
+  Deliver({0, kGrant, 1, 0, kLocalNetId, 0, 3, 40});
   for (CInstance* c : All(obj::obj_camera)) Instance_Destroy(c);
   Run_ProcessDeferred();
-  Deliver({0, kGrant, 1, 1, kLocalNetId, 0, 3, 40});
+  game::global.cameraMode = 0;
+  Deliver({0, kGrant, 1, 1, kLocalNetId, 0, 3, 30});
   kwl::Frame frame("test", nullptr, nullptr);
-  for (CInstance* t : {m_terminal, terminal2}) {
-    EXPECT_TRUE(Eye(t).used.value().truthy());
-    EXPECT_EQ(LimpcityEyeNum(Eye(t).charge), 40);
-  }
-  for (CInstance* c : {m_camera, camera2}) {
-    EXPECT_TRUE(Eye(c).used.value().truthy());
-    EXPECT_EQ(LimpcityEyeNum(Eye(c).sprite_index), kInUse);
-  }
+  EXPECT_TRUE(Eye(firstA).used.value().truthy());
+  EXPECT_EQ(LimpcityEyeNum(Eye(firstA).charge), 30);
+  EXPECT_TRUE(Eye(firstB).used.value().truthy());
+  EXPECT_EQ(LimpcityEyeNum(Eye(firstB).sprite_index), kIdle) << "no camera: its sprite stays";
   EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 4);
 }
 

@@ -293,6 +293,27 @@ TEST_F(SisiTest, ItDripsDropsAtItsDepthEvenOnceShattered) {
   }
 }
 
+// With a fixed seed a drop stands where the script's draws put it: its x
+// offset first, then its y offset.
+TEST_F(SisiTest, ADropDrawsItsOffsetsInTheScriptsOrder) {
+  CInstance* made = Deliver72(8, 300, 100);
+  ASSERT_NE(made, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  kwl::Frame frame("test", made, made);
+  kwl::Call(kwl::kFn<"random_set_seed">, 7);
+  while (All(kDrop).empty() && std::chrono::steady_clock::now() < until) {
+    kwl_Object_obj_darktower_sisi_Step_2(made, made);
+  }
+  const auto drops = All(kDrop);
+  ASSERT_EQ(drops.size(), 1u);
+  kwl::Call(kwl::kFn<"random_set_seed">, 7);
+  const double dx = kwl::Call(kwl::kFn<"irandom_range">, -14, 14).num().real();
+  const double dy = kwl::Call(kwl::kFn<"irandom_range">, -10, 10).num().real();
+  ASSERT_NE(dx - dy, 0) << "another seed, so that the order shows";
+  EXPECT_EQ(SisiNum(Sisi(drops[0]).x), 340 + dx);
+  EXPECT_EQ(SisiNum(Sisi(drops[0]).y), 140 + dy);
+}
+
 TEST_F(SisiTest, ItIsHeardFromTheViewCentre) {
   struct Case {
     double x;

@@ -1,14 +1,19 @@
 // The unlockables object in the started game: the first run's record and file,
-// save and load, the start-up recovery from damaged files, and a writer killed
-// while saving.
+// save and load, the start-up recovery from damaged files, a writer killed
+// while saving, random records of every field written by the game's save and
+// loaded back equal, and the decoder's numbers and truths that must load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "../record_files.h"
+#include "../round_trip.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/arguments.h"
@@ -338,3 +344,296 @@ TEST(UnlockablesKill, AWriterKilledWhileSavingLeavesAWholeFile) {
 }
 
 }  // namespace
+
+namespace unlockables_round_trip {
+
+using game::unlockables::EncodeText;
+using game::unlockables::PaletteEntry;
+using game::unlockables::Unlockables;
+
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+
+struct Colours {
+  std::vector<double> from, to;
+  bool operator==(const Colours&) const = default;
+};
+struct Skin {
+  std::string name;
+  bool custom = false;
+  double character = 0;
+  Colours colours;
+  bool operator==(const Skin&) const = default;
+};
+// A record as the object's variables hold it.
+struct Owned {
+  double lobbyIcon = 0, pet = -1;
+  std::vector<std::string> trades;
+  std::vector<Colours> pets = std::vector<Colours>(game::unlockables::kShopPets);
+  std::map<int, Skin> skins;
+  bool operator==(const Owned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Owned& o) {
+  out << "{icon " << o.lobbyIcon << ", pet " << o.pet << ", " << o.trades.size() << " trades:";
+  for (const std::string& t : o.trades) out << " " << t;
+  for (const auto& [key, skin] : o.skins) out << ", " << key << ": " << skin.name << (skin.custom ? " custom" : "");
+  return out << "}";
+}
+
+// Four numbers from 0 to 1 per colour, as the palette shop's colour picker and
+// the palette tables give them.
+std::vector<double> DrawColours(gametest::Draws& d) {
+  std::vector<double> out;
+  const int64_t colours = d.Int(0, 8);
+  for (int64_t i = 0; i < 4 * colours; ++i) out.push_back(d.Int(0, 2) == 0 ? double(d.Int(0, 255)) / 255 : d.Real(0, 1));
+  return out;
+}
+
+Owned Draw(gametest::Draws& d) {
+  Owned o;
+  o.lobbyIcon = double(d.Int(0, 24));
+  // The shop's pets 0 to 6 and the hidden ones the code words give.
+  o.pet = double(d.Int(-1, 12));
+  const int64_t trades = d.Int(0, 40);
+  for (int64_t i = 0; i < trades; ++i) {
+    switch (d.Int(0, 3)) {
+      case 0: o.trades.push_back("icon" + std::to_string(d.Int(0, 24))); break;
+      case 1: o.trades.push_back("pet" + std::to_string(d.Int(0, 6))); break;
+      case 2: o.trades.push_back("t" + std::to_string(d.Int(1, 43)) + std::to_string(d.Int(0, 3))); break;
+      default: o.trades.push_back(d.Name(20)); break;
+    }
+  }
+  for (Colours& pet : o.pets) pet = {DrawColours(d), DrawColours(d)};
+  for (int key : game::unlockables::CharacterKeys()) {
+    o.skins[key] = {d.Int(0, 2) == 0 ? "default" : d.Name(20), d.Bool(), double(key), {DrawColours(d), DrawColours(d)}};
+  }
+  return o;
+}
+
+kwl::Value Numbers(const std::vector<double>& numbers) {
+  kwl::Value array = kwl::Call(kwl::kFn<"array_create">, 0);
+  for (double n : numbers) kwl::Call(kwl::kFn<"array_push">, array, n);
+  return array;
+}
+std::vector<double> NumbersOf(const kwl::Value& array) {
+  std::vector<double> out;
+  if (array.kindOf() != VALUE_ARRAY) return out;
+  for (int i = 0; i < int(kwl::array_length(array).real()); ++i) out.push_back(kwl::array_get(array, i).num().real());
+  return out;
+}
+kwl::Value EntryOf(const kwl::Value& map, double key) { return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key); }
+
+struct PetEntry : kwl::View {
+  using View::View;
+  Field<"from"> from{*this};
+  Field<"to"> to{*this};
+};
+
+// Into the entries the record holds, as the shops change them.
+void Put(const Unlockables& u, const Owned& o) {
+  u.lobbyIcon = o.lobbyIcon;
+  u.pet = o.pet;
+  kwl::Value trades = kwl::Call(kwl::kFn<"array_create">, 0);
+  for (const std::string& t : o.trades) kwl::Call(kwl::kFn<"array_push">, trades, t.c_str());
+  u.trades = trades;
+  for (int i = 0; i < game::unlockables::kShopPets; ++i) {
+    const PetEntry pet(kwl::Place::Of(EntryOf(u.petPallettes.value(), i)));
+    pet.from = Numbers(o.pets[size_t(i)].from);
+    pet.to = Numbers(o.pets[size_t(i)].to);
+  }
+  for (const auto& [key, skin] : o.skins) {
+    const PaletteEntry e(kwl::Place::Of(EntryOf(u.palettes.value(), key)));
+    e.name = skin.name.c_str();
+    e.custom = skin.custom;
+    e.character = skin.character;
+    e.from = Numbers(skin.colours.from);
+    e.to = Numbers(skin.colours.to);
+  }
+}
+
+Owned Get(const Unlockables& u) {
+  Owned o;
+  o.lobbyIcon = u.lobbyIcon.num().real();
+  o.pet = u.pet.num().real();
+  const kwl::Value trades = u.trades.value();
+  for (int i = 0; i < int(kwl::array_length(trades).real()); ++i) {
+    const kwl::Value t = kwl::array_get(trades, i);
+    o.trades.push_back(QkGetString(&t, 0));
+  }
+  for (int i = 0; i < game::unlockables::kShopPets; ++i) {
+    const PetEntry pet(kwl::Place::Of(EntryOf(u.petPallettes.value(), i)));
+    o.pets[size_t(i)] = {NumbersOf(pet.from.value()), NumbersOf(pet.to.value())};
+  }
+  for (int key : game::unlockables::CharacterKeys()) {
+    const kwl::Value entry = EntryOf(u.palettes.value(), key);
+    if (entry.kindOf() != VALUE_OBJECT) continue;
+    const PaletteEntry e(kwl::Place::Of(entry));
+    const kwl::Value name = e.name.value();
+    // A file may leave a palette's character out: it is then undefined.
+    const kwl::Value character = e.character.value();
+    o.skins[key] = {QkGetString(&name, 0), e.custom.value().truthy(),
+                    character.kindOf() == VALUE_UNDEFINED ? -1.0 : character.num().real(),
+                    {NumbersOf(e.from.value()), NumbersOf(e.to.value())}};
+  }
+  return o;
+}
+
+class UnlockablesRoundTrip : public gametest::RecordFileTest {
+ protected:
+  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  void Call(const kwl::Value& method, const char* argument = nullptr) {
+    kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
+    if (argument != nullptr) {
+      kwl::CallMethod(method, argument);
+    } else {
+      kwl::CallMethod(method);
+    }
+  }
+};
+
+TEST_F(UnlockablesRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {
+  constexpr uint32_t kSeed = 29103;
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
+  gametest::Draws draws(kSeed);
+  StartWith("", "");
+  const Unlockables u(RecordInstance());
+  Owned previous;
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE("record " + std::to_string(k));
+    const Owned o = Draw(draws);
+    kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
+    Put(u, o);
+    Call(u.save.value());
+    ASSERT_EQ(Get(u), o) << "a save changes nothing it holds";
+    Put(u, Owned{});
+    Call(u.load.value(), "2.bson");
+    EXPECT_EQ(Get(u), o);
+    if (k > 0) {
+      Call(u.load.value(), "2.bson.bak");
+      EXPECT_EQ(Get(u), previous) << "the backup holds the save before";
+    }
+    Call(u.load.value(), "2.bson");
+    previous = o;
+  }
+  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
+  StartWith(main, backup);
+  kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
+  EXPECT_EQ(Get(Unlockables(RecordInstance())), previous);
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(gametest::ReadFile(MainPath()), main);
+}
+
+// Numbers equal, or both NaN.
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameNumber);
+}
+
+// A file as another writer or a hand may leave it, with what the game's
+// decoder gives where the record reads a number: true and false as 1 and 0,
+// whole numbers without a fraction, texts the script's number conversion reads
+// (as the icon and the pet, those that start with a digit), the decoder's texts
+// for NaN, the infinities, 64-bit integers and references, numbers too large
+// to be finite, and lists and objects, which it makes into structures of their
+// own and gives as their indices; and a custom flag given as a truth's text or
+// any of these.
+TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) {
+  constexpr double kInf = std::numeric_limits<double>::infinity(), kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    const char* top;      // the icon and the pet
+    const char* palette;  // character 1's
+    double icon, pet;
+    std::vector<double> from;
+    bool custom;
+    // The icon, the pet, the first two colours and the flag are lists or
+    // objects: their numbers are the indices of the structures the document
+    // map holds for them.
+    bool indices = false;
+  };
+  const Case cases[] = {
+      {"true and false", R"("lobbyIcon":true,"pet":false)",
+       R"({"name":"x","custom":0,"character":1,"from":[true,false,1,0],"to":[]})", 1, 0, {1, 0, 1, 0}, false},
+      {"whole numbers", R"("lobbyIcon":3,"pet":-1)",
+       R"({"name":"x","custom":1,"character":1,"from":[1,0,1,0],"to":[]})", 3, -1, {1, 0, 1, 0}, true},
+      {"a number's text as the flag", R"("lobbyIcon":2.0,"pet":6.0)",
+       R"({"name":"x","custom":"1","character":1,"from":[1.0,0.0,1.0,0.0],"to":[]})", 2, 6, {1, 0, 1, 0}, true},
+      {"a small number's text as the flag", R"("lobbyIcon":2.0,"pet":6.0)",
+       R"({"name":"x","custom":"0.25","character":1,"from":[],"to":[]})", 2, 6, {}, false},
+      {"a truth's word as the flag", R"("lobbyIcon":2.0,"pet":6.0)",
+       R"({"name":"x","custom":"true","character":1,"from":[],"to":[]})", 2, 6, {}, true},
+      {"numbers' texts led by a digit as icon and pet, numbers' texts as colours", R"("lobbyIcon":"3","pet":"12")",
+       R"({"name":"x","custom":"0","character":1,"from":["0.5","1",".25"," 0"],"to":[]})", 3, 12,
+       {0.5, 1, 0.25, 0}, false},
+      {"texts of other forms the conversion reads", R"("lobbyIcon":"0x10","pet":"1e1")",
+       R"({"name":"x","custom":false,"character":1,"from":["-1","0x1","1e-1","inf"],"to":[]})", 16, 10,
+       {-1, 1, 0.1, kInf}, false},
+      {"the decoder's texts for NaN and the infinities", R"("lobbyIcon":"@@infinity$$","pet":"@@nan$$")",
+       R"({"name":"x","custom":"@@nan$$","character":1,"from":["@@-infinity$$","@@nan$$","nan",1],"to":[]})", kInf,
+       kNaN, {-kInf, kNaN, kNaN, 1}, false},
+      {"numbers past the largest", R"("lobbyIcon":-1e999,"pet":1e999)",
+       R"({"name":"x","custom":1e999,"character":1,"from":[1e999,-1e999,0,0],"to":[]})", -kInf, kInf,
+       {kInf, -kInf, 0, 0}, true},
+      {"the decoder's texts for 64-bit integers and references", R"j("lobbyIcon":"@i64@c$i64$","pet":"@ref sprite(no sprite of the game)")j",
+       R"({"name":"x","custom":"@i64@1$i64$","character":1,"from":["@i64@1$i64$",0,0,0],"to":[]})", 12, -1,
+       {1, 0, 0, 0}, true},
+      {"lists and objects", R"("hats":[],"lobbyIcon":{},"pet":[])",
+       R"({"name":"x","custom":[0],"character":1,"from":[[],{},1,0],"to":[]})", 0, 0, {0, 0, 1, 0}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string others;
+    for (int key : game::unlockables::CharacterKeys()) {
+      if (key != 1) others += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+    }
+    const std::string text = std::string("{") + c.top +
+                             R"(,"trades":["icon3"],"petPaletteFrom":[[true,0,1,0.5],[],[],[],[],[],[]],)"
+                             R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{"1":)" +
+                             c.palette + others + "}}";
+    StartWith(EncodeText(text), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    kwl::Frame frame("decoded unlockables", RecordInstance(), RecordInstance());
+    const Unlockables u(RecordInstance());
+    const Owned o = Get(u);
+    double icon = c.icon, pet = c.pet;
+    std::vector<double> from = c.from;
+    if (c.indices) {
+      const auto find = [](const kwl::Value& map, const char* key) {
+        return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+      };
+      // The indices of live structures (a map 1, a list 2), none of them 0.
+      const auto index = [](const kwl::Value& v, int kind) {
+        const double n = v.num().real();
+        EXPECT_NE(n, 0);
+        EXPECT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, n, kind).truthy()) << n;
+        return n;
+      };
+      const kwl::Value document = u.buffer.value();
+      const kwl::Value entry = find(find(document, "palettes"), "1");
+      const kwl::Value list = find(entry, "from");
+      icon = index(find(document, "lobbyIcon"), 1);
+      pet = index(find(document, "pet"), 2);
+      from[0] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 0), 2);
+      from[1] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 1), 1);
+      index(find(entry, "custom"), 2);
+    }
+    EXPECT_PRED2(SameNumber, o.lobbyIcon, icon);
+    EXPECT_PRED2(SameNumber, o.pet, pet);
+    EXPECT_EQ(o.pets[0].from, (std::vector<double>{1, 0, 1, 0.5}));
+    EXPECT_PRED2(SameNumbers, o.skins.at(1).colours.from, from);
+    EXPECT_EQ(o.skins.at(1).custom, c.custom);
+    // A save writes what was loaded (NaN and the infinities as the decoder's
+    // texts for them), and it loads back the same.
+    kwl::CallMethod(u.save.value());
+    kwl::CallMethod(u.load.value(), "2.bson");
+    const Owned back = Get(u);
+    EXPECT_PRED2(SameNumber, back.lobbyIcon, icon);
+    EXPECT_PRED2(SameNumber, back.pet, pet);
+    EXPECT_PRED2(SameNumbers, back.skins.at(1).colours.from, from);
+    EXPECT_EQ(back.skins.at(1).custom, c.custom);
+    EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  }
+}
+
+}  // namespace unlockables_round_trip

@@ -17,11 +17,14 @@
 #include "runtime/io/gui_display.h"
 #include "runtime/io/builtins/orvo_functions.h"
 #include "runtime/io/builtins/os_builtins.h"
+#include "runtime/platform/async_requests.h"
+#include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
 #include "runtime/script/arguments.h"
 #include "support/capture_console.h"
+#include "support/child_stderr.h"
 #include "support/file_areas.h"
 
 namespace {
@@ -111,6 +114,20 @@ TEST_F(OsBuiltinsTest, UrlsThatCannotBeOpenedRaise) {
   }
   EXPECT_EQ(ErrorOf([] { Call(F_UrlOpenExt, {}); }), "Illegal argument count");
   EXPECT_EQ(Call(F_UrlGetDomain, {Str("")}).text(), "localhost");
+}
+
+// A link on a machine where no opener program exists: the forked child prints
+// the program's error, and nothing else is said (no console line, no message).
+TEST_F(OsBuiltinsTest, ALinkNoProgramOpensIsReportedOnlyByTheChild) {
+  const char* program = Platform_URLOpenerProgram();
+  if (access(program, F_OK) == 0) GTEST_SKIP() << "this machine opens links";
+  const int32_t queued = Http_QueueCount();
+  CaptureConsole console;
+  ChildStderr children;
+  Call(F_UrlOpen, {Str("https://example.com/club")});
+  EXPECT_EQ(children.Text(), std::string(program) + ": No such file or directory\n");
+  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(Http_QueueCount(), queued);
 }
 
 TEST_F(OsBuiltinsTest, OsQueries) {

@@ -36,6 +36,8 @@ TEST_F(GameSpeed, SetInFramesPerSecondOrMicrosecondsPerFrame) {
       {30, 2, 50},  // an unknown type changes nothing
       {0, 2, 0},    // 0 stops the target whatever the type
       {0, 1, 0},
+      {200000, 0, 200000},  // kept however fast: the clock steps 5 us
+      {1e18, 1, 1e-12},     // and however slow, while its step fits the clock
   };
   for (const auto& c : cases) {
     g_GameTimer.SetFPS(50);
@@ -54,6 +56,8 @@ TEST_F(GameSpeed, ReadInEitherUnit) {
     EXPECT_EQ(Call("game_get_speed", {Real(1)})->real, 1000000.0 / fps);
     EXPECT_EQ(Call("game_get_speed", {Real(7)})->real, 1000000.0 / fps);
   }
+  Call("game_set_speed", {Real(200000), Real(0)});
+  EXPECT_EQ(Call("game_get_speed", {Real(0)})->real, 200000);
   Call("game_set_speed", {Real(16666), Real(1)});
   EXPECT_NEAR(Call("game_get_speed", {Real(0)})->real, 60.0024, 1e-4);
   EXPECT_NEAR(Call("game_get_speed", {Real(1)})->real, 16666, 1e-6);

@@ -10,6 +10,7 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/particle/particle_usage.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
@@ -255,6 +256,38 @@ TEST_F(GameBuiltins, ObjectsAndRooms) {
   EXPECT_EQ(ErrorOf("room_duplicate", {Real(40)}), "room_duplicate argument 1 invalid reference to (room) - requested 40 max is 3");
   Held made = Call("room_add");
   EXPECT_TRUE(Room_Exists(int32_t(uint32_t(made.v.bits))));
+}
+
+// room_instance_add keeps the room's own entries where they are (it makes the
+// pointer array and the new entry, nothing per existing entry), and an
+// allocation that fails leaves the room's entries as they were.
+TEST_F(GameBuiltins, RoomInstanceAddMakesTwoBlocksAndLosesNothingWhenOneFails) {
+  Start(Game());
+  const auto entries = [] {
+    std::string out;
+    const RoomInstanceEntries* e = Room_Data(1)->instanceEntries;
+    for (int32_t i = 0; e != nullptr && i < e->count; ++i) out += std::to_string(e->entries[i]->x) + ";";
+    return out;
+  };
+  for (int32_t x = 1; x <= 4; ++x) Call("room_instance_add", {Real(1), Real(x), Real(0), Real(OBJ_A)});
+  const std::string four = entries();
+  ASSERT_EQ(four.substr(four.size() - 8), "1;2;3;4;");
+  // Two blocks a call, however many entries the room has.
+  MemoryManager::FailAllocation(2);
+  EXPECT_EQ(ErrorOf("room_instance_add", {Real(1), Real(5), Real(0), Real(OBJ_A)}), "");
+  MemoryManager::FailAllocation(-1);
+  const std::string five = entries();
+  EXPECT_EQ(five, four + "5;");
+  for (const bool swallow : {false, true}) {
+    for (int32_t after : {0, 1}) {
+      g_CodeErrorSwallow = swallow;
+      MemoryManager::FailAllocation(after);
+      ErrorOf("room_instance_add", {Real(1), Real(6), Real(0), Real(OBJ_A)});
+      MemoryManager::FailAllocation(-1);
+      g_CodeErrorSwallow = false;
+      EXPECT_EQ(entries(), five) << "failing allocation " << after << (swallow ? ", swallowed" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Damaged and foreign saves: each is refused with the reason on the console and
-// leaves the running game exactly as it was.
+// Damaged and foreign saves: each is refused (the load reports false, the
+// reader gives the reason) and leaves the running game exactly as it was.
+#include <algorithm>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "runtime/data/buffer_table.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/run/room_flow.h"
 #include "runtime/run/saved_game/save_stream.h"
+#include "runtime/value/gc.h"
 
 using namespace savetest;
 
@@ -24,16 +27,26 @@ class DamagedSave : public SavedGameRun {
     EXPECT_TRUE(GameSave_Write(b.get()));
     return {b->data, b->data + b->position};
   }
-  // Bytes loaded as a script's buffer at the next tick: the warning printed.
+  // Bytes loaded as a script's buffer at the next tick, refused without a word;
+  // the reason the reader gives.
   std::string Load(const std::vector<uint8_t>& bytes) {
+    const int32_t index = Queue(bytes);
+    CaptureConsole console;
+    EXPECT_FALSE(GameLoad_RunQueued());
+    EXPECT_EQ(console.text, "");
+    std::string reason;
+    SavedGame game;
+    EXPECT_FALSE(GameSave_Read(Buffer_Get(index), &game, &reason));
+    Buffer_Delete(index);
+    return reason;
+  }
+  // Bytes as a script's buffer, queued for the next tick.
+  static int32_t Queue(const std::vector<uint8_t>& bytes) {
     auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
     if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
     const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
     EXPECT_TRUE(GameLoad_QueueBuffer(index));
-    CaptureConsole console;
-    EXPECT_FALSE(GameLoad_RunQueued());
-    Buffer_Delete(index);
-    return console.text;
+    return index;
   }
 };
 
@@ -98,8 +111,8 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
       {"another marker", patched(0, {0x57, 0x03, 0, 0}), "it is not a saved game"},
       {"another game", patched(4, {uint8_t(otherGame), uint8_t(otherGame >> 8), uint8_t(otherGame >> 16),
                                    uint8_t(otherGame >> 24)}), "it was saved by another game"},
-      {"a room that does not exist", patched(8, {99, 0, 0, 0}), "its room 99 does not exist"},
-      {"an unknown room change", patched(12, {0x70, 0xFE, 0xFF, 0xFF}), "its room change -400 is unknown"},
+      {"an unknown room change", patched(12, {0xFB, 0xFF, 0xFF, 0xFF}), "its room change -5 is unknown"},
+      {"a change to a room the game lacks", patched(12, {99, 0, 0, 0}), "its room change 99 is unknown"},
       {"cut in the header", cut(30), "it ends too soon"},
       // Where a cut falls in a list, the list's count is what gives it away.
       {"cut in the middle", cut(good.size() / 2), nullptr},
@@ -108,11 +121,11 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
   };
   const std::string before = GameDump();
   for (const auto& c : cases) {
-    const std::string warning = Load(c.bytes);
+    const std::string reason = Load(c.bytes);
     if (c.reason != nullptr) {
-      EXPECT_EQ(warning, std::string("WARNING: Game load failed, ") + c.reason + "\n") << c.name;
+      EXPECT_EQ(reason, c.reason) << c.name;
     } else {
-      EXPECT_EQ(warning.rfind("WARNING: Game load failed, ", 0), 0u) << c.name << ": " << warning;
+      EXPECT_NE(reason, "") << c.name;
     }
     EXPECT_EQ(GameDump(), before) << c.name;
   }
@@ -155,35 +168,77 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
          out.S32(0);
        }),
        "it holds 50 rooms, this game " + std::to_string(Room_Count())},
-      {"its own room missing", Crafted([](SaveWriter& out) {
-         Header h;
-         h.room = 1;
-         WriteHeader(out, h);
-         WriteGlobals(out, [](SaveWriter& o) { o.U32(VALUE_UNDEFINED); });
-         out.S32(0);
-         out.S32(2);
-         out.S32(100010);
-         out.S32(0);
-         out.S32(1);  // room 0 is there...
-         out.Text("");  // caption
-         for (int i = 0; i < 4; ++i) out.S32(0);  // width, height, speed, persistent
-         out.Text("");  // creation code
-         out.S32(0);  // views enabled
-         for (int v = 0; v < 8; ++v) {
-           for (int f = 0; f < 17; ++f) out.S32(0);
-         }
-         for (int i = 0; i < 3; ++i) out.S32(0);  // layers, active, deactivated
-         out.S32(0);  // ...room 1 is not
-         out.S32(kSavedGameMarker);
-         out.S32(0);
-       }),
-       "its room 1 is not in it"},
   };
   const std::string before = GameDump();
   for (const auto& c : cases) {
-    EXPECT_EQ(Load(c.bytes), "WARNING: Game load failed, " + c.reason + "\n") << c.name;
+    EXPECT_EQ(Load(c.bytes), c.reason) << c.name;
     EXPECT_EQ(GameDump(), before) << c.name;
   }
+}
+
+// The header's values are the game's as read: a room change to end the game
+// (-400) or to load the remembered save (-300) is made at the frame's end, and
+// a current room the snapshot does not hold leaves the game in no room until a
+// room is asked for.
+TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
+  const std::vector<uint8_t> good = Snapshot();
+  auto patched = [&](size_t at, int32_t value) {
+    std::vector<uint8_t> out = good;
+    for (int k = 0; k < 4; ++k) out[at + size_t(k)] = uint8_t(uint32_t(value) >> (8 * k));
+    return out;
+  };
+  const auto load = [&](const std::vector<uint8_t>& bytes) {
+    const int32_t index = Queue(bytes);
+    const bool loaded = GameLoad_RunQueued();
+    Buffer_Delete(index);
+    return loaded;
+  };
+  ASSERT_TRUE(load(patched(12, ROOM_PENDING_LOAD)));
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_LOAD);
+  Run_Frame();
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_NONE);
+  EXPECT_TRUE(g_GameRunning);
+
+  // Its own room missing: room 0 is there, room 1 (the current one) is not.
+  const std::vector<uint8_t> roomless = Crafted([](SaveWriter& out) {
+    Header h;
+    h.room = 1;
+    WriteHeader(out, h);
+    WriteGlobals(out, [](SaveWriter& o) { o.U32(VALUE_UNDEFINED); });
+    out.S32(0);
+    out.S32(2);
+    out.S32(100010);
+    out.S32(0);
+    out.S32(1);  // room 0 is there...
+    out.Text("");  // caption
+    for (int i = 0; i < 4; ++i) out.S32(0);  // width, height, speed, persistent
+    out.Text("");  // creation code
+    out.S32(0);  // views enabled
+    for (int v = 0; v < 8; ++v) {
+      for (int f = 0; f < 17; ++f) out.S32(0);
+    }
+    for (int i = 0; i < 3; ++i) out.S32(0);  // layers, active, deactivated
+    out.S32(0);  // ...room 1 is not
+    out.S32(kSavedGameMarker);
+    out.S32(0);
+  });
+  // The global counts differ from the running game's from here on: raised and
+  // swallowed, the loads go on.
+  g_CodeErrorSwallow = true;
+  for (const auto& bytes : {roomless, patched(8, 99)}) {
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(g_RunRoom, nullptr);
+    Run_Frame();
+    Room_Goto(0);
+    Run_ApplyRoomChange();
+    ASSERT_NE(g_RunRoom, nullptr);
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+  }
+  ASSERT_TRUE(load(patched(12, ROOM_PENDING_ABORT)));
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
+  EXPECT_EQ(Run_Frame(), 60);
+  EXPECT_FALSE(g_GameRunning);
+  g_CodeErrorSwallow = false;
 }
 
 // A snapshot of another build of the game (another global name count) is a
@@ -250,7 +305,7 @@ TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
     const std::vector<uint8_t> bytes = Snapshot();
     c.repair();
     const std::string before = GameDump();
-    EXPECT_EQ(Load(bytes), std::string("WARNING: Game load failed, ") + c.reason + "\n") << c.name;
+    EXPECT_EQ(Load(bytes), c.reason) << c.name;
     EXPECT_EQ(GameDump(), before) << c.name;
   }
 }
@@ -276,6 +331,46 @@ TEST_F(DamagedSave, AnInstanceOfAnUnknownObjectLoadsUnbound) {
   EXPECT_EQ(loaded->i_object, nullptr);
   Run_Frame();
   EXPECT_EQ(CInstance_Find(100001), loaded);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own members of the global object (the collector's root
+// container) are no game variable: a snapshot whose bytes give one a value
+// loads the game's variables and leaves the engine's as they were, so what
+// the engine holds (a ds_map's array, say) outlives the next collection.
+TEST_F(DamagedSave, ASnapshotCannotReplaceTheEnginesOwnGlobals) {
+  const int32_t id = Variable_FindId("@@ObjectContainer@@");
+  ASSERT_GE(id, 0);
+  builtin_test::Held map = builtin_test::Call("ds_map_create", {});
+  builtin_test::Call("ds_map_add", {map.Copy(), script_test::Str("kept"), builtin_test::Arr({script_test::Real(7)})});
+  std::vector<uint8_t> bytes = Snapshot();
+  // The member's record: its id, then the kind word of an object; made a real.
+  uint8_t record[8];
+  std::memcpy(record, &id, 4);
+  const uint32_t object = VALUE_OBJECT;
+  std::memcpy(record + 4, &object, 4);
+  auto at = std::search(bytes.begin(), bytes.end(), record, record + 8);
+  ASSERT_NE(at, bytes.end());
+  const size_t kind = size_t(at - bytes.begin()) + 4;
+  std::fill(bytes.begin() + kind, bytes.begin() + kind + 4, 0);  // VALUE_REAL
+  const uint8_t real[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};       // 1.0
+  bytes.insert(bytes.begin() + kind + 4, real, real + 8);
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size(), __FILE__, __LINE__, false));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
+  ASSERT_TRUE(GameLoad_QueueBuffer(index));
+  EXPECT_TRUE(GameLoad_RunQueued());
+  Buffer_Delete(index);
+  GC_CollectAllAndDispose();
+  const RValue* holder = g_GlobalObject->FindSlot(id);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(RValue_Kind(holder), uint32_t(VALUE_OBJECT));
+  builtin_test::Held kept = builtin_test::Call("ds_map_find_value", {map.Copy(), script_test::Str("kept")});
+  ASSERT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(kept.v.arr->items[0].real, 7);
 }
 
 }  // namespace

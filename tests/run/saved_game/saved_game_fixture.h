@@ -89,9 +89,12 @@ inline std::string Num(double v) {
 // The flags a load rebuilds or that bookkeeping changes between passes.
 constexpr uint32_t kBookkeepingFlags = INSTANCE_FLAG_BBOX_DIRTY | INSTANCE_FLAG_IN_TREE | 0x100;
 
-inline std::string InstanceText(const CInstance* i) {
+// placed: whether the dump tells which layer holds the instance (a kept room
+// that is not running places its instances when it runs again).
+inline std::string InstanceText(const CInstance* i, bool placed = true) {
+  const uint32_t hidden = kBookkeepingFlags | (placed ? 0u : uint32_t(INSTANCE_FLAG_ON_LAYER));
   std::string out = "  inst " + std::to_string(i->i_id) + " obj " + std::to_string(i->i_objindex) + " flags " +
-                    std::to_string(i->i_flags & ~kBookkeepingFlags) + " spr " + std::to_string(i->i_spriteindex);
+                    std::to_string(i->i_flags & ~hidden) + " spr " + std::to_string(i->i_spriteindex);
   for (float f : {i->i_imageindex, i->i_imagespeed, i->i_imagescalex, i->i_imagescaley, i->i_imageangle, i->i_imagealpha,
                   i->i_depth, i->i_x, i->i_y, i->i_xstart, i->i_ystart, i->i_xprevious, i->i_yprevious, i->i_direction,
                   i->i_speed, i->i_friction, i->i_gravitydir, i->i_gravity, i->i_hspeed, i->i_vspeed}) {
@@ -137,6 +140,7 @@ inline std::string ElementText(const CLayerElementBase* e) {
 }
 
 inline std::string RoomText(int32_t index, const CRoom* room) {
+  const bool placed = room == g_RunRoom;
   std::string out = "room " + std::to_string(index) + " '" + (room->caption != nullptr ? room->caption : "") + "' " +
                     std::to_string(room->width) + "x" + std::to_string(room->height) + " speed " +
                     std::to_string(room->speed) + " persistent " + std::to_string(room->persistent) + " views " +
@@ -147,10 +151,9 @@ inline std::string RoomText(int32_t index, const CRoom* room) {
            "\n";
   }
   for (const CLayer* l = room->layerHead; l != nullptr; l = l->next) {
-    if (l->type != LAYER_TYPE_ROOM) continue;
     out += "  layer " + std::to_string(l->id) + " '" + (l->name != nullptr ? l->name : "") + "' " +
-           std::to_string(l->depth) + " " + Num(l->x) + " " + Num(l->y) + " " + Num(l->hspeed) + " " +
-           std::to_string(l->visible) + " " + std::to_string(l->dynamic) + "\n";
+           std::to_string(l->type) + " " + std::to_string(l->depth) + " " + Num(l->x) + " " + Num(l->y) + " " +
+           Num(l->hspeed) + " " + std::to_string(l->visible) + " " + std::to_string(l->dynamic) + "\n";
     std::vector<int32_t> ids;
     for (const CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next) {
       if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_INSTANCE) {
@@ -160,13 +163,15 @@ inline std::string RoomText(int32_t index, const CRoom* room) {
       }
     }
     std::sort(ids.begin(), ids.end());
-    out += "    instances";
-    for (int32_t id : ids) out += " " + std::to_string(id);
-    out += "\n";
+    if (placed) {
+      out += "    instances";
+      for (int32_t id : ids) out += " " + std::to_string(id);
+      out += "\n";
+    }
   }
-  for (const CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) out += InstanceText(i);
+  for (const CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) out += InstanceText(i, placed);
   out += "  deactivated\n";
-  for (const CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) out += InstanceText(i);
+  for (const CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) out += InstanceText(i, placed);
   return out;
 }
 

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "run/saved_game/saved_game_fixture.h"
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/particle/particle_system.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance_lists.h"
@@ -144,6 +147,123 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   EXPECT_EQ(CInstance_Find(100004)->FindSlot(VarId("hp"))->real, 7);
 }
 
+// A kept room's instances come back on its list only; the room puts them on its
+// layers when it runs again.
+TEST_F(SaveAndLoad, AKeptRoomPlacesItsInstancesWhenItRunsAgain) {
+  PlayAWhile();
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  Call("game_load_buffer", {buffer.Copy()});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  const CRoom* kept = Room_GetLive(1);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->active.head, nullptr);
+  for (const CInstance* i = kept->active.head; i != nullptr; i = i->i_roomnext) {
+    EXPECT_EQ(i->i_flags & INSTANCE_FLAG_ON_LAYER, 0u) << i->i_id;
+  }
+  for (const CLayer* l = kept->layerHead; l != nullptr; l = l->next) EXPECT_EQ(l->elementHead, nullptr) << l->name;
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  for (const CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+    EXPECT_NE(i->i_flags & INSTANCE_FLAG_ON_LAYER, 0u) << i->i_id;
+    EXPECT_NE(g_RunRoom->instanceElementMap.Find(i->i_id), nullptr) << i->i_id;
+  }
+}
+
+// What the game keeps across rooms (a GUI layer with a sprite on it, an
+// instance on that layer) is written with the rest. Loaded into the game that
+// keeps them, they stay one each, however often; loaded into a fresh run, they
+// come back from their records.
+TEST_F(SaveAndLoad, WhatTheGameKeepsAcrossRoomsIsWrittenAndStaysOne) {
+  CLayer* hud = g_RunRoom->CreateLayer(-10, "HUD", LAYER_TYPE_GUI);
+  CLayerSpriteElement* badge = Layer_NewSpriteElement();
+  badge->spriteIndex = runtest::SPR_DECO;
+  g_RunRoom->AddElementToLayer(hud, badge, true);
+  CInstance* gauge = Instance_CreateLayer(runtest::OBJ_B, hud->id, nullptr, nullptr, 4, 5);
+  ASSERT_NE(gauge, nullptr);
+  ASSERT_NE(gauge->i_flags & INSTANCE_FLAG_UI_SPACE, 0u);
+  const int32_t hudId = hud->id, gaugeId = gauge->i_id;
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+
+  SavedGame written;
+  std::string error;
+  const int32_t index = RValue_Kind(&buffer.v) == VALUE_REF ? int32_t(uint32_t(buffer.v.i64)) : int32_t(buffer.v.real);
+  ASSERT_TRUE(GameSave_Read(Buffer_Get(index), &written, &error)) << error;
+  const SavedRoom& room = *written.rooms[0];
+  int32_t layerCount = 0;
+  for (const CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next) ++layerCount;
+  EXPECT_EQ(int32_t(room.layers.size()), layerCount) << "every layer, in the room's order";
+  const CLayer* l = g_RunRoom->layerHead;
+  for (const SavedLayer& saved : room.layers) {
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(saved.id, l->id);
+    l = l->next;
+  }
+  EXPECT_TRUE(std::any_of(room.active.begin(), room.active.end(), [&](const SavedInstance& i) {
+    return i.id == gaugeId && (i.flags & INSTANCE_FLAG_UI_SPACE) != 0;
+  }));
+
+  const auto count = [](const char* name) {
+    int32_t n = 0;
+    for (const CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next) {
+      n += l->name != nullptr && std::string(l->name) == name ? 1 : 0;
+    }
+    return n;
+  };
+  for (int load = 0; load < 3; ++load) {
+    Call("game_load_buffer", {buffer.Copy()});
+    ASSERT_TRUE(GameLoad_RunQueued());
+    EXPECT_EQ(count("HUD"), 1) << "load " << load;
+    CLayer* kept = g_RunRoom->GetLayerFromID(hudId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->type, LAYER_TYPE_GUI);
+    CInstance* live = CInstance_Find(gaugeId);
+    ASSERT_NE(live, nullptr);
+    int32_t listed = 0;
+    for (const CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) listed += i->i_id == gaugeId;
+    EXPECT_EQ(listed, 1);
+    int32_t elements = 0;
+    for (const CLayerElementBase* e = kept->elementHead; e != nullptr; e = e->next) {
+      if (LayerElement_Kind(e->kind) != LAYER_ELEMENT_INSTANCE) continue;
+      ++elements;
+      EXPECT_EQ(static_cast<const CLayerInstanceElement*>(e)->instance, live);
+    }
+    EXPECT_EQ(elements, 1);
+    // Saved again from the loaded game, the next load meets the same records.
+    Call("buffer_seek", {buffer.Copy(), Real(BUFFER_SEEK_START), Real(0)});
+    ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+    Run_Frame();
+    Take();
+    GC_CollectAllAndDispose();
+  }
+
+  ASSERT_TRUE(GameSave_ToFile("kept.sav"));
+  FreshRun();
+  Call("game_load", {Str("kept.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(count("HUD"), 1);
+  // Without a GUI layer of its own to keep, the run makes the layer again from
+  // its record, a room layer, and the instance joins it.
+  ASSERT_NE(CInstance_Find(gaugeId), nullptr);
+  EXPECT_EQ(CInstance_Find(gaugeId)->i_layerid, hudId);
+  Run_Frame();
+}
+
+// A load ends no room and starts none: a particle system of the room (not
+// persistent) is there after it as before.
+TEST_F(SaveAndLoad, ALoadLeavesTheRoomsParticleSystemsBe) {
+  Held system = Call("part_system_create_layer", {Str("Props"), Bool(false)});
+  const int32_t handle = RValue_Kind(&system.v) == VALUE_REF ? int32_t(uint32_t(system.v.i64)) : int32_t(system.v.real);
+  ASSERT_TRUE(ParticleSystem_Exists(handle));
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  Call("game_load_buffer", {buffer.Copy()});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_TRUE(ParticleSystem_Exists(handle));
+  Run_Frame();
+}
+
 // The same snapshot loaded again and again: the instances each load replaces
 // are left to the collector, which frees them, so the engine's memory stays
 // where it was.
@@ -182,6 +302,40 @@ TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
   }
   EXPECT_LT(std::min(kept[0], kept[1]) / kLoads, 1024)
       << kept[0] << " and " << kept[1] << " bytes kept over two runs of " << kLoads << " loads";
+}
+
+// A snapshot whose globals hold long arrays (few objects holding many values)
+// loaded once a frame, as a game that loads again and again does: without a
+// collection asked for, the memory manager's figure stays near the game's own
+// level instead of climbing by what every load made.
+TEST_F(SaveAndLoad, LoadingLongArraysOnceAFrameKeepsTheMemoryLevel) {
+  RValue rows;
+  RValue_SetUndefined(&rows);
+  ArrayRef* table = Array_NewValue(&rows, 100);
+  for (int32_t r = 0; r < 100; ++r) {
+    RValue row;
+    RValue_SetUndefined(&row);
+    ArrayRef* values = Array_NewValue(&row, 1000);
+    for (int32_t i = 0; i < 1000; ++i) RValue_SetReal(&values->items[i], i);
+    ArrayRef_StoreCopy(table, r, &row);
+    RValue_Free(&row);
+  }
+  SetVar(g_GlobalObject, "items", rows);
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  GC_CollectAllAndDispose();
+  const int64_t level = MemoryManager::GetBytesInUse();
+  int64_t highest = level;
+  constexpr int kLoads = 30;  // about 1.6 MB of arrays each
+  for (int i = 0; i < kLoads; ++i) {
+    Call("game_load_buffer", {buffer.Copy()});
+    Run_Frame();
+    Take();
+    highest = std::max(highest, MemoryManager::GetBytesInUse());
+  }
+  // The collector lets garbage reach twice the live level and 16 MB more.
+  EXPECT_LT(highest, 2 * level + (int64_t(24) << 20))
+      << "from " << level << " up to " << highest << " bytes in " << kLoads << " loads";
 }
 
 // The globals a load restores are the running game's from then on: collections
@@ -256,13 +410,14 @@ TEST_F(SaveAndLoad, ABufferDeletedBeforeTheTickLoadsNothing) {
   EXPECT_EQ(GameDump(), before);
 }
 
-TEST_F(SaveAndLoad, SavesThatCannotBeWrittenSaySo) {
+// A save that cannot be made answers false, and says nothing more.
+TEST_F(SaveAndLoad, SavesThatCannotBeWrittenAnswerFalse) {
   Held tiny = Call("buffer_create", {Real(16), Real(BUFFER_FIXED), Real(1)});
+  CaptureConsole console;
   EXPECT_EQ(Call("game_save_buffer", {tiny.Copy()}).v.real, 0) << "a snapshot that does not fit";
   EXPECT_EQ(Call("game_save_buffer", {Real(90)}).v.real, 0) << "no such buffer";
-  CaptureConsole console;
   EXPECT_EQ(Call("game_save", {Str("../outside.sav")}).v.real, 0);
-  EXPECT_NE(console.text.find("WARNING: Game save failed, ../outside.sav could not be written"), std::string::npos);
+  EXPECT_EQ(console.text, "");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir).parent_path() / "outside.sav"));
 }
 
@@ -365,6 +520,7 @@ TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   EXPECT_GT(width, 0) << "the display is as wide as the ports reach, not wrapped round";
   EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Props")->scriptBegin), -1);
   EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Backdrop")->scriptBegin), 5);
+  EXPECT_NE(Layer_GetScriptHost(), nullptr) << "a layer read with a script makes the host";
   ASSERT_NE(CInstance_Find(100002), nullptr);
   ASSERT_NE(CInstance_Find(100002)->i_pathtimeline, nullptr);
   EXPECT_EQ(CInstance_Find(100002)->i_pathtimeline->pathPosition, 1.0f);

@@ -1,0 +1,45 @@
+// Sprites whose frames come from their sequence: an image index that is no
+// number, or an infinity, is looked up at the first key instead of reaching an
+// integer conversion that is undefined for it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/sprite_sequences.h"
+#include "runtime/sequence/track_keys.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+TEST(SpriteSequences, AnIndexThatIsNoNumberTakesTheFirstKey) {
+  SpriteSequences_Install();
+  CSequence sequence;
+  auto* track = new CSequenceBaseTrack(kTrackSpriteFrames);
+  for (const auto& [frame, length, image] : {std::tuple{2.0f, 4.0f, 0}, std::tuple{6.0f, 6.0f, 1}}) {
+    ChannelMap map;
+    auto* key = new CSpriteFramesTrackKey();
+    key->channel = 0;
+    key->imageIndex = image;
+    map.Insert(0, key);
+    track->keyframeStore->AddKeyframe(false, false, map, frame, length);
+  }
+  sequence.tracks.push_back(track);
+  ASSERT_NE(g_SpriteSequenceHooks.headForImage, nullptr);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float index : {std::nanf(""), inf, -inf}) {
+    float head = -1, wrapped = -1;
+    ASSERT_TRUE(g_SpriteSequenceHooks.headForImage(&sequence, index, &head, &wrapped)) << index;
+    EXPECT_TRUE(std::isnan(wrapped)) << index;  // kept as given, as an instance keeps it
+  }
+  float head = -1, wrapped = -1;
+  ASSERT_TRUE(g_SpriteSequenceHooks.headForImage(&sequence, 1.5f, &head, &wrapped));
+  EXPECT_FLOAT_EQ(head, 9.0f);
+  EXPECT_FLOAT_EQ(wrapped, 1.5f);
+}
+
+}  // namespace
