@@ -2,22 +2,38 @@
 // disk, a hand-edited or hostile file). Its bytes are decoded and read as the
 // game reads them; a file that reads is written back over itself, and what is
 // written must read again to the same record.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/unlockables/unlockables.h"
 
 namespace {
 
+// Numbers are the same when equal or both NaN (the file may hold NaN).
+bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool Same(const std::optional<double>& a, const std::optional<double>& b) {
+  return a.has_value() == b.has_value() && (!a || Same(*a, *b));
+}
+bool Same(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!Same(a[i], b[i])) return false;
+  }
+  return true;
+}
+
 bool Same(const game::unlockables::Record& a, const game::unlockables::Record& b) {
-  if (a.lobbyIcon != b.lobbyIcon || a.pet != b.pet || a.trades != b.trades || a.pets.size() != b.pets.size() ||
+  if (!Same(a.lobbyIcon, b.lobbyIcon) || !Same(a.pet, b.pet) || a.trades != b.trades || a.pets.size() != b.pets.size() ||
       a.palettes.size() != b.palettes.size()) {
     return false;
   }
   for (size_t i = 0; i < a.pets.size(); ++i) {
-    if (a.pets[i].from != b.pets[i].from || a.pets[i].to != b.pets[i].to) return false;
+    if (!Same(a.pets[i].from, b.pets[i].from) || !Same(a.pets[i].to, b.pets[i].to)) return false;
   }
   return true;
 }

@@ -3,7 +3,9 @@
 // shop pet's colours) and its file "2.bson" with the previous copy "2.bson.bak".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -45,13 +47,29 @@ struct Palette {
   Colours colours;
 };
 
+struct Record;
+
+// A list or an object where the record reads a number (or the custom flag):
+// json_decode stores the index of the list or map it makes for it, a number
+// known only once the document is decoded. `path` leads to it from the
+// document map (member names and list positions); `put` stores it in the
+// record.
+struct Nested {
+  std::vector<std::variant<std::string, size_t>> path;
+  std::function<void(Record*, double)> put;
+};
+
 // The record the file holds. A missing "lobbyIcon" or "pet" stays unset.
+// Numbers may be NaN or infinite, as the file's decoding gives them.
 struct Record {
   std::optional<double> lobbyIcon = 0;
   std::optional<double> pet = -1;
   std::vector<Trade> trades;
   std::vector<Colours> pets;       // shop pets 0 to 6
   std::vector<Palette> palettes;   // in the file's order
+  // The values above that are lists or objects in the file (0 until the
+  // document is decoded).
+  std::vector<Nested> nested;
 };
 
 // The file's bytes for a JSON text: the text, a 0 byte and 0 bytes up to the
@@ -61,11 +79,16 @@ std::string EncodeText(const std::string& text);
 std::string DecodeBytes(const std::string& bytes);
 
 // Reads a document: a JSON object with "trades" (a list), "petPaletteFrom" and
-// "petPaletteTo" (at least seven colour lists each: lists of numbers),
-// "palettes" (members named by numbers, each with "from" and "to" colour
-// lists); "lobbyIcon", "pet", a palette's "name", "custom" and "character",
-// and any character's palette may be missing. False with the reason, in the
-// player's words, otherwise.
+// "petPaletteTo" (at least seven colour lists each), "palettes" (members named
+// by numbers, each with "from" and "to" colour lists); "lobbyIcon", "pet", a
+// palette's "name", "custom" and "character", and any character's palette may
+// be missing. Where the game reads a number, a value loads as the number its
+// readers make of it: true and false as 1 and 0, the decoder's marker texts
+// (NaN, the infinities, 64-bit integers, references) as what they stand for, a
+// text the script's number conversion reads as that number (the icon and the
+// pet only when it starts with a digit), a list or an object as its index (see
+// Nested). Refused, with
+// the reason in the player's words, is only what a reader raises on.
 bool ParseDocument(const std::string& text, Record* out, std::string* error);
 // Whether a file's bytes hold a record a load would take.
 bool ReadsAsUnlockables(const std::string& bytes, Record* out, std::string* error);
@@ -104,7 +127,8 @@ Record FirstRunRecord();
 // The Create event's variables before a file is read (fresh maps and lists).
 void SetDefaults(const Unlockables& self);
 // Record to variables; `document` becomes the document map (`_buffer`, a
-// ds_map as json_decode makes it; the one it replaces is destroyed). A
+// ds_map as json_decode makes it; the one it replaces is destroyed), and the
+// record's nested values take the indices it holds for them. A
 // character whose palette the record lacks and the map holds none of gets the
 // first run's palette, so the skin pages always find one.
 void RecordToVariables(const Unlockables& self, const Record& record, const std::string& document);

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "game/settings/settings.h"
 #include "game/unlockables/unlockables.h"
+#include "runtime/io/json_convert.h"
+#include "runtime/script/arguments.h"
 #include "runtime/value/string_parse.h"
 
 namespace game::unlockables {
@@ -41,49 +44,110 @@ json_object* Member(json_object* object, const char* name) {
   return json_object_object_get_ex(object, name, &value) ? value : nullptr;
 }
 
-bool IsNumber(json_object* v) {
-  const json_type t = json_object_get_type(v);
-  return (t == json_type_double || t == json_type_int) && std::isfinite(json_object_get_double(v));
-}
+// What the game's decoder gives for a JSON value, as far as the readers of a
+// number care: a number, a text, nothing (null, a reference to an unknown
+// type) or a list or an object, whose index is known only once decoded.
+struct Decoded {
+  enum Kind { kNumber, kText, kNothing, kNested } kind = kNothing;
+  double number = 0;
+  const char* text = nullptr;
+};
 
-// A value where the game reads a number: the game's decoder makes true and
-// false the numbers 1 and 0, so they read as those.
-bool ReadNumber(json_object* v, double* out) {
-  if (json_object_is_type(v, json_type_boolean)) {
-    *out = json_object_get_boolean(v) ? 1.0 : 0.0;
-    return true;
+Decoded Decode(json_object* v) {
+  Decoded d;
+  switch (v != nullptr ? json_object_get_type(v) : json_type_null) {
+    case json_type_null:
+      break;
+    case json_type_boolean:
+      d.kind = Decoded::kNumber;
+      d.number = json_object_get_boolean(v) ? 1.0 : 0.0;
+      break;
+    case json_type_int:
+    case json_type_double:
+      d.kind = Decoded::kNumber;
+      d.number = Json_LeafReal(v);
+      break;
+    case json_type_array:
+    case json_type_object:
+      d.kind = Decoded::kNested;
+      break;
+    case json_type_string: {
+      d.text = json_object_get_string(v);
+      // The decoder's marker texts ("@@nan$$", "@i64@...$i64$", "@ref ...")
+      // stand for a number, a 64-bit integer, a reference or nothing.
+      RValue marker;
+      RValue_SetUndefined(&marker);
+      if (!Json_DecodeMarker(d.text, &marker)) {
+        d.kind = Decoded::kText;
+      } else if (RValue_Kind(&marker) != VALUE_UNDEFINED) {
+        d.kind = Decoded::kNumber;
+        d.number = RValue_ToReal(&marker);
+      }
+      break;
+    }
   }
-  if (!IsNumber(v)) return false;
-  *out = json_object_get_double(v);
-  return true;
+  return d;
 }
 
-// A colour list: numbers only.
-bool ReadNumbers(json_object* list, std::vector<double>* out) {
+using Path = std::vector<std::variant<std::string, size_t>>;
+
+// A value where the game reads a number: its number, or a list or an object
+// (whose number, 0 until then, only the decoded document knows), or refused.
+// A text counts as the number the script's conversion reads in it (the palette
+// swap and the shops read colours so, and raise on any other text).
+enum class Read { kNumber, kNested, kRefused };
+
+Read ReadNumber(json_object* v, double* out) {
+  const Decoded d = Decode(v);
+  *out = 0;
+  switch (d.kind) {
+    case Decoded::kNumber:
+      *out = d.number;
+      return Read::kNumber;
+    case Decoded::kText:
+      return String_ParseReal(d.text, out) ? Read::kNumber : Read::kRefused;
+    case Decoded::kNested:
+      return Read::kNested;
+    case Decoded::kNothing:
+      break;
+  }
+  return Read::kRefused;
+}
+
+// A colour list: numbers only. `path` leads to it in the document, `where`
+// to it in a record.
+bool ReadNumbers(json_object* list, std::vector<double>* out, Path path,
+                 const std::function<std::vector<double>*(Record*)>& where, std::vector<Nested>* nested) {
   if (!json_object_is_type(list, json_type_array)) return false;
   const size_t n = json_object_array_length(list);
-  out->clear();
-  out->reserve(n);
+  out->assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
-    double v = 0;
-    if (!ReadNumber(json_object_array_get_idx(list, i), &v)) return false;
-    out->push_back(v);
+    const Read read = ReadNumber(json_object_array_get_idx(list, i), &(*out)[i]);
+    if (read == Read::kRefused) return false;
+    if (read == Read::kNested) {
+      Path at = path;
+      at.emplace_back(i);
+      nested->push_back({std::move(at), [where, i](Record* r, double x) { (*where(r))[i] = x; }});
+    }
   }
   return true;
 }
 
 // A palette pair: two colour lists, taken as they are (the palette swap counts
 // whole colours of the pattern and reads a replacement as 0 past its end).
-bool ReadPair(json_object* from, json_object* to, Colours* out) {
-  return ReadNumbers(from, &out->from) && ReadNumbers(to, &out->to);
+bool ReadPair(json_object* from, json_object* to, Colours* out, const Path& fromPath, const Path& toPath,
+              const std::function<Colours*(Record*)>& where, std::vector<Nested>* nested) {
+  return ReadNumbers(from, &out->from, fromPath, [where](Record* r) { return &where(r)->from; }, nested) &&
+         ReadNumbers(to, &out->to, toPath, [where](Record* r) { return &where(r)->to; }, nested);
 }
 
 // A purchase key: a text, or a number, true or false as a number; anything
-// else (null, a list, an object) is unset.
+// else (null, a list, an object, a number that is not finite) is unset.
 Trade ReadTrade(json_object* v) {
   if (json_object_is_type(v, json_type_string)) return std::string(json_object_get_string(v));
-  double number = 0;
-  if (ReadNumber(v, &number)) return number;
+  const json_type t = json_object_get_type(v);
+  if (t == json_type_boolean) return json_object_get_boolean(v) ? 1.0 : 0.0;
+  if ((t == json_type_int || t == json_type_double) && std::isfinite(Json_LeafReal(v))) return Json_LeafReal(v);
   return std::monostate{};
 }
 
@@ -93,16 +157,25 @@ json_object* WriteTrade(const Trade& t) {
   return nullptr;
 }
 
-// "lobbyIcon" and "pet": a number (true and false among them), or missing or
-// null (unset).
-bool ReadChoice(json_object* document, const char* name, std::optional<double>* out) {
+// "lobbyIcon" and "pet": a number, or missing or null (unset). The identity
+// message the client sends at a join writes both as bytes and takes a text
+// only when it starts with a digit; the lobby's frame and the shops'
+// comparisons read it with the script's number conversion.
+bool ReadChoice(json_object* document, const char* name, std::optional<double>* out, Record* r) {
   json_object* v = Member(document, name);
-  if (v == nullptr) {
+  const Decoded d = Decode(v);
+  if (d.kind == Decoded::kNothing) {
     out->reset();
     return true;
   }
+  if (d.kind == Decoded::kText && !std::isdigit(static_cast<unsigned char>(d.text[0]))) return false;
   double number = 0;
-  if (!ReadNumber(v, &number)) return false;
+  const Read read = ReadNumber(v, &number);
+  if (read == Read::kRefused) return false;
+  if (read == Read::kNested) {
+    const bool icon = name[0] == 'l';
+    r->nested.push_back({{std::string(name)}, [icon](Record* into, double x) { (icon ? into->lobbyIcon : into->pet) = x; }});
+  }
   *out = number;
   return true;
 }
@@ -116,42 +189,63 @@ bool KeyNumber(const char* name, double* out) {
   return end != nullptr && *end == '\0' && std::isfinite(*out);
 }
 
-bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string* error) {
+bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, std::vector<Nested>* nested,
+                 std::string* error) {
   const std::string where = std::string("the palette \"") + name + "\"";
   if (!KeyNumber(name, &out->key)) return Refuse(error, where + " is not named by a number");
   if (!json_object_is_type(entry, json_type_object)) return Refuse(error, where + " is not an object");
-  if (!ReadPair(Member(entry, "from"), Member(entry, "to"), &out->colours)) {
+  const Path base = {std::string("palettes"), std::string(name)};
+  Path from = base, to = base;
+  from.emplace_back(std::string("from"));
+  to.emplace_back(std::string("to"));
+  if (!ReadPair(Member(entry, "from"), Member(entry, "to"), &out->colours, from, to,
+                [at](Record* r) { return &r->palettes[at].colours; }, nested)) {
     return Refuse(error, where + " lacks its colour lists, or they are not numbers");
   }
   // The name and the character pass on as they stand (only what the game
   // cannot read, the colour lists above and the custom flag below, is refused).
   out->name = ReadTrade(Member(entry, "name"));
-  json_object* custom = Member(entry, "custom");
-  if (custom != nullptr && !json_object_is_type(custom, json_type_null)) {
-    // Read as the script's bool reads it: a number above 0.5, or a text it
-    // parses (a number's text, "true", "false").
-    double number = 0;
-    bool flag = false;
-    if (ReadNumber(custom, &number)) {
-      out->custom = number > 0.5;
-    } else if (json_object_is_type(custom, json_type_string) &&
-               String_ParseBool(json_object_get_string(custom), &flag)) {
+  // Read as the script's bool reads the decoded value: a number above 0.5, a
+  // text it parses (a number's text, "true", "false"), nothing as false.
+  const Decoded custom = Decode(Member(entry, "custom"));
+  bool flag = false;
+  switch (custom.kind) {
+    case Decoded::kNumber:
+      out->custom = custom.number > 0.5;
+      break;
+    case Decoded::kText:
+      if (!String_ParseBool(custom.text, &flag)) return Refuse(error, where + " has a custom flag that is not true or false");
       out->custom = flag;
-    } else {
-      return Refuse(error, where + " has a custom flag that is not true or false");
+      break;
+    case Decoded::kNested: {
+      Path path = base;
+      path.emplace_back(std::string("custom"));
+      nested->push_back({path, [at](Record* r, double x) { r->palettes[at].custom = x > 0.5; }});
+      break;
     }
+    case Decoded::kNothing:
+      out->custom = false;
+      break;
   }
   out->character = ReadTrade(Member(entry, "character"));
   return true;
 }
 
+// A number as the decoder's writer gives it: NaN and the infinities as its
+// marker texts.
+json_object* NumberValue(double v) {
+  if (std::isnan(v)) return json_object_new_string("@@nan$$");
+  if (std::isinf(v)) return json_object_new_string(v > 0 ? "@@infinity$$" : "@@-infinity$$");
+  return json_object_new_double(v);
+}
+
 json_object* NumberList(const std::vector<double>& numbers) {
   json_object* list = json_object_new_array_ext(int(numbers.size()));
-  for (double v : numbers) json_object_array_add(list, json_object_new_double(v));
+  for (double v : numbers) json_object_array_add(list, NumberValue(v));
   return list;
 }
 
-json_object* Optional(const std::optional<double>& v) { return v ? json_object_new_double(*v) : nullptr; }
+json_object* Optional(const std::optional<double>& v) { return v ? NumberValue(*v) : nullptr; }
 
 // Element i of a document's list member, set or appended (a shorter list is
 // filled up to it with empty lists).
@@ -201,8 +295,8 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   if (end < text.size()) return Refuse(error, "is not an unlockables file (something follows its document)");
   if (!json_object_is_type(document.get(), json_type_object)) return Refuse(error, "is not an unlockables file");
   Record r;
-  if (!ReadChoice(document.get(), "lobbyIcon", &r.lobbyIcon)) return Refuse(error, "has a lobby icon that is not a number");
-  if (!ReadChoice(document.get(), "pet", &r.pet)) return Refuse(error, "has a pet that is not a number");
+  if (!ReadChoice(document.get(), "lobbyIcon", &r.lobbyIcon, &r)) return Refuse(error, "has a lobby icon that is not a number");
+  if (!ReadChoice(document.get(), "pet", &r.pet, &r)) return Refuse(error, "has a pet that is not a number");
   json_object* trades = Member(document.get(), "trades");
   if (!json_object_is_type(trades, json_type_array)) return Refuse(error, "has no list of purchases");
   for (size_t i = 0; i < json_object_array_length(trades); ++i) r.trades.push_back(ReadTrade(json_object_array_get_idx(trades, i)));
@@ -214,7 +308,10 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   }
   r.pets.resize(kShopPets);
   for (int i = 0; i < kShopPets; ++i) {
-    if (!ReadPair(json_object_array_get_idx(from, i), json_object_array_get_idx(to, i), &r.pets[i])) {
+    const size_t at = size_t(i);
+    if (!ReadPair(json_object_array_get_idx(from, at), json_object_array_get_idx(to, at), &r.pets[at],
+                  {std::string("petPaletteFrom"), at}, {std::string("petPaletteTo"), at},
+                  [at](Record* into) { return &into->pets[at]; }, &r.nested)) {
       return Refuse(error, "lacks the colours of pet " + std::to_string(i) + ", or they are not numbers");
     }
   }
@@ -222,7 +319,7 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   if (!json_object_is_type(palettes, json_type_object)) return Refuse(error, "has no palettes");
   json_object_object_foreach(palettes, name, entry) {
     Palette p;
-    if (!ReadPalette(name, entry, &p, error)) return false;
+    if (!ReadPalette(name, entry, r.palettes.size(), &p, &r.nested, error)) return false;
     r.palettes.push_back(std::move(p));
   }
   *out = std::move(r);

@@ -2,6 +2,7 @@
 // and pet palette entries, the purchase keys, the icon and the pet, and the
 // copies between them and the record the file holds.
 #include <string>
+#include <variant>
 
 #include "game/unlockables/unlockables.h"
 #include "runtime/script/arguments.h"
@@ -78,6 +79,8 @@ bool IsMap(const Value& map) {
   return Call(kFn<"ds_exists">, map, kMapKind).truthy();
 }
 
+bool IsStructure(const Value& v) { return v.kindOf() == VALUE_REAL || v.kindOf() == VALUE_REF; }
+
 Value Entry(const Value& map, double key) {
   if (!IsMap(map)) return Value();
   const Value entry = Call(kFn<"ds_map_find_value">, map, key);
@@ -92,6 +95,31 @@ std::vector<double> PetOwnColours(int i) {
   std::vector<double> colours = NumbersOf(array_get(table, i));
   if (colours.size() % 4 != 0) colours.clear();
   return colours;
+}
+
+// The record with its nested values as the document map holds them: the
+// indices json_decode gave the lists and maps it made for them.
+Record WithNested(const Record& r, const Value& document) {
+  Record out = r;
+  out.nested.clear();
+  for (const Nested& n : r.nested) {
+    Value v = document;
+    bool found = true;
+    for (const auto& step : n.path) {
+      // Each step is a map or a list the decoder made (the text was read as this document).
+      if (!IsStructure(v)) {
+        found = false;
+        break;
+      }
+      if (const auto* name = std::get_if<std::string>(&step)) {
+        v = Call(kFn<"ds_map_find_value">, v, name->c_str());
+      } else {
+        v = Call(kFn<"ds_list_find_value">, v, double(std::get<size_t>(step)));
+      }
+    }
+    if (found && v.kindOf() == VALUE_REAL) n.put(&out, v.real);
+  }
+  return out;
 }
 
 Palette DefaultPalette(int key) {
@@ -137,8 +165,9 @@ void SetDocument(const Unlockables& self, const std::string& text) {
   if (IsMap(old)) Call(kFn<"ds_map_destroy">, old);
 }
 
-void RecordToVariables(const Unlockables& self, const Record& r, const std::string& document) {
+void RecordToVariables(const Unlockables& self, const Record& record, const std::string& document) {
   SetDocument(self, document);
+  const Record r = record.nested.empty() ? record : WithNested(record, self.buffer.value());
   self.lobbyIcon = r.lobbyIcon ? Value(*r.lobbyIcon) : Value();
   self.pet = r.pet ? Value(*r.pet) : Value();
   Value trades = Call(kFn<"array_create">, 0);

@@ -369,19 +369,26 @@ void Debug_ReadPixels(DebugOut& out, DebugRequest& request) {
     if (!isTexture && GR_Surface_Exists(id)) textureId = GR_Surface_GetTexture(id);
     Texture* texture = GR_D3D_Running() && textureId >= 0 ? TextureOf(textureId) : nullptr;
     uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
     if (texture != nullptr && texture->format == kSurfaceRGBA8 && texture->width > 0 && texture->height > 0) {
-      pixels = isTexture ? Graphics::ReadTexturePixels(texture, 0, 0, texture->width, texture->height)
-                         : Graphics::ReadSurfacePixels(texture, 0, 0, texture->width, texture->height);
+      if (isTexture) {
+        // The whole page, also one the texture scale reduced on the device.
+        pixels = Graphics::ReadWholeTexturePixels(texture, &width, &height);
+      } else {
+        width = texture->width;
+        height = texture->height;
+        pixels = Graphics::ReadSurfacePixels(texture, 0, 0, width, height);
+      }
     }
     if (pixels == nullptr) {
       out.S32(-1);
       return;
     }
-    const uint32_t bytes = uint32_t(texture->width) * uint32_t(texture->height) * 4;
+    const uint32_t bytes = uint32_t(width) * uint32_t(height) * 4;
     out.S32(textureId);
     out.S32(isTexture ? -1 : id);
-    out.U32(uint32_t(texture->width));
-    out.U32(uint32_t(texture->height));
+    out.U32(uint32_t(width));
+    out.U32(uint32_t(height));
     out.U32(bytes);
     out.Bytes(pixels, int32_t(bytes));
     MemoryManager::Free(pixels);

@@ -62,13 +62,21 @@ uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
   return result;
 }
 
-uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+// ReadTexturePixels, or with `whole` the whole image whatever size is asked: a
+// page reduced by the texture scale is read from its full-size image, larger
+// than the reduced copy GL holds. The size read goes to *outW and *outH.
+static uint8_t* ReadTextureRegion(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h, bool whole, int32_t* outW,
+                                  int32_t* outH) {
   if (t == nullptr || w <= 0 || h <= 0) return nullptr;
   if (!t->HasFramebuffer() && (GR_Texture_GetGlobalScale() != 1 || !t->HasGLTexture())) {
     bool mustFree = false;
     int32_t tw = 0, th = 0;
     const uint8_t* texels = t->DecodeToPixels(&mustFree, &tw, &th);
-    if (texels != nullptr) {
+    if (texels != nullptr && whole) {
+      w = tw;
+      h = th;
+    }
+    if (texels != nullptr && w > 0 && h > 0) {
       // Clipped to the full-size image, whose rows are as long as it is wide
       // (the texture's own size is the reduced copy's); parts outside stay zero.
       const size_t bpt = size_t(BytesPerTexel(t->format));
@@ -84,6 +92,10 @@ uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t 
         }
       }
       if (mustFree) MemoryManager::Free(const_cast<uint8_t*>(texels));
+      if (out != nullptr && outW != nullptr) {
+        *outW = w;
+        *outH = h;
+      }
       return out;
     }
   }
@@ -98,7 +110,21 @@ uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t 
   uint8_t* out = ReadBound(t, x, y, w, h);
   g_GL.DeleteFramebuffers(1, &fb);
   RebindCurrent();
+  if (out != nullptr && outW != nullptr) {
+    *outW = w;
+    *outH = h;
+  }
   return out;
+}
+
+uint8_t* ReadTexturePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return ReadTextureRegion(t, x, y, w, h, false, nullptr, nullptr);
+}
+
+uint8_t* ReadWholeTexturePixels(Texture* t, int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  if (t == nullptr || t->width <= 0 || t->height <= 0) return nullptr;
+  return ReadTextureRegion(t, 0, 0, t->width, t->height, true, width, height);
 }
 
 uint8_t* ReadSurfacePixels(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -14,6 +14,9 @@ namespace Graphics {
 uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* format);
 // Rows in GL order (row 0 at texture y 0: the top row of a surface's content).
 uint8_t* ReadTexturePixels(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
+// The whole texture as ReadTexturePixels reads it, with the size read: a page
+// reduced by the texture scale comes from its full-size image, at that size.
+uint8_t* ReadWholeTexturePixels(Texture* texture, int32_t* width, int32_t* height);
 uint8_t* ReadSurfacePixels(Texture* target, int32_t x, int32_t y, int32_t width, int32_t height);
 // The whole depth texture as floats in -1..1, or null.
 float* ReadDepthPixels(Texture* depthTarget);

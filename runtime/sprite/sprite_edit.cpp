@@ -17,11 +17,12 @@ namespace {
 int32_t CopyTexture(int32_t id) {
   Texture* t = id >= 0 ? GR_Texture_GetDevice(id) : nullptr;
   if (t == nullptr) return -1;
-  uint8_t* pixels = Graphics::ReadTexturePixels(t, 0, 0, t->width, t->height);
+  // The whole image: a texture the texture scale reduced is read at full size.
+  int32_t w = 0, h = 0;
+  uint8_t* pixels = Graphics::ReadWholeTexturePixels(t, &w, &h);
   if (pixels == nullptr) return -1;
   const int32_t copy =
-      GR_Texture_CreateFromPixels(t->width, t->height, pixels, t->width * Graphics::BytesPerTexel(t->format) * t->height,
-                                  t->format, 0);
+      GR_Texture_CreateFromPixels(w, h, pixels, w * Graphics::BytesPerTexel(t->format) * h, t->format, 0);
   MemoryManager::Free(pixels);
   return copy;
 }

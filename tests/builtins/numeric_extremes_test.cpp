@@ -20,8 +20,10 @@
 #endif
 
 #include "builtins/live_game_fixture.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/instance.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -43,7 +45,21 @@ bool LeftOut(const std::string& name) {
   return false;
 }
 
-class NumericExtremes : public LiveGame {};
+// The builtins write files named by the numbers ("nan", "inf", "0", ...): into a
+// save area of the test's own, not the user's.
+class NumericExtremes : public LiveGame {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(m_saveArea.Path().empty());
+    LoadSave_SetSaveArea((m_saveArea.Path() + "/").c_str());
+    LiveGame::SetUp();
+  }
+  void TearDown() override {
+    LiveGame::TearDown();
+    LoadSave_SetSaveArea(nullptr);
+  }
+  TempDir m_saveArea{"orv_numeric_extremes"};
+};
 
 TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndefinedBehaviour) {
 #ifdef ORV_LEAKS_CHECKED

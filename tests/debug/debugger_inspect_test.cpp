@@ -18,15 +18,18 @@
 #include "runtime/data/ds_stack.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/debug/debugger_link.h"
+#include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/value/array_access.h"
 #include "runtime/value/string_helpers.h"
 #include "runtime/value/struct.h"
 #include "script/script_test_support.h"
 #include "support/capture_console.h"
+#include "tools/builder/image.h"
 #include "value/instance_fixture.h"
 // Xlib last: its macros would clash with what comes before.
 #include "support/live_device.h"
@@ -358,6 +361,50 @@ TEST_F(DebuggerInspect, SurfacePixelsComeWithTheirTextureAndSize) {
   EXPECT_EQ(r.Left(), 0u);
   GR_Surface_Free(rgba, true);
   if (red >= 0) GR_Surface_Free(red, true);
+}
+
+// A page that texture_global_scale(2) halves on the device is read whole at
+// its own size: the 32 x 32 image with its blocks in place, not the top-left
+// quarter of it at the reduced copy's size.
+TEST_F(DebuggerInspect, TexturePixelsOfAReducedPageAreTheWholeImage) {
+  if (!Graphics::IsInitialised() && !testsupport::EnsureLiveDevice("debugger pixels", 64, 64)) {
+    GTEST_SKIP() << "no graphics device";
+  }
+  orvbuild::Image img(32, 32);
+  img.fill(2, 2, 6, 6, 0x00FF00FFu);
+  img.fill(26, 24, 30, 28, 0x0000FFFFu);
+  const std::vector<uint8_t> png = orvbuild::EncodePng(img);
+  auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
+  std::memcpy(bytes, png.data(), png.size());
+  GR_Texture_SetGlobalScale(2);
+  const int32_t page = GR_Texture_CreateFromTXTR(bytes, uint32_t(png.size()), 0, true);  // may shrink: a data page
+  struct Restore {
+    int32_t page;
+    ~Restore() {
+      GR_Texture_SetGlobalScale(1);
+      if (page >= 0) GR_Texture_Free(page);
+    }
+  } restore{page};
+  ASSERT_GE(page, 0);
+  Texture* texture = GR_Texture_GetDevice(page);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_TRUE(texture->EnsureUploaded(0));
+  ASSERT_EQ(texture->width, 16);  // the device holds the halved copy
+
+  Reader r = Ask(18, Args().U32(1).U32(uint32_t(page)).U32(1));
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.S32(), page);
+  EXPECT_EQ(r.S32(), -1);
+  EXPECT_EQ(r.U32(), 32u);
+  EXPECT_EQ(r.U32(), 32u);
+  ASSERT_EQ(r.U32(), 32u * 32u * 4u);
+  std::vector<uint8_t> pixels(32 * 32 * 4);
+  for (size_t at = 0; at < pixels.size(); at += 4) {
+    const uint32_t word = r.U32();
+    std::memcpy(&pixels[at], &word, 4);
+  }
+  EXPECT_TRUE(pixels == img.rgba);
+  EXPECT_EQ(r.Left(), 0u);
 }
 
 TEST_F(DebuggerInspect, FlexPanelNodesAreReadOnlyInABatch) {

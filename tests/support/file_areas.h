@@ -28,7 +28,10 @@ class FileAreasTest : public ::testing::Test {
   }
   void TearDown() override {
     LoadSave_SetBundleRoot(old_bundle_.c_str());
-    LoadSave_SetSaveArea(old_save_.c_str());
+    // An empty one was no save area at all (no project yet): left unset, it is
+    // built again for the next game instead of putting every name under the
+    // current directory.
+    LoadSave_SetSaveArea(old_save_.empty() ? nullptr : old_save_.c_str());
     std::filesystem::remove_all(root_);
   }
   // `where` is "bundle" or "save".

@@ -14,6 +14,7 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/matrix.h"
+#include "runtime/platform/dialog.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
@@ -60,6 +61,11 @@ inline bool EnsureLiveDevice(const char* title, int width, int height) {
   g_WindowSettings.windowHeight = height;
   g_WindowSettings.displayName = title;
   Display_Open(width, height);
+  // The window serves pixels, not dialogs: without its dialog object a game
+  // that shows a message later in the program prints it, as it does in a
+  // program without this window, instead of waiting in a modal loop for an
+  // answer no test gives.
+  Dialog_DestroyObject();
   d.ready = GR_D3D_Init(g_Window.display, width, height, 0) && Graphics::IsInitialised();
   return d.ready;
 }

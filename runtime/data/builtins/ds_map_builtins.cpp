@@ -313,12 +313,12 @@ DATA_BUILTIN(F_DsMapSecureSaveBuffer) {
   DsLock lock;
   int32_t index = -1;
   if (Map(args, 0, &index) == nullptr) return;
-  char* text = DS_MapSecureText(index);
-  RValue value;
-  RValue_SetUndefined(&value);
-  Builtin_SetStringTaking(value, text);
-  Builtin_SetReal(result, Buffer_WriteValue(QkGetInt32(args, 1), BUFFER_TEXT, &value));
-  RValue_Free(&value);
+  // The buffer is read before the text is made, and the text is held across
+  // the write (a missing buffer raises): neither leaves the text behind.
+  const int32_t buffer = QkGetInt32(args, 1);
+  RValueTemp value;
+  Builtin_SetStringTaking(value.v, DS_MapSecureText(index));
+  Builtin_SetReal(result, Buffer_WriteValue(buffer, BUFFER_TEXT, &value.v));
 }
 
 const BuiltinFunction kRows[] = {

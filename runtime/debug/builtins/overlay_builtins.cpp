@@ -258,19 +258,30 @@ void F_DbgSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* passe
 // for both button builtins.
 int32_t s_callbackCounter = 0;
 
-// The debug reference a button calls: a function value is stored in a new
-// hidden global and referenced; a debug reference is taken as it is (it must
-// name a function value already). -1 when the argument is neither; -2 after
-// the error for a value that cannot be called.
-int32_t CallbackRef(const RValue* argument, const char* notFunction) {
+// A button's function argument, checked before anything is made: a function
+// value (a number, method, int32, int64 or script reference) must be callable;
+// any other value must be a valid debug reference (it must name a function
+// value already), which goes to *ref. False when no button is made: after the
+// error for a value that cannot be called, or for an invalid debug reference.
+bool CallbackArgument(const RValue* argument, const char* notFunction, bool* function, int32_t* ref) {
   const uint32_t kind = RValue_Kind(argument);
-  const bool functionKind = kind == VALUE_REAL || kind == VALUE_OBJECT || kind == VALUE_INT32 ||
-                            kind == VALUE_INT64 || (kind == VALUE_REF && RefTag(argument) == kRefTagScript);
-  if (!functionKind) return DebugRefOf(argument);
+  *function = kind == VALUE_REAL || kind == VALUE_OBJECT || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+              (kind == VALUE_REF && RefTag(argument) == kRefTagScript);
+  *ref = -1;
+  if (!*function) {
+    *ref = DebugRefOf(argument);
+    return *ref >= 0;
+  }
   if (!Code_IsCallable(argument)) {
     Code_Error("%s", notFunction);
-    return -2;
+    return false;
   }
+  return true;
+}
+
+// The debug reference of a callable function value: the value is stored in a
+// new hidden global and referenced.
+int32_t CallbackRef(const RValue* argument) {
   char name[32];
   std::snprintf(name, sizeof name, "@@DbgRef%d@@", s_callbackCounter++);
   const int32_t variable = Variable_GetOrAddId(name);
@@ -281,26 +292,35 @@ int32_t CallbackRef(const RValue* argument, const char* notFunction) {
   return DbgRef_CreateRoot(name, g_GlobalObject, variable, kDbgRefNoIndex);
 }
 
+// The rest of each button's arguments is read before its function gets a hidden
+// global and a reference: a value that raises makes neither.
 void F_DbgButton(RValue& result, CInstance*, CInstance*, int argc, RValue* passed) {
   Padded<5> padded(argc, passed);
   RValue* args = padded.values;
   const char* label = QkGetString(args, 0);
   const std::string text = label != nullptr ? label : "";
-  const int32_t ref = CallbackRef(&args[1], "argument 1 needs to be function");
+  bool function = false;
+  int32_t ref = -1;
+  if (!CallbackArgument(&args[1], "argument 1 needs to be function", &function, &ref)) return;
+  const int32_t width = IntOr(argc, args, 2, 150), height = IntOr(argc, args, 3, 25);
+  if (function) ref = CallbackRef(&args[1]);
   if (ref < 0) return;
-  DBGControl* made = DebugControl_CreateButton(text.c_str(), ref, IntOr(argc, args, 2, 150), IntOr(argc, args, 3, 25));
+  DBGControl* made = DebugControl_CreateButton(text.c_str(), ref, width, height);
   if (made != nullptr) SetPointer(result, made);
 }
 
 void F_DbgSpriteButton(RValue& result, CInstance*, CInstance*, int argc, RValue* passed) {
   Padded<11> padded(argc, passed);
   RValue* args = padded.values;
-  const int32_t ref = CallbackRef(&args[0], "argument 0 needs to be function");
-  if (ref < 0) return;
+  bool function = false;
+  int32_t ref = -1;
+  if (!CallbackArgument(&args[0], "argument 0 needs to be function", &function, &ref)) return;
   int32_t ints[6];
   for (int i = 0; i < 6; ++i) ints[i] = IntOr(argc, args, 3 + i, 0);
   const uint32_t background = Given(argc, args, 9) ? QkGetUint32(args, 9) : 0xFF000000u;
   const uint32_t tint = Given(argc, args, 10) ? QkGetUint32(args, 10) : 0xFFFFFFFFu;
+  if (function) ref = CallbackRef(&args[0]);
+  if (ref < 0) return;
   DBGControl* made = DebugControl_CreateSpriteButton(nullptr, ref, DebugRefOf(&args[1]), DebugRefOf(&args[2]), ints[0],
                                                      ints[1], ints[2], ints[3], ints[4], ints[5], background, tint);
   if (made != nullptr) SetPointer(result, made);

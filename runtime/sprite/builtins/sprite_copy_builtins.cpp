@@ -66,9 +66,11 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int, RVal
   const int32_t removeBack = QkGetInt32(args, 5), smooth = QkGetInt32(args, 6);
   const int32_t xOrigin = QkGetInt32(args, 7), yOrigin = QkGetInt32(args, 8);
   if (w < 1 || h < 1) return;
+  // The surface is read before the sprite is made: a surface argument that
+  // raises makes no sprite.
+  const int32_t surface = QkGetRefChecked(args, 0, kRefTagSurface, nullptr, true, false);
   const int32_t index = Sprite_New(nullptr);
   Result_SetSprite(result, index);
-  const int32_t surface = QkGetRefChecked(args, 0, kRefTagSurface, nullptr, true, false);
   const std::unique_ptr<IBitmap> part = SurfacePart("sprite_create_from_surface", surface, x, y, w, h);
   // A rectangle that cannot be read leaves the new sprite empty.
   if (part == nullptr) return;

@@ -387,29 +387,47 @@ namespace {
 
 char* Copy(const char* text) { return EngineString_Dup(text != nullptr ? text : "", __FILE__, __LINE__); }
 
-// One source of the group: a buffer (one use of it held) or a file of the save
-// area or the bundle; false after the error.
-bool AddSource(TextureGroup* g, int32_t groupIndex, int32_t at, const RValue* source) {
+// One source of the group as read: a buffer, or the path of a file of the save
+// area or the bundle (the file found now is the one the page loads from later).
+struct GroupSource {
+  int32_t buffer = -1;
+  std::string path;
+};
+
+// Reads one source; false after the error of a missing buffer or file.
+bool ReadSource(const RValue* source, GroupSource* out) {
   if (RValue_Kind(source) == VALUE_REF) {
     const int32_t index = (source->i64 >> 32) == kRefTagBuffer ? int32_t(source->i64 & 0xFFFFFFFF) : -1;
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) {
+    if (Buffer_Get(index) == nullptr) {
       Code_Error("invalid buffer reference");
       return false;
     }
-    ++b->useCount;
-    g->pageBuffers[at].buffer = index;
-  } else {
-    // The file found now is the one the page loads from later.
-    const char* file = QkGetString(source, 0);
-    char path[kLoadSavePathSize];
-    const bool found = file != nullptr && ((LoadSave_SaveFileExists(file) && LoadSave_ResolveSavePath(file, path, sizeof path)) ||
-                                           LoadSave_ResolveBundlePath(file, path, sizeof path));
-    if (!found) {
-      Code_Error("unable to find texture %s\n", file != nullptr ? file : "");
-      return false;
+    out->buffer = index;
+    return true;
+  }
+  const char* file = QkGetString(source, 0);
+  char path[kLoadSavePathSize];
+  const bool found = file != nullptr && ((LoadSave_SaveFileExists(file) && LoadSave_ResolveSavePath(file, path, sizeof path)) ||
+                                         LoadSave_ResolveBundlePath(file, path, sizeof path));
+  if (!found) {
+    Code_Error("unable to find texture %s\n", file != nullptr ? file : "");
+    return false;
+  }
+  out->path = path;
+  return true;
+}
+
+// Gives the group one source read before (a use of its buffer held) and its
+// placeholder page. A buffer a later source's text form deleted meanwhile is
+// no source.
+void AddSource(TextureGroup* g, int32_t groupIndex, int32_t at, const GroupSource& source) {
+  if (source.buffer >= 0) {
+    if (IBuffer* b = Buffer_Get(source.buffer)) {
+      ++b->useCount;
+      g->pageBuffers[at].buffer = source.buffer;
     }
-    g->sourcePaths[at] = Copy(path);
+  } else {
+    g->sourcePaths[at] = Copy(source.path.c_str());
   }
   const int32_t id = GR_Texture_CreateFromTXTR(nullptr, 0, 0, false);
   if (TexturePage* p = GR_Texture_Lookup(id)) {
@@ -419,7 +437,6 @@ bool AddSource(TextureGroup* g, int32_t groupIndex, int32_t at, const RValue* so
   }
   g->pages[at] = id;
   g->pageCount = at + 1;
-  return true;
 }
 
 void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -434,8 +451,16 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
     Code_Error("texturegroup_add(): error - texture group with name \"%s\" already exists\n", name);
     return;
   }
+  // Every source is read before the group slot is taken: a source that raises
+  // leaves no group behind.
   const ArrayRef* list = ArrayOf(&args[1]);
   const int32_t count = list != nullptr ? list->length : 1;
+  std::vector<GroupSource> sources;
+  // A text form (a struct's toString) may shorten the array meanwhile.
+  for (int32_t i = 0; i < count && (list == nullptr || i < list->length); ++i) {
+    sources.emplace_back();
+    if (!ReadSource(list != nullptr ? &list->items[i] : &args[1], &sources.back())) return;
+  }
   int32_t groupIndex = -1;
   TextureGroup* g = TextureGroup_AddSlot(&groupIndex);
   if (g == nullptr) return;
@@ -443,16 +468,14 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
   g->extension = Copy("");
   g->ownsName = 1;
   g->loadType = kTexGroupRunTime;
-  const size_t n = size_t(std::max(count, 0));
+  const size_t n = sources.size();
   g->sourcePaths = static_cast<char**>(MemoryManager::Alloc(sizeof(char*) * std::max<size_t>(n, 1), __FILE__, __LINE__, true));
   g->pageBuffers = static_cast<TextureGroupBuffer*>(
       MemoryManager::Alloc(sizeof(TextureGroupBuffer) * std::max<size_t>(n, 1), __FILE__, __LINE__, false));
   g->pages = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * std::max<size_t>(n, 1), __FILE__, __LINE__, false));
   if (g->sourcePaths == nullptr || g->pageBuffers == nullptr || g->pages == nullptr) return;
   for (size_t i = 0; i < n; ++i) g->pageBuffers[i] = TextureGroupBuffer{};
-  for (int32_t i = 0; i < count; ++i) {
-    if (!AddSource(g, groupIndex, i, list != nullptr ? &list->items[i] : &args[1])) return;
-  }
+  for (size_t i = 0; i < n; ++i) AddSource(g, groupIndex, int32_t(i), sources[i]);
   // The parsed definition is freed however the call ends.
   struct Parsed {
     RValue v;

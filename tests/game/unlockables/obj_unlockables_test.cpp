@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -521,10 +524,22 @@ TEST_F(UnlockablesRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {
   EXPECT_EQ(gametest::ReadFile(MainPath()), main);
 }
 
-// A file as another writer or a hand may leave it: true and false where the
-// record reads a number, whole numbers without a fraction, and a custom flag
-// given as a truth's text, as the game's decoder gives them all to the load.
+// Numbers equal, or both NaN.
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameNumber);
+}
+
+// A file as another writer or a hand may leave it, with what the game's
+// decoder gives where the record reads a number: true and false as 1 and 0,
+// whole numbers without a fraction, texts the script's number conversion reads
+// (as the icon and the pet, those that start with a digit), the decoder's texts
+// for NaN, the infinities, 64-bit integers and references, numbers too large
+// to be finite, and lists and objects, which it makes into structures of their
+// own and gives as their indices; and a custom flag given as a truth's text or
+// any of these.
 TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) {
+  constexpr double kInf = std::numeric_limits<double>::infinity(), kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
     const char* top;      // the icon and the pet
@@ -532,6 +547,10 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
     double icon, pet;
     std::vector<double> from;
     bool custom;
+    // The icon, the pet, the first two colours and the flag are lists or
+    // objects: their numbers are the indices of the structures the document
+    // map holds for them.
+    bool indices = false;
   };
   const Case cases[] = {
       {"true and false", R"("lobbyIcon":true,"pet":false)",
@@ -544,6 +563,23 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
        R"({"name":"x","custom":"0.25","character":1,"from":[],"to":[]})", 2, 6, {}, false},
       {"a truth's word as the flag", R"("lobbyIcon":2.0,"pet":6.0)",
        R"({"name":"x","custom":"true","character":1,"from":[],"to":[]})", 2, 6, {}, true},
+      {"numbers' texts led by a digit as icon and pet, numbers' texts as colours", R"("lobbyIcon":"3","pet":"12")",
+       R"({"name":"x","custom":"0","character":1,"from":["0.5","1",".25"," 0"],"to":[]})", 3, 12,
+       {0.5, 1, 0.25, 0}, false},
+      {"texts of other forms the conversion reads", R"("lobbyIcon":"0x10","pet":"1e1")",
+       R"({"name":"x","custom":false,"character":1,"from":["-1","0x1","1e-1","inf"],"to":[]})", 16, 10,
+       {-1, 1, 0.1, kInf}, false},
+      {"the decoder's texts for NaN and the infinities", R"("lobbyIcon":"@@infinity$$","pet":"@@nan$$")",
+       R"({"name":"x","custom":"@@nan$$","character":1,"from":["@@-infinity$$","@@nan$$","nan",1],"to":[]})", kInf,
+       kNaN, {-kInf, kNaN, kNaN, 1}, false},
+      {"numbers past the largest", R"("lobbyIcon":-1e999,"pet":1e999)",
+       R"({"name":"x","custom":1e999,"character":1,"from":[1e999,-1e999,0,0],"to":[]})", -kInf, kInf,
+       {kInf, -kInf, 0, 0}, true},
+      {"the decoder's texts for 64-bit integers and references", R"j("lobbyIcon":"@i64@c$i64$","pet":"@ref sprite(no sprite of the game)")j",
+       R"({"name":"x","custom":"@i64@1$i64$","character":1,"from":["@i64@1$i64$",0,0,0],"to":[]})", 12, -1,
+       {1, 0, 0, 0}, true},
+      {"lists and objects", R"("hats":[],"lobbyIcon":{},"pet":[])",
+       R"({"name":"x","custom":[0],"character":1,"from":[[],{},1,0],"to":[]})", 0, 0, {0, 0, 1, 0}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -558,12 +594,45 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
     StartWith(EncodeText(text), "");
     EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
     kwl::Frame frame("decoded unlockables", RecordInstance(), RecordInstance());
-    const Owned o = Get(Unlockables(RecordInstance()));
-    EXPECT_EQ(o.lobbyIcon, c.icon);
-    EXPECT_EQ(o.pet, c.pet);
+    const Unlockables u(RecordInstance());
+    const Owned o = Get(u);
+    double icon = c.icon, pet = c.pet;
+    std::vector<double> from = c.from;
+    if (c.indices) {
+      const auto find = [](const kwl::Value& map, const char* key) {
+        return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+      };
+      // The indices of live structures (a map 1, a list 2), none of them 0.
+      const auto index = [](const kwl::Value& v, int kind) {
+        const double n = v.num().real();
+        EXPECT_NE(n, 0);
+        EXPECT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, n, kind).truthy()) << n;
+        return n;
+      };
+      const kwl::Value document = u.buffer.value();
+      const kwl::Value entry = find(find(document, "palettes"), "1");
+      const kwl::Value list = find(entry, "from");
+      icon = index(find(document, "lobbyIcon"), 1);
+      pet = index(find(document, "pet"), 2);
+      from[0] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 0), 2);
+      from[1] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 1), 1);
+      index(find(entry, "custom"), 2);
+    }
+    EXPECT_PRED2(SameNumber, o.lobbyIcon, icon);
+    EXPECT_PRED2(SameNumber, o.pet, pet);
     EXPECT_EQ(o.pets[0].from, (std::vector<double>{1, 0, 1, 0.5}));
-    EXPECT_EQ(o.skins.at(1).colours.from, c.from);
+    EXPECT_PRED2(SameNumbers, o.skins.at(1).colours.from, from);
     EXPECT_EQ(o.skins.at(1).custom, c.custom);
+    // A save writes what was loaded (NaN and the infinities as the decoder's
+    // texts for them), and it loads back the same.
+    kwl::CallMethod(u.save.value());
+    kwl::CallMethod(u.load.value(), "2.bson");
+    const Owned back = Get(u);
+    EXPECT_PRED2(SameNumber, back.lobbyIcon, icon);
+    EXPECT_PRED2(SameNumber, back.pet, pet);
+    EXPECT_PRED2(SameNumbers, back.skins.at(1).colours.from, from);
+    EXPECT_EQ(back.skins.at(1).custom, c.custom);
+    EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
   }
 }
 

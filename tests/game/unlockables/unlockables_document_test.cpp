@@ -2,6 +2,7 @@
 // key, what a reader takes and refuses, and what a write keeps.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "game/settings/settings.h"
@@ -111,7 +112,8 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
       {"a character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(23)), true},
       {"the last character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(43)), true},
       {"a pet that is a text", Replaced(Document(), "\"pet\":2", "\"pet\":\"dog\""), false},
-      {"an endless number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":1e999"), false},
+      {"an endless number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":1e999"), true},
+      {"a reference to no type of the game as the icon", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":\"@ref hat(1)\""), true},
   };
   for (const auto& c : cases) {
     Record r;
@@ -124,6 +126,9 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
   ASSERT_TRUE(ParseDocument(cases[0].text, &r, &error)) << error;
   EXPECT_FALSE(r.lobbyIcon.has_value());
   EXPECT_FALSE(r.pet.has_value());
+  // A reference the decoder cannot make is nothing, as a missing icon.
+  ASSERT_TRUE(ParseDocument(cases[std::size(cases) - 1].text, &r, &error)) << error;
+  EXPECT_FALSE(r.lobbyIcon.has_value());
   // A palette's name and character pass on as the file gives them.
   for (const auto& c : cases) {
     if (std::string(c.what).rfind("a palette whose", 0) != 0) continue;
@@ -136,6 +141,49 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
     } else {
       EXPECT_EQ(p->character, game::unlockables::Trade(std::string("x")));
     }
+  }
+}
+
+// What stays refused: values on which the game's first reader of them raises,
+// which the file would bring back at every start.
+TEST(UnlockablesDocument, RefusesOnlyWhatItsReaderRaisesOn) {
+  const std::string pets = "[[],[],[],[],[],[],[]]";
+  const auto colour = [&](const std::string& element) {
+    return Document("", "[[" + element + ",0,0,1],[],[],[],[],[],[]]");
+  };
+  const auto custom = [&](const std::string& flag) {
+    return Document("", pets, "\"100\":{\"custom\":" + flag + ",\"from\":[],\"to\":[]}");
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      // The identity message at a join writes the icon and the pet as bytes,
+      // and buffer_write takes a text only when it starts with a digit.
+      {"an icon's text led by a sign", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":\"-1\"")},
+      {"a pet's text led by a blank", Replaced(Document(), "\"pet\":2", "\"pet\":\" 3\"")},
+      {"a pet's text led by a point", Replaced(Document(), "\"pet\":2", "\"pet\":\".5\"")},
+      {"an empty text as the icon", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":\"\"")},
+      {"a word as the pet", Replaced(Document(), "\"pet\":2", "\"pet\":\"nan\"")},
+      {"a malformed 64-bit text as the icon", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":\"@i64@zz$i64$\"")},
+      // The lobby's frame, the shops' comparisons and the palettes' sending
+      // convert the text as the script does, and raise on one that is no number.
+      {"an icon's text led by a digit that is no number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":\"3x\"")},
+      {"a pet's text with digit groups", Replaced(Document(), "\"pet\":2", "\"pet\":\"1_000\"")},
+      // The palette swap uploads the colours as numbers, and the shops read
+      // them so.
+      {"a colour that is a word", colour("\"red\"")},
+      {"a colour that is an empty text", colour("\"\"")},
+      {"a colour that is null", colour("null")},
+      {"a colour that is a reference to no type of the game", colour("\"@ref hat(1)\"")},
+      // The load's own bool raises on a text it cannot read.
+      {"a custom flag that is a word", custom("\"maybe\"")},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    std::string error;
+    EXPECT_FALSE(ParseDocument(c.text, &r, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
   }
 }
 
