@@ -29,10 +29,18 @@ int32_t CopyTexture(int32_t id) {
 
 // Frames kept only in textures (no bitmaps, entries of their own): copies of
 // the source's textures, and of its entries each naming the copy of its
-// texture, target rectangles scaled by (u, v).
+// texture, target rectangles scaled by (u, v). An entry on a page the source
+// does not hold in its own textures (a texture group's page) is on a copy of
+// that page as well: the copy must not draw nothing, nor lean on a page its
+// group may delete.
 void CopyTextureFrames(const CSprite& source, float u, float v, std::vector<int32_t>* textures,
                        std::vector<TPageEntry>* entries) {
-  const std::vector<int32_t> from = source.frameTextures;
+  std::vector<int32_t> from = source.frameTextures;
+  for (const TPageEntry& e : source.ownedEntries) {
+    if (e.texture >= 0 && std::find(from.begin(), from.end(), int32_t(e.texture)) == from.end()) {
+      from.push_back(e.texture);
+    }
+  }
   std::vector<int32_t> copies;
   for (int32_t id : from) copies.push_back(CopyTexture(id));
   for (TPageEntry e : source.ownedEntries) {

@@ -546,46 +546,58 @@ TEST_F(SpriteDrawTest, PixelsReadBackFromAReducedPageAreTheFramesOwn) {
 // texture_global_scale(2) reduced on the device is read back at its full size,
 // so the copy's entries (in full-size texels) show the frames' own pixels. The
 // page as above, owned by the sprite.
-TEST_F(SpriteDrawTest, ACopyOfAReducedTextureIsTheWholeImage) {
-  GR_Texture_SetGlobalScale(2);
-  orvbuild::Image img(32, 32);
-  img.fill(2, 2, 6, 6, kSpriteDrawGreen);
-  img.fill(26, 24, 30, 28, kSpriteDrawBlue);
-  const std::vector<uint8_t> png = orvbuild::EncodePng(img);
-  auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
-  std::memcpy(bytes, png.data(), png.size());
-  const int32_t page = GR_Texture_CreateFromTXTR(bytes, uint32_t(png.size()), 0, true);
-  ASSERT_GE(page, 0);
-  ASSERT_TRUE(GR_Texture_GetDevice(page)->EnsureUploaded(0));
-  ASSERT_EQ(GR_Texture_GetDevice(page)->width, 16);
+// A sprite kept in textures (no bitmaps) copies the pages its frames lie on: its
+// own (here one the texture scale reduced: the copy is of the whole image), or
+// one it does not own, as a texture group's sprite lies on the group's page.
+TEST_F(SpriteDrawTest, ACopyOfASpriteKeptInTexturesDrawsItsWholeFrames) {
+  const struct {
+    const char* what;
+    int32_t scale;
+    bool ownsPage;
+  } cases[] = {{"own page reduced", 2, true}, {"a page it does not own", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GR_Texture_SetGlobalScale(c.scale);
+    orvbuild::Image img(32, 32);
+    img.fill(2, 2, 6, 6, kSpriteDrawGreen);
+    img.fill(26, 24, 30, 28, kSpriteDrawBlue);
+    const std::vector<uint8_t> png = orvbuild::EncodePng(img);
+    auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
+    std::memcpy(bytes, png.data(), png.size());
+    const int32_t page = GR_Texture_CreateFromTXTR(bytes, uint32_t(png.size()), 0, true);
+    ASSERT_GE(page, 0);
+    ASSERT_TRUE(GR_Texture_GetDevice(page)->EnsureUploaded(0));
+    ASSERT_EQ(GR_Texture_GetDevice(page)->width, 32 / c.scale);
 
-  const int32_t index = Sprite_New("spr_textures");
-  CSprite* s = Sprite_Get(index);
-  s->width = s->height = 16;
-  s->frameCount = 2;
-  s->frameTextures = {page};
-  s->SetOwnedEntries({{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)},
-                      {16, 16, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)}});
-  // sprite_assign keeps the copied texture; sprite_duplicate then reads the
-  // copy's frames back into bitmaps of its own.
-  const int32_t assigned = Sprite_New("spr_assigned");
-  ASSERT_TRUE(Sprite_Assign(assigned, index));
-  for (const int32_t copyIndex : {assigned, Sprite_Duplicate(index)}) {
-    const CSprite* copy = Sprite_Get(copyIndex);
-    ASSERT_NE(copy, nullptr);
-    GR_Draw_Clear(0);
-    copy->Draw(0xFFFFFF, 0, 50, 40, 1, 1, 0, 1);
-    copy->Draw(0xFFFFFF, 1, 100, 40, 1, 1, 0, 1);
-    Graphics::Flush();
-    ExpectColours(copyIndex == assigned ? "assigned" : "duplicated", {{52, 42, 0, 255, 0},
-                                                                      {55, 45, 0, 255, 0},
-                                                                      {56, 46, 0, 0, 0},
-                                                                      {110, 48, 0, 0, 255},
-                                                                      {113, 51, 0, 0, 255},
-                                                                      {109, 48, 0, 0, 0}});
-    EXPECT_TRUE(Sprite_Delete(copyIndex));
+    const int32_t index = Sprite_New("spr_textures");
+    CSprite* s = Sprite_Get(index);
+    s->width = s->height = 16;
+    s->frameCount = 2;
+    if (c.ownsPage) s->frameTextures = {page};
+    s->SetOwnedEntries({{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)},
+                        {16, 16, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(page)}});
+    // sprite_assign keeps the copied texture; sprite_duplicate then reads the
+    // copy's frames back into bitmaps of its own.
+    const int32_t assigned = Sprite_New("spr_assigned");
+    ASSERT_TRUE(Sprite_Assign(assigned, index));
+    for (const int32_t copyIndex : {assigned, Sprite_Duplicate(index)}) {
+      const CSprite* copy = Sprite_Get(copyIndex);
+      ASSERT_NE(copy, nullptr);
+      GR_Draw_Clear(0);
+      copy->Draw(0xFFFFFF, 0, 50, 40, 1, 1, 0, 1);
+      copy->Draw(0xFFFFFF, 1, 100, 40, 1, 1, 0, 1);
+      Graphics::Flush();
+      ExpectColours(copyIndex == assigned ? "assigned" : "duplicated", {{52, 42, 0, 255, 0},
+                                                                        {55, 45, 0, 255, 0},
+                                                                        {56, 46, 0, 0, 0},
+                                                                        {110, 48, 0, 0, 255},
+                                                                        {113, 51, 0, 0, 255},
+                                                                        {109, 48, 0, 0, 0}});
+      EXPECT_TRUE(Sprite_Delete(copyIndex));
+    }
+    EXPECT_TRUE(Sprite_Delete(index));
+    if (!c.ownsPage) GR_Texture_Free(page);
   }
-  EXPECT_TRUE(Sprite_Delete(index));
 }
 
 TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {

@@ -100,22 +100,23 @@ TPageEntry TextureGroup_ParseFrame(const TextureGroup* group, const char* sprite
   TPageEntry e{0, 0, int16_t(width), int16_t(height), 0, 0, int16_t(width), int16_t(height), int16_t(width),
                int16_t(height), int16_t(first)};
   ForEachMember(frame, [&](const char* key, const RValue* v) {
-    const auto n = int16_t(Int(v));
+    // Only a known key's value is a number: an unknown one is only named.
+    const auto n = [&] { return int16_t(Int(v)); };
     if (Is(key, "tp")) {
       // A page outside the group's is its first page: a frame always lies on one of its own.
       const int32_t tp = Int(v);
       e.texture = int16_t(tp >= 0 && tp < group->pageCount ? group->pages[tp] : first);
-    } else if (Is(key, "texture")) e.texture = n;
-    else if (Is(key, "x")) e.x = n;
-    else if (Is(key, "y")) e.y = n;
-    else if (Is(key, "w")) e.w = n;
-    else if (Is(key, "h")) e.h = n;
-    else if (Is(key, "x_offset")) e.xOffset = n;
-    else if (Is(key, "y_offset")) e.yOffset = n;
-    else if (Is(key, "crop_width")) e.cropWidth = n;
-    else if (Is(key, "crop_height")) e.cropHeight = n;
-    else if (Is(key, "original_width")) e.frameWidth = n;
-    else if (Is(key, "original_height")) e.frameHeight = n;
+    } else if (Is(key, "texture")) e.texture = n();
+    else if (Is(key, "x")) e.x = n();
+    else if (Is(key, "y")) e.y = n();
+    else if (Is(key, "w")) e.w = n();
+    else if (Is(key, "h")) e.h = n();
+    else if (Is(key, "x_offset")) e.xOffset = n();
+    else if (Is(key, "y_offset")) e.yOffset = n();
+    else if (Is(key, "crop_width")) e.cropWidth = n();
+    else if (Is(key, "crop_height")) e.cropHeight = n();
+    else if (Is(key, "original_width")) e.frameWidth = n();
+    else if (Is(key, "original_height")) e.frameHeight = n();
     else Message("unknown frame definition key " + Quoted(key) + " for sprite " + Quoted(sprite));
   });
   return e;

@@ -170,10 +170,13 @@ TEST_F(TextureGroupAdd, ErrorsAndDefinitionMessages) {
   // Other messages go to the console only.
   CaptureConsole console;
   EXPECT_EQ(Add("Soft", BufferRef(), R"({"sprites": {"spr_s": {"width": 4, "height": 4, "odd": 1,
-                                          "frames": [{"bad": 1}], "bbox_kind": 0, "collision_mask": [255]}}})"),
+                                          "frames": [{"bad": 1}, {"note": "left edge"}], "bbox_kind": 0,
+                                          "collision_mask": [255]}}})"),
             "");
   EXPECT_NE(console.text.find("unknown sprite definition key \"odd\" for sprite \"spr_s\"\n"), std::string::npos);
   EXPECT_NE(console.text.find("unknown frame definition key \"bad\" for sprite \"spr_s\"\n"), std::string::npos);
+  // An unknown key is only named, whatever its value holds.
+  EXPECT_NE(console.text.find("unknown frame definition key \"note\" for sprite \"spr_s\"\n"), std::string::npos);
   EXPECT_NE(console.text.find("error unexpected size of mask 0 for sprite \"spr_s\" expected 4 got 1\n"),
             std::string::npos)
       << console.text;
