@@ -323,15 +323,18 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
       const size_t space = s.look.find(' ', 8);
       const std::string pose = space == std::string::npos ? "stand" : s.look.substr(space + 1);
-      if (!IsPose(pose) && pose != "bands")
+      const bool tail = pose == "tail" || pose == "tail trailing";
+      if (!IsPose(pose) && pose != "bands" && !tail)
         throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      // Pieces that are no whole character (a water drop, Tails's tail) keep their
-      // bands; the characters get figures.
-      const bool figure = pose != "bands" && s.width >= 24 && s.height >= 24;
+      // Pieces that are no whole character (a water drop, a pet) keep their bands;
+      // the characters get figures, the two-tailed survivor's tails their own.
+      const bool figure = pose != "bands" && !tail && s.width >= 24 && s.height >= 24;
       for (int f = 0; f < s.frames; ++f)
-        sp->frames.push_back(figure ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
-                                    : PaletteFrame(s.width, s.height, colours, f));
+        sp->frames.push_back(tail     ? TailFrame(colours, pose == "tail trailing", s.width, s.height, s.origin_x,
+                                                  s.origin_y)
+                             : figure ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
+                                      : PaletteFrame(s.width, s.height, colours, f));
     } else if (s.look.rfind("survivors ", 0) == 0) {
       // Frame k: survivor k + 1 in the pose, a still the game picks.
       const std::string pose = s.look.substr(10);
@@ -401,6 +404,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       for (int f = 0; f < s.frames; ++f)
         sp->frames.push_back(s.look == "shot" ? ShotFrame(f, s.frames, s.width, s.height)
                                               : SparksFrame(f, s.frames, s.width, s.height));
+    } else if (s.look == "crusher_wall") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(CrusherWallPicture(s.width, s.height));
+    } else if (StillShape(s.look) == "speed_monitor") {
+      // Frame 0 whole, every later frame broken.
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(SpeedMonitorFrame(f > 0, s.width, s.height));
     } else if (s.look == "black_ring") {
       // A dark violet ring, turning with the ordinary rings.
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
@@ -570,8 +580,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
           "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle", "shield ",
-          // The shots and the black ring take their hits with the box their frames fill.
-          "shot", "sparks", "black_ring"})
+          // The shots and the black ring take their hits with the box their frames fill,
+          // the monitor its touches, the walls their pushes.
+          "shot", "sparks", "black_ring", "speed_monitor", "crusher_wall"})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

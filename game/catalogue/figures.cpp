@@ -240,4 +240,60 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
   return img;
 }
 
+orvbuild::Image TailFrame(const std::vector<uint32_t>& colours, bool trailing, int width, int height, int origin_x,
+                          int origin_y) {
+  orvbuild::Image img(width, height);
+  if (colours.empty()) return img;
+  const size_t n = colours.size();
+  const uint32_t body = Rgba(colours[0]), shade = Rgba(colours[1 % n]);
+  // The tips: the palette's lightest colour.
+  uint32_t tip = body;
+  double light = -1;
+  for (uint32_t bgr : colours) {
+    const double l = 0.3 * (bgr & 0xFF) + 0.59 * (bgr >> 8 & 0xFF) + 0.11 * (bgr >> 16 & 0xFF);
+    if (l > light) light = l, tip = Rgba(bgr);
+  }
+  constexpr uint32_t kRim = 0x181420FFu;
+  // A tail: a bent stroke from its root to its tip (a quadratic curve through
+  // `bend`), thin at the root, fullest seven tenths along, then rounding off to
+  // its light tip; `rim` draws it one pixel larger, the dark line around it.
+  struct Point {
+    double x, y;
+  };
+  const double scale = std::min(width, height) / 32.0;
+  auto at = [&](Point p) { return Point{origin_x + p.x * scale, origin_y + p.y * scale}; };
+  auto tail = [&](Point root, Point bend, Point end, uint32_t fill, bool rim) {
+    const Point r = at(root), b = at(bend), e = at(end);
+    constexpr int kSteps = 48;
+    for (int k = 0; k <= kSteps; ++k) {
+      const double t = double(k) / kSteps, s = 1 - t;
+      const double cx = s * s * r.x + 2 * s * t * b.x + t * t * e.x, cy = s * s * r.y + 2 * s * t * b.y + t * t * e.y;
+      const double swell = t < 0.7 ? t / 0.7 : 1 - 0.6 * std::pow((t - 0.7) / 0.3, 2);
+      const double radius = scale * (0.7 + 1.9 * swell) + (rim ? 1 : 0);
+      for (int y = int(cy - radius - 1); y <= int(cy + radius + 1); ++y)
+        for (int x = int(cx - radius - 1); x <= int(cx + radius + 1); ++x) {
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) > radius) continue;
+          img.set(x, y, rim ? kRim : t > 0.8 ? tip : fill);
+        }
+    }
+  };
+  // Points relative to the origin, in a 32 x 32 frame's pixels, all behind it.
+  struct Tail {
+    Point root, bend, end;
+  };
+  const Tail resting[] = {{{-3, 6}, {-10, 8}, {-13, 11}}, {{-3, 4}, {-10, 5}, {-12, -5}}};
+  const Tail streaming[] = {{{-2, 4}, {-9, 7}, {-12, 12}}, {{-2, 2}, {-9, -1}, {-12, -9}}};
+  const Tail* tails = trailing ? streaming : resting;
+  // The back tail in the shade colour, the front one over it in the body's.
+  for (int k = 0; k < 2; ++k) {
+    tail(tails[k].root, tails[k].bend, tails[k].end, 0, true);
+    tail(tails[k].root, tails[k].bend, tails[k].end, k == 0 ? shade : body, false);
+  }
+  // In front of the origin nothing: the body hides the roots, the frame's
+  // right side stays clear.
+  img.fill(origin_x + 1, 0, width, height, 0);
+  return img;
+}
+
 }  // namespace orvgame

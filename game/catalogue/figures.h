@@ -20,4 +20,15 @@ bool IsPose(const std::string& pose);
 orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, const std::string& pose, int frame,
                             int frames, int width, int height);
 
+// The two-tailed survivor's tails, a sprite of their own drawn behind it from
+// the point (origin_x, origin_y) a little behind its middle: two fluffy tails in
+// its body and shade colours with light tips, in its exact pattern colours (the
+// palette swap recolours them with the body), reaching back (left: the game
+// mirrors them) and clear in front of the point, where the body stands. Resting
+// (standing), they curl up behind the back; trailing (jumping, rolling, on an
+// edge: the game turns the picture to the way it moves) they stream straight
+// back, spread apart so they show beyond a spinning ball.
+orvbuild::Image TailFrame(const std::vector<uint32_t>& colours, bool trailing, int width, int height, int origin_x,
+                          int origin_y);
+
 }  // namespace orvgame

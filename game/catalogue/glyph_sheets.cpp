@@ -9,6 +9,10 @@ namespace orvgame {
 
 namespace {
 
+// The rows of a small number that the bottom bar shows: it draws them 6 rows
+// above the window's foot.
+constexpr int kDigitRows = 6;
+
 // The letter sheet's frames, as the game's text script maps characters onto
 // them: a-z, then punctuation and the digits 1-9, 0, the fallback glyph, the
 // Cyrillic small letters and "+".
@@ -29,7 +33,10 @@ struct SheetFont {
 };
 
 SheetFont FontOf(const std::string& set) {
-  if (set == "letters" || set == "digits") return {orvbuild::kFixed5x8Path, 8};
+  if (set == "letters") return {orvbuild::kFixed5x8Path, 8};
+  // The 5 x 7 face's digits fill kDigitRows from the line's top (the 5 x 8
+  // face's start a row down).
+  if (set == "digits") return {orvbuild::kFixed5x7Path, 7};
   if (set == "votes") return {orvbuild::kDejaVuBoldPath, 13};
   if (set == "counter") return {orvbuild::kDejaVuBoldPath, 12};
   if (set == "seconds") return {orvbuild::kDejaVuBoldPath, 11};
@@ -81,8 +88,10 @@ orvbuild::Image GlyphSheetFrame(const std::string& set, int frame, int width, in
   }
   if (set == "digits") {
     // A bitmap cell: the glyph at the cell's top-left, as the game advances its
-    // pen by whole cells; the shadow keeps it readable on light ground.
+    // pen by whole cells; the shadow keeps it readable on light ground. Glyph and
+    // shadow keep to the top six rows, all the bottom bar shows.
     face.Draw(img, text, 1, 1, kShadow);
+    img.fill(0, kDigitRows, width, height, 0);
     face.Draw(img, text, 0, 0, kWhite);
     return img;
   }

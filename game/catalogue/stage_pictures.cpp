@@ -163,4 +163,96 @@ orvbuild::Image HandlePicture(int width, int height) {
   return img;
 }
 
+orvbuild::Image CrusherWallPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  constexpr uint32_t kPlate = 0x4A4458FFu, kPlateLight = 0x6A6280FFu, kPlateDark = 0x35313FFFu, kSeam = 0x1E1B26FFu;
+  constexpr uint32_t kHazard = 0xF0C020FFu, kHazardDark = 0x1C1814FFu, kRim = 0x14121AFFu;
+  // Plates in courses of kCourse rows, half a plate apart from one course to the next.
+  constexpr int kCourse = 6, kPlateWidth = 16;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int fromRight = width - 1 - x, fromBottom = height - 1 - y;
+      uint32_t c;
+      if (fromRight == 0 || fromBottom == 0) {
+        // The face: yellow and black in turn, two texels along the right edge,
+        // one along the bottom (the wall above is stretched twice as wide).
+        c = (fromRight == 0 ? y / 2 : x) % 2 ? kHazardDark : kHazard;
+      } else if (fromRight == 1 || fromBottom == 1) {
+        c = kRim;
+      } else {
+        const int course = y / kCourse, row = y % kCourse;
+        const int col = (x + (course % 2) * kPlateWidth / 2) % kPlateWidth;
+        c = row == kCourse - 1 ? kSeam : row == 0 ? kPlateLight : row == kCourse - 2 ? kPlateDark : kPlate;
+        if (col == 0 && row != kCourse - 1) c = kPlateDark;
+      }
+      img.set(x, y, c);
+    }
+  return img;
+}
+
+orvbuild::Image SpeedMonitorFrame(bool broken, int width, int height) {
+  orvbuild::Image img(width, height);
+  constexpr uint32_t kOutline = 0x16161CFFu, kCase = 0xB4B8C4FFu, kCaseLight = 0xE2E6EEFFu, kCaseDark = 0x7C808CFFu;
+  constexpr uint32_t kScreen = 0x1F58C0FFu, kScreenDeep = 0x143C8CFFu, kArrow = 0xF8D830FFu, kFoot = 0x3A3A44FFu;
+  constexpr uint32_t kLamp = 0xE03030FFu, kHole = 0x0E0E14FFu, kGlass = 0x9CC8F0FFu;
+  // Drawn on a 32 x 32 plan, scaled to the frame.
+  const double sx = width / 32.0, sy = height / 32.0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double u = (x + 0.5) / sx, v = (y + 0.5) / sy;
+      uint32_t c = 0;
+      // The foot, widening to the ground.
+      if (v >= 27 && u >= 9 - (v - 27) && u <= 23 + (v - 27)) c = v < 28 ? kOutline : kFoot;
+      // The set: a case with rounded corners, lit at its top left.
+      const double cu = std::clamp(u, 5.0, 27.0), cv = std::clamp(v, 5.0, 24.0);
+      const double corner = std::hypot(u - cu, v - cv);
+      // Broken, the case ends at a jagged edge across its middle.
+      const double top = broken ? 14 + 1.6 * std::sin(u * 1.3) + 1.4 * std::fabs(std::sin(u * 0.9 + 1)) : 2;
+      if (corner <= 3 && v >= top) {
+        if (corner > 2 || v < top + 1) c = kOutline;
+        else if (u < 4 || v < 4) c = kCaseLight;
+        else if (u > 28 || v > 25) c = kCaseDark;
+        else c = kCase;
+        if (u >= 6 && u < 26 && v >= 6 && v < 21) {
+          if (broken) {
+            // Glass left in the screen's corners.
+            const bool glass = (u < 8.5 && v < 19 - 2 * (u - 6)) || (u >= 23.5 && v < 19 - 2 * (26 - u));
+            c = glass ? kGlass : kHole;
+          } else {
+            c = u < 7 || v < 7 || u >= 25 || v >= 20 ? kScreenDeep : kScreen;
+            // Two arrows pointing ahead: ">>".
+            for (double tip : {16.0, 23.5}) {
+              const double back = tip - std::fabs(v - 13.5);
+              if (std::fabs(v - 13.5) <= 4.5 && u <= back && u >= back - 2.5) c = kArrow;
+            }
+          }
+        }
+        if (u >= 23 && u < 26 && v >= 22 && v < 24.5) c = kLamp;
+      }
+      img.set(x, y, c);
+    }
+  if (broken) {
+    // A wisp of smoke rising from the hole.
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double u = (x + 0.5) / sx, v = (y + 0.5) / sy;
+        if (img.alpha(x, y) != 0) continue;
+        // Puffs growing fainter as they rise.
+        const double puffs[][4] = {{15, 11, 3.2, 150}, {18, 6.5, 2.6, 110}, {16, 2.5, 2, 70}};
+        for (const auto& p : puffs)
+          if (std::hypot(u - p[0], v - p[1]) < p[2]) {
+            img.set(x, y, 0x70707800u | uint32_t(p[3]));
+            break;
+          }
+      }
+    // Shards thrown to the ground on both sides of the foot.
+    const int pieces[][3] = {{2, 30, 0}, {4, 29, 1}, {27, 30, 1}, {29, 29, 0}, {6, 31, 0}, {25, 31, 0}};
+    for (const auto& p : pieces) {
+      const int px = int(p[0] * sx), py = int(p[1] * sy);
+      img.fill(px, py, px + std::max(1, int(2 * sx)), py + std::max(1, int(sy)), p[2] ? kGlass : kCaseDark);
+    }
+  }
+  return img;
+}
+
 }  // namespace orvgame

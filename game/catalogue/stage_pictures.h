@@ -1,6 +1,7 @@
 // Pictures of the maps: the backdrop of each map in its own colours (a sky, far
 // mountains and near hills), the rings (a gold or red band turning over its
-// frames), the pits and the sliding doors.
+// frames), the pits, the sliding doors, Act9's closing walls and KindaFair's
+// speed monitor.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,18 @@ orvbuild::Image PitPicture(int width, int height);
 // iron bands across them and rivets where the bands cross the frame, so it reads
 // as a door rather than as ground.
 orvbuild::Image DoorPicture(int width, int height);
+
+// A crushing wall of dark iron plates, its face (the side that closes in on the
+// players) a band of yellow and black hazard stripes along its right and bottom
+// edges: the side walls stand with their right edge inward (the right one turned
+// left to right) and the wall above with its bottom edge down. The game stretches
+// it tens of times over, so its parts are whole texels: plates several texels
+// across, stripes two texels wide.
+orvbuild::Image CrusherWallPicture(int width, int height);
+
+// A speed monitor standing on its foot: a grey set whose blue screen shows two
+// yellow arrows pointing ahead ("fast"); broken, the set is smashed open to a
+// dark hole above its jagged lower half, with shards on the ground beside it.
+orvbuild::Image SpeedMonitorFrame(bool broken, int width, int height);
 
 }  // namespace orvgame

@@ -61,6 +61,18 @@ int ShapeDifference(const orvbuild::Image& a, const orvbuild::Image& b) {
   return n;
 }
 
+// The colours of a frame's opaque pixels among these (engine colours, 0xBBGGRR).
+std::set<uint32_t> ColoursShown(const orvbuild::Image& img, const std::vector<uint32_t>& bgr) {
+  std::set<uint32_t> shown;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.at(x, y);
+      const uint32_t c = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (p[3] == 255 && std::find(bgr.begin(), bgr.end(), c) != bgr.end()) shown.insert(c);
+    }
+  return shown;
+}
+
 // ---- characters -------------------------------------------------------------
 
 // Each character's sprites of six animation states, as the survivor and killer
@@ -189,6 +201,62 @@ TEST(CharacterArt, KillersAreLargerAndDarkerThanAnySurvivor) {
   EXPECT_LT(brightest_killer, darkest_survivor);
 }
 
+// The two-tailed survivor's tails, drawn behind it from a point just behind its
+// middle (its origin), in both forms: tails reaching back from the point (the
+// game mirrors them to the way it faces) and nothing in front of it, where the
+// survivor stands, in its exact pattern colours with light tips (the palette
+// swap recolours them with the body) and a dark rim; trailing (jumping, rolling,
+// turned to the way it moves) they spread above and below the point, so they
+// show beyond the spinning ball.
+TEST(CharacterArt, TheTailsReachBackBehindTheSurvivorInItsOwnColours) {
+  constexpr uint32_t kRim = 0x201418;  // engine colour of the figures' rim
+  const struct {
+    int sprite, owner;
+    bool trailing;
+  } kCases[] = {{851, 1, false}, {850, 1, true}, {345, 21, false}, {344, 21, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sprite);
+    const orvbuild::Sprite& s = TheBuilder().sprite(c.sprite);
+    ASSERT_EQ(s.frames.size(), 1u);
+    EXPECT_EQ(s.width, 32);
+    EXPECT_EQ(s.height, 32);
+    EXPECT_EQ(s.origin_x, 16);
+    EXPECT_EQ(s.origin_y, 16);
+    const orvbuild::Image& img = s.frames.front();
+    std::vector<uint32_t> own = PaletteColours(c.owner);
+    const uint32_t body = own.front();
+    own.push_back(kRim);
+    int behind = 0, above = 0, below = 0, front = 0, foreign = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p = img.at(x, y);
+        if (p[3] == 0) continue;
+        foreign += p[3] != 255 ||
+                   std::find(own.begin(), own.end(), uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]) == own.end();
+        front += x > s.origin_x + 1;
+        if (x > s.origin_x - 9) continue;
+        ++behind;
+        above += y < s.origin_y - 4;
+        below += y > s.origin_y + 4;
+      }
+    EXPECT_EQ(foreign, 0) << "pixels in no pattern colour of owner " << c.owner;
+    EXPECT_EQ(front, 0) << "drawn in front of the survivor";
+    EXPECT_GT(behind, 40) << "no tails reaching out behind";
+    if (c.trailing) {
+      EXPECT_GT(above, 10);
+      EXPECT_GT(below, 10);
+    }
+    EXPECT_EQ(ColoursShown(img, {body}).size(), 1u) << "not in the body's colour";
+    EXPECT_EQ(ColoursShown(img, {kRim}).size(), 1u) << "no rim";
+    // The tips: the palette's lightest colour.
+    uint32_t light = 0;
+    for (uint32_t bgr : PaletteColours(c.owner))
+      if ((bgr & 0xFF) + (bgr >> 8 & 0xFF) + (bgr >> 16 & 0xFF) > (light & 0xFF) + (light >> 8 & 0xFF) + (light >> 16 & 0xFF))
+        light = bgr;
+    EXPECT_EQ(ColoursShown(img, {light}).size(), 1u) << "no light tips";
+  }
+}
+
 // ---- text sheets ------------------------------------------------------------
 
 // The text a sheet's frame stands for, as the game's drawing code maps it: the
@@ -219,7 +287,7 @@ std::vector<TextSheet> TextSheets() {
        Each("abcdefghijklmnopqrstuvwxyz-,1234567890.':()%?"
             "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f"
             "\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f+")},
-      {632, orvbuild::kFixed5x8Path, 8, true, NumberTexts(0, 9)},
+      {632, orvbuild::kFixed5x7Path, 7, true, NumberTexts(0, 9)},
       {184, orvbuild::kDejaVuBoldPath, 12, false, Each("0123456789:")},
       {857, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(1, 10)},
       {862, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(0, 30)},
@@ -290,10 +358,35 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
   }
 }
 
+// The small numbers (the rings over a survivor, the seconds and shards beside a
+// survivor's icon on the bottom bar) fit what the bar leaves them: the bar draws
+// them from y 264 of the 270-row view, so every frame's ink, shadow and all,
+// lies in its top six rows, and its glyph stands the whole six rows tall.
+TEST(TextSheetArt, TheSmallNumbersFitTheRowsTheBottomBarShows) {
+  constexpr int kRows = 270 - 264;
+  const orvbuild::Sprite& digits = TheBuilder().sprite(632);
+  ASSERT_EQ(digits.frames.size(), 10u);
+  EXPECT_EQ(digits.origin_y, 0);
+  for (size_t f = 0; f < digits.frames.size(); ++f) {
+    SCOPED_TRACE(f);
+    const orvbuild::Image& img = digits.frames[f];
+    const std::vector<bool> light = LightInk(img);
+    int top = img.height, bottom = -1;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        if (y >= kRows) {
+          EXPECT_EQ(img.alpha(x, y), 0) << x << ", " << y << " lies under the window's edge";
+        }
+        if (light[size_t(y * img.width + x)]) top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, kRows - 1);
+  }
+}
+
 // ---- survivors in the HUD ---------------------------------------------------
 
-// Pixels of a frame in the health bar's lit green, and in any of these colours
-// (engine colours, 0xBBGGRR).
+// Pixels of a frame in the health bar's lit green.
 int LitSteps(const orvbuild::Image& img) {
   int n = 0;
   for (int y = 0; y < img.height; ++y)
@@ -302,16 +395,6 @@ int LitSteps(const orvbuild::Image& img) {
       n += p[3] == 255 && p[1] > 160 && p[0] < 120 && p[2] < 120;
     }
   return n;
-}
-std::set<uint32_t> ColoursShown(const orvbuild::Image& img, const std::vector<uint32_t>& bgr) {
-  std::set<uint32_t> shown;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const uint8_t* p = img.at(x, y);
-      const uint32_t c = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-      if (p[3] == 255 && std::find(bgr.begin(), bgr.end(), c) != bgr.end()) shown.insert(c);
-    }
-  return shown;
 }
 
 // The bar along the bottom of a match tells the survivors apart and shows their
@@ -444,9 +527,9 @@ TEST(EffectArt, TheAttacksPicturesShowWhatTheyAreAndLetTheCharactersThrough) {
         EXPECT_EQ(f.alpha(x, y), 0) << x << ", " << y;
       EXPECT_GT(ink(f), 0);
     }
-    if (c.grows > 0) EXPECT_GT(ink(s.frames.back()), ink(s.frames.front()));
-    if (c.grows < 0) EXPECT_LT(ink(s.frames.back()), ink(s.frames[1]));
-    if (c.wholeBox) EXPECT_EQ(s.bbox_mode, gamedata::BBOX_FULL_IMAGE);
+    if (c.grows > 0) { EXPECT_GT(ink(s.frames.back()), ink(s.frames.front())); }
+    if (c.grows < 0) { EXPECT_LT(ink(s.frames.back()), ink(s.frames[1])); }
+    if (c.wholeBox) { EXPECT_EQ(s.bbox_mode, gamedata::BBOX_FULL_IMAGE); }
   }
   // The black ring's hole shows what is behind it.
   EXPECT_EQ(TheBuilder().sprite(134).frames.front().alpha(16, 16), 0);
@@ -626,6 +709,86 @@ TEST(StageArt, TheZiplineHandleIsAPulleyAndAGrip) {
   EXPECT_EQ(handle.alpha(w - 1, 0), 0);
   for (int x = 1; x < w - 1; ++x) EXPECT_EQ(handle.alpha(x, h - 2), 255) << "the grip has a gap at " << x;
   EXPECT_EQ(handle.alpha(w / 2, h / 2 + 2), 0) << "nothing to hold: filled between the straps";
+}
+
+// Act9's closing walls read as walls that crush: solid all over (a wall hides
+// what it has closed over, and its box is the whole frame, the box its pushes
+// and kills are tested against), dark plates behind a face of yellow and black
+// stripes along the edges that close in (the side walls' right edge, the wall
+// above's bottom edge), which the stretch the game draws them at keeps in turn.
+TEST(StageArt, TheClosingWallsAreDarkPlatesWithAStripedFace) {
+  const orvbuild::Sprite& s = TheBuilder().sprite(30);
+  ASSERT_EQ(s.frames.size(), 1u);
+  EXPECT_EQ(s.width, 64);
+  EXPECT_EQ(s.height, 64);
+  EXPECT_EQ(s.origin_x, 64);
+  EXPECT_EQ(s.origin_y, 64);
+  EXPECT_EQ(s.bbox_mode, gamedata::BBOX_FULL_IMAGE);
+  const orvbuild::Image& wall = s.frames.front();
+  const auto yellow = [&](int x, int y) {
+    const uint8_t* p = wall.at(x, y);
+    return p[0] > 200 && p[1] > 150 && p[2] < 80;
+  };
+  const auto light = [&](int x, int y) { return wall.at(x, y)[0] + wall.at(x, y)[1] + wall.at(x, y)[2]; };
+  int inner = 0, innerYellow = 0;
+  for (int y = 0; y < wall.height; ++y)
+    for (int x = 0; x < wall.width; ++x) {
+      EXPECT_EQ(wall.alpha(x, y), 255) << x << ", " << y;
+      if (x >= wall.width - 4 || y >= wall.height - 4) continue;
+      inner += light(x, y);
+      innerYellow += yellow(x, y);
+    }
+  EXPECT_EQ(innerYellow, 0) << "the body is no face";
+  EXPECT_LT(inner / ((wall.width - 4) * (wall.height - 4)), 3 * 110) << "the body is not dark";
+  // Along each face: yellow and dark in turn, several times.
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right ? "right edge" : "bottom edge");
+    int turns = 0, stripes = 0;
+    for (int k = 1; k < 64; ++k) {
+      const bool now = right ? yellow(63, k) : yellow(k, 63), before = right ? yellow(63, k - 1) : yellow(k - 1, 63);
+      turns += now != before;
+      stripes += now;
+    }
+    EXPECT_GE(turns, 12);
+    EXPECT_GE(stripes, 16);
+    EXPECT_LE(stripes, 48);
+  }
+}
+
+// KindaFair's speed monitor reads as one and shows when it is broken: whole, a
+// set on a foot standing on the frame's bottom row, with rounded corners (no
+// square), its screen showing yellow arrows on blue; broken, smashed open: no
+// screen left and the upper part of the set gone. Both keep the whole frame as
+// the box the players' and the shots' touches are tested against, from the
+// top-left corner the burst is placed by.
+TEST(StageArt, TheSpeedMonitorShowsSpeedOnItsScreenAndBreaksOpen) {
+  const orvbuild::Sprite& s = TheBuilder().sprite(817);
+  ASSERT_EQ(s.frames.size(), 2u);
+  EXPECT_EQ(s.origin_x, 0);
+  EXPECT_EQ(s.origin_y, 0);
+  EXPECT_EQ(s.bbox_mode, gamedata::BBOX_FULL_IMAGE);
+  const auto count = [](const orvbuild::Image& img, int y0, int y1, auto is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < img.width; ++x) n += img.alpha(x, y) == 255 && is(img.at(x, y));
+    return n;
+  };
+  const auto any = [](const uint8_t*) { return true; };
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 100; };
+  const auto blue = [](const uint8_t* p) { return p[2] > 150 && p[0] < 80 && p[1] < 120; };
+  const orvbuild::Image &whole = s.frames[0], &broken = s.frames[1];
+  const int h = whole.height;
+  for (const orvbuild::Image* f : {&whole, &broken}) {
+    EXPECT_GT(count(*f, h - 1, h, any), whole.width / 3) << "not standing on the ground";
+    EXPECT_EQ(f->alpha(0, 0), 0);
+    EXPECT_EQ(f->alpha(f->width - 1, 0), 0);
+  }
+  EXPECT_GT(count(whole, 0, h, yellow), 30);
+  EXPECT_GT(count(whole, 0, h, blue), 60);
+  EXPECT_EQ(count(broken, 0, h, yellow), 0);
+  EXPECT_EQ(count(broken, 0, h, blue), 0);
+  EXPECT_GT(count(whole, 0, h / 3, any), whole.width);
+  EXPECT_EQ(count(broken, 0, h / 3, any), 0) << "the broken set's top is still there";
 }
 
 // ---- music ------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // front of everything (fading), the exit ring's escape flash (a light that
 // widens and dims), HauntDream's two doors (planks, not empty), and the menu's
 // join panel (tinted while the server row is selected) and community link
-// (half seen). With ORV_TEST_PICTURES naming a folder each picture is also
+// (half seen), Act9's closing walls as their room places them (each with its
+// striped face towards the play area) and KindaFair's speed monitor, whole and
+// broken. With ORV_TEST_PICTURES naming a folder each picture is also
 // written there as a PPM file, to look at.
 #include <gtest/gtest.h>
 
@@ -34,8 +36,8 @@ namespace {
 using gametest::ChannelOf;
 using Pixels = std::vector<uint32_t>;
 
-constexpr int32_t kTeleport = 16, kDoor = 108, kDoor2 = 109, kFire = 118, kBlood = 131, kFlash = 137,
-                  kHollowhold = 152, kJoinPanel = 153;
+constexpr int32_t kTeleport = 16, kAct9Wall = 8, kDoor = 108, kDoor2 = 109, kFire = 118, kSpeedMonitor = 120,
+                  kBlood = 131, kFlash = 137, kHollowhold = 152, kJoinPanel = 153;
 constexpr int kCentreX = 160, kCentreY = 120;
 
 struct Look : kwl::View {
@@ -216,6 +218,81 @@ TEST_F(ShownObjects, TheJoinPanelIsTintedWhileTheServerRowIsSelectedAndTheCommun
   const Pixels link = Drawn(links[0], "menu_hollowhold", links[0]->i_x, links[0]->i_y);
   EXPECT_GE(Where(link, Lit).pixels, 40);
   EXPECT_LE(Brightest(link), 140);  // at half alpha, over black
+}
+
+// Act9's walls as the room places them, stretched over the room's sides: each
+// shows its yellow and black face along the edge that closes in on the players
+// (the left wall's right edge, the right wall's left edge, the wall above's
+// bottom edge), its dark plates behind, and nothing past that edge.
+TEST_F(ShownObjects, ActNinesWallsShowTheirStripedFaceTowardsThePlayArea) {
+  Room_Goto(0);  // room_act9
+  Run_ApplyRoomChange();
+  struct Wall : kwl::View {
+    using View::View;
+    Field<"nid"> nid{*this};
+    Field<"bbox_left"> bbox_left{*this};
+    Field<"bbox_right"> bbox_right{*this};
+    Field<"bbox_bottom"> bbox_bottom{*this};
+  };
+  const auto yellow = [](uint32_t p) { return R(p) >= 200 && G(p) >= 150 && B(p) < 80; };
+  const std::vector<CInstance*> walls = gametest::InstancesOf(kAct9Wall);
+  ASSERT_EQ(walls.size(), 3u);
+  int seen = 0;
+  for (CInstance* i : walls) {
+    kwl::Frame frame("pictures test", i, i);
+    const Wall w(i);
+    const int nid = int(w.nid.num().real());
+    SCOPED_TRACE(nid);
+    // The face's middle (as far as the room shows it) at the screen's centre;
+    // which side of the centre lies inside the wall.
+    double x = 0, y = 0;
+    int inX = 0, inY = 0;
+    if (nid == 1) x = w.bbox_right.num().real(), y = 800, inX = -1;
+    if (nid == 2) x = w.bbox_left.num().real(), y = 800, inX = 1;
+    if (nid == 0) x = 1024, y = w.bbox_bottom.num().real(), inY = -1;
+    const Pixels px = Drawn(i, "act9_wall_" + std::to_string(nid), x, y);
+    const auto at = [&](int dx, int dy) { return px[size_t((kCentreY + dy) * gametest::kDeviceWidth + kCentreX + dx)]; };
+    // Within the band along the face: stripes, several of them along it.
+    int stripes = 0, turns = 0;
+    bool before = false;
+    for (int k = -100; k <= 100; ++k) {
+      const int dx = inY != 0 ? k : inX * 4, dy = inY != 0 ? inY * 4 : k / 2;
+      const bool now = yellow(at(dx, dy));
+      stripes += now;
+      turns += now != before;
+      before = now;
+    }
+    EXPECT_GE(stripes, 20) << "no face along the edge";
+    EXPECT_GE(turns, 2) << "the face is not striped";
+    // Deep inside, plates, not the face; past the edge, nothing.
+    EXPECT_TRUE(Lit(at(inX * 60, inY * 60)));
+    EXPECT_FALSE(yellow(at(inX * 60, inY * 60)));
+    EXPECT_FALSE(Lit(at(-inX * 3, -inY * 3))) << "drawn past the face";
+    ++seen;
+  }
+  EXPECT_EQ(seen, 3);
+}
+
+// KindaFair's speed monitor as the room draws it, from its top-left corner:
+// whole, its screen shows yellow arrows on blue inside its box; broken (frame
+// 1, as the server's message sets it), no screen is left.
+TEST_F(ShownObjects, TheSpeedMonitorShowsItsScreenUntilItBreaks) {
+  CInstance* monitor = Make(kSpeedMonitor, 500, 300);
+  const auto yellow = [](uint32_t p) { return R(p) >= 200 && G(p) >= 180 && B(p) < 100; };
+  const auto blue = [](uint32_t p) { return B(p) >= 150 && R(p) < 80 && G(p) < 120; };
+  // The monitor's middle at the screen's centre.
+  const Pixels whole = Drawn(monitor, "speed_monitor_0", 516, 316);
+  const Count shown = Where(whole, Lit);
+  EXPECT_LE(shown.width, 32);
+  EXPECT_LE(shown.height, 32);
+  EXPECT_GE(shown.height, 28);
+  EXPECT_GE(Where(whole, yellow).pixels, 30);
+  EXPECT_GE(Where(whole, blue).pixels, 60);
+  SetFrame(monitor, 1);
+  const Pixels broken = Drawn(monitor, "speed_monitor_1", 516, 316);
+  EXPECT_EQ(Where(broken, yellow).pixels, 0);
+  EXPECT_EQ(Where(broken, blue).pixels, 0);
+  EXPECT_GE(Where(broken, Lit).pixels, 200) << "the broken set is still there";
 }
 
 }  // namespace

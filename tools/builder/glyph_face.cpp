@@ -13,6 +13,7 @@
 namespace orvbuild {
 
 const char* const kFixed4x6Path = "/usr/share/fonts/X11/misc/4x6.pcf.gz";
+const char* const kFixed5x7Path = "/usr/share/fonts/X11/misc/5x7.pcf.gz";
 const char* const kFixed5x8Path = "/usr/share/fonts/X11/misc/5x8.pcf.gz";
 const char* const kFixed6x12Path = "/usr/share/fonts/X11/misc/6x12.pcf.gz";
 const char* const kDejaVuBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";

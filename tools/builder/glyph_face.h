@@ -45,6 +45,7 @@ std::string EncodeUtf8(char32_t c);
 
 // Debian faces the art uses (xfonts-base, fonts-dejavu-core).
 extern const char* const kFixed4x6Path;
+extern const char* const kFixed5x7Path;
 extern const char* const kFixed5x8Path;
 extern const char* const kFixed6x12Path;
 extern const char* const kDejaVuBoldPath;

@@ -111,6 +111,7 @@ void SessionPlayersTest::Pick(bool killer) {
     std::set<double> shown;
     int frame = 0;
     bool picked = false;
+    int retryAt = 0;  // a survivor's click that was refused is tried again from this frame
     int pressed = -1;
     bool clicked = false;
     const auto act = [&] {
@@ -119,7 +120,7 @@ void SessionPlayersTest::Pick(bool killer) {
       if (clicked) IO_MouseUpEvent(1);
       pressed = -1;
       clicked = false;
-      if (State() != 2 || picked) return;
+      if (State() != 2) return;
       CInstance* icon = LocalIcon();
       if (icon == nullptr) return;
       struct Look : kwl::View {
@@ -129,8 +130,15 @@ void SessionPlayersTest::Pick(bool killer) {
         Field<"selected"> selected{*this};
         Field<"x"> x{*this};
         Field<"aY"> aY{*this};
+        Field<"isSelected"> isSelected{*this};
       };
       const Look look(icon);
+      // A bot may take the survivor under the cursor between the click and the
+      // step that reads it: the game refuses, and the player picks again.
+      if (look.isSelected.value().truthy() || (picked && (killer || frame < retryAt))) {
+        ++frame;
+        return;
+      }
       // The choice under the cursor: a killer's portrait (sprites 533 to 536)
       // or a survivor's frame of the sheet (2 to 7).
       const double choice = killer ? look.sprite_index.num().real() : look.image_index.num().real();
@@ -157,6 +165,7 @@ void SessionPlayersTest::Pick(bool killer) {
         IO_MouseDownEvent(1);
         clicked = true;
         picked = true;
+        retryAt = frame + 60;
       } else {
         pressed = int(game::global.KeyRight.num().real());  // that one is taken: the next
         IO_KeyDownCode(pressed);

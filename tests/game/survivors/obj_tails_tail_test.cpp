@@ -220,14 +220,15 @@ class TailDrawTest : public TailTest {
 };
 
 TEST_F(TailDrawTest, TheTailIsDrawnInThePlayersPalette) {
-  // The standing tail's sprite: bands of survivor 1's pattern colours; row 17
-  // of its 32 is band 5 (0x806060), which the two palettes replace.
+  // The standing tails, in survivor 1's pattern colours: 9 px behind their
+  // origin and 3 below lies the front tail in the body's colour (0x00A0E0),
+  // which the two palettes replace.
   struct Case {
     int position;
     uint32_t bgr;
     double hurttime, alpha;
   };
-  const Case cases[] = {{0, 0x424242, 0, 1}, {1, 0x906C6C, 0, 1}, {0, 0x424242, 30, 0.5}};
+  const Case cases[] = {{0, 0x0096E0, 0, 1}, {1, 0x009CF8, 0, 1}, {0, 0x0096E0, 30, 0.5}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.position);
     ResetGameDevice();
@@ -241,7 +242,7 @@ TEST_F(TailDrawTest, TheTailIsDrawnInThePlayersPalette) {
     RunEvent(kwl_Object_obj_tails_tail_Draw_72, m_tail);
     RunEvent(kwl_Object_obj_tails_tail_Draw_0, m_tail);
     // Standing facing right: the tail's origin at (102, 104).
-    const uint32_t p = DevicePixel(102, 104 - 16 + 17);
+    const uint32_t p = DevicePixel(102 - 9, 104 + 3);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(ChannelOf(p, c), ((k.bgr >> (8 * c)) & 0xFF) * k.alpha, 1) << "channel " << c;
   }
 }
