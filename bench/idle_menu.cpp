@@ -6,10 +6,8 @@
 // this program that sleeps one frame (1/60 s) at a time: the least a paced idle
 // loop costs. The collector has nothing to free at an idle menu and should not
 // wake at all.
-//   bench_idle_menu [seconds, default 10]   (needs an X display; the data file is built by target game_data)
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
+//   bench_idle_menu [seconds, default 10]   (needs an X display; the data file is built by target game_data;
+//   ORV_RUNNER=PATH measures another runner binary on it)
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "runner_process.h"
 
 namespace {
 
@@ -88,17 +87,8 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/orv_bench_idle.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string home = pattern;
-  const pid_t runner = fork();
+  const pid_t runner = bench::StartRunner(home, {"-noaudio"});
   if (runner < 0) return 1;
-  if (runner == 0) {
-    setenv("HOME", home.c_str(), 1);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    const std::string program = std::string(ORV_BUILD_DIR) + "/orvolith";
-    execl(program.c_str(), program.c_str(), "-noaudio", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // The settings file is written as the game starts; the logo then gives way to
   // the menu by itself within a few seconds.
   const std::string settings = home + "/.config/Orvolith/1.bson";
@@ -110,9 +100,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const ThreadUse main1 = Use(runner, ""), gc1 = Use(runner, "GC Thread");
   const double all1 = ProcessCpuSeconds(runner);
-  kill(runner, SIGTERM);
-  int status = 0;
-  waitpid(runner, &status, 0);
+  bench::StopRunner(runner);
   std::filesystem::remove_all(home);
   if (!main0.found || !main1.found) {
     std::printf("bench_idle_menu: the runner did not stay up (is %s/assets/game.unx built?)\n", ORV_BUILD_DIR);

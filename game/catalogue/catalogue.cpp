@@ -300,10 +300,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     if (row.kind == CodeKind::GlobalScript) b.add_global_script(row.row);
   }
 
-  // Texture groups: the default, "Game" and one per map.
+  // Texture groups: the default, "Game", one per map, and "Menu": the logo's and
+  // the main menu's own full-screen pictures, so that neither draws from the
+  // default group's largest page.
   b.add_texture_group(0, "Default");
   b.add_texture_group(1, "Game");
   for (const MapEntry& m : kMaps) b.add_texture_group(2 + m.map, m.group);
+  b.add_texture_group(2 + int(kMaps.size()), "Menu");
 
   // Sprites.
   std::map<int, const LevelSplit*> splits;

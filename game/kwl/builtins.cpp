@@ -71,6 +71,10 @@ Value instance_position(Num x, Num y, PointProbeTarget& target, int line) {
     return hit;
   });
 }
+CInstance* instance_position_met(Num x, Num y, PointProbeTarget& target, int line) {
+  return Direct<"instance_position">(
+      line, [&] { return target.InstancePositionMet(Frame::Self(), float(x.real()), float(y.real())); });
+}
 bool place_meeting(Num x, Num y, const Value& target, int line) {
   return Direct<"place_meeting">(line, [&] {
     return Collision_PlaceMeetingAt(Frame::Self(), Frame::Other(), float(x.real()), float(y.real()), &target);

@@ -43,6 +43,8 @@ bool place_meeting(Num x, Num y, const Value& target, int line = __builtin_LINE(
 // pixel at a time), with its instances kept between the tests while they stand.
 bool position_meeting(Num x, Num y, PointProbeTarget& target, int line = __builtin_LINE());
 Value instance_position(Num x, Num y, PointProbeTarget& target, int line = __builtin_LINE());
+// instance_position's answer as the instance met (null for noone).
+CInstance* instance_position_met(Num x, Num y, PointProbeTarget& target, int line = __builtin_LINE());
 Num collision_circle_list(Num x, Num y, Num radius, const Value& target, bool precise, bool notme,
                           const Value& list, bool ordered, int line = __builtin_LINE());
 Num rectangle_in_rectangle(Num left1, Num top1, Num right1, Num bottom1, Num left2, Num top2, Num right2,

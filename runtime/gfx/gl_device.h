@@ -100,6 +100,9 @@ void* AllocVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_
 // the ring is opaque, no mip levels), since it would write the same pixels.
 void* AllocOpaqueVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_t count, bool ringOpaque);
 void UnallocVerts(int32_t count);
+// Whether `count` vertices of the layout go into the batch's block as it is
+// (after a flush), without growing it.
+bool BatchHolds(int32_t layout, int32_t count);
 int32_t GetMaxVerts();
 int32_t GetMaxBatchBytes();
 bool SupportsFrozenBuffers();

@@ -19,17 +19,13 @@ struct Finding {
 // Only opaque entries are kept: most entries of an atlas have transparent texels.
 std::unordered_map<const TPageEntry*, Finding> s_found;
 
-// Every texel of [x0, x1) x [y0, y1), clipped to the image, has alpha 255.
-bool AllOpaque(const uint8_t* rgba, int32_t width, int32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+// Every texel of columns [x0, x1) of one row, clipped to the image, has alpha 255.
+bool RowOpaque(const uint8_t* row, int32_t width, int32_t x0, int32_t x1) {
   x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
   x1 = std::min(x1, width);
-  y1 = std::min(y1, height);
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* row = rgba + (size_t(y) * size_t(width) + size_t(x0)) * 4 + 3;
-    for (int32_t x = x0; x < x1; ++x, row += 4) {
-      if (*row != 255) return false;
-    }
+  if (x0 >= x1) return true;
+  for (const uint8_t* a = row + size_t(x0) * 4 + 3; x0 < x1; ++x0, a += 4) {
+    if (*a != 255) return false;
   }
   return true;
 }
@@ -42,10 +38,11 @@ void OpaqueRegions_Forget(const Texture* texture) {
   }
 }
 
-void OpaqueRegions_Scan(const Texture* texture, const uint8_t* rgba, int32_t width, int32_t height) {
+OpaqueRegionScan::OpaqueRegionScan(const Texture* texture, int32_t width, int32_t height)
+    : m_texture(texture), m_width(width) {
   if (texture == nullptr) return;
   OpaqueRegions_Forget(texture);
-  if (rgba == nullptr || width <= 0 || height <= 0 || texture->textureId < 0) return;
+  if (width <= 0 || height <= 0 || texture->textureId < 0) return;
   const size_t count = TextureHandle_DataEntryCount();
   for (size_t i = 0; i < count; ++i) {
     const TPageEntry* e = TextureHandle_DataEntry(i);
@@ -53,15 +50,42 @@ void OpaqueRegions_Scan(const Texture* texture, const uint8_t* rgba, int32_t wid
     const int32_t x0 = e->x, y0 = e->y, x1 = int32_t(e->x) + e->w, y1 = int32_t(e->y) + e->h;
     // A region that leaves the image samples texels it does not hold.
     if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) continue;
-    if (!AllOpaque(rgba, width, height, x0, y0, x1, y1)) continue;
-    uint8_t flags = kRegionOpaque;
-    if (AllOpaque(rgba, width, height, x0 - 1, y0 - 1, x1 + 1, y0) &&
-        AllOpaque(rgba, width, height, x0 - 1, y1, x1 + 1, y1 + 1) &&
-        AllOpaque(rgba, width, height, x0 - 1, y0, x0, y1) && AllOpaque(rgba, width, height, x1, y0, x1 + 1, y1)) {
-      flags |= kRingOpaque;
-    }
-    s_found[e] = {texture, flags};
+    m_candidates.push_back({e, x0, y0, x1, y1, true, true});
   }
+}
+
+void OpaqueRegionScan::Rows(const uint8_t* rgba, int32_t y0, int32_t count) {
+  if (rgba == nullptr || count <= 0) return;
+  const int32_t y1 = y0 + count;
+  const size_t stride = size_t(m_width) * 4;
+  for (Candidate& c : m_candidates) {
+    if (!c.region) continue;
+    // The region's rows and the ring's rows above and below it, as far as this band holds them.
+    const int32_t from = std::max(y0, c.y0 - 1), to = std::min(y1, c.y1 + 1);
+    for (int32_t y = from; y < to && c.region; ++y) {
+      const uint8_t* row = rgba + size_t(y - y0) * stride;
+      if (y < c.y0 || y >= c.y1) {
+        if (c.ring) c.ring = RowOpaque(row, m_width, c.x0 - 1, c.x1 + 1);
+        continue;
+      }
+      c.region = RowOpaque(row, m_width, c.x0, c.x1);
+      if (c.ring) c.ring = RowOpaque(row, m_width, c.x0 - 1, c.x0) && RowOpaque(row, m_width, c.x1, c.x1 + 1);
+    }
+  }
+}
+
+void OpaqueRegionScan::Finish() {
+  for (const Candidate& c : m_candidates) {
+    if (c.region) s_found[c.entry] = {m_texture, uint8_t(kRegionOpaque | (c.ring ? kRingOpaque : 0))};
+  }
+  m_candidates.clear();
+}
+
+void OpaqueRegions_Scan(const Texture* texture, const uint8_t* rgba, int32_t width, int32_t height) {
+  OpaqueRegionScan scan(texture, width, height);
+  if (rgba == nullptr) return;
+  scan.Rows(rgba, 0, height);
+  scan.Finish();
 }
 
 int32_t OpaqueRegions_Find(const TPageEntry* entry, const Texture* texture) {

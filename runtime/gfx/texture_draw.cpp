@@ -14,6 +14,7 @@
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/tile_bound.h"
+#include "runtime/gfx/tile_grid.h"
 #include "runtime/platform/real_to_int.h"
 
 namespace {
@@ -470,30 +471,16 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
     GR_TPE_Draw(e, colour, xOrigin, yOrigin, x, y, xScale, yScale, 0.0f, alpha);
     return true;
   }
-  float viewLeft, viewTop, viewRight, viewBottom;
-  GR_D3D_GetCullArea(&viewLeft, &viewTop, &viewRight, &viewBottom);
-  const float W = e->frameWidth * std::fabs(xScale);
-  const float H = e->frameHeight * std::fabs(yScale);
+  float view[4];
+  GR_D3D_GetCullArea(&view[0], &view[1], &view[2], &view[3]);
+  const TileGrid grid = TileGrid_Over(e, horizontal, vertical, x, y, xScale, yScale, view);
+  const float W = grid.stepX, H = grid.stepY, startX = grid.startX, startY = grid.startY;
   if (W <= 0.0f || H <= 0.0f) return true;
-  float startX = x;
-  float spanX = W;
-  if (horizontal) {
-    startX = std::fmod(x - viewLeft, W) + viewLeft - (xScale >= 0.0f ? W : 0.0f);
-    spanX = ((W - 1 + viewRight - viewLeft) / W + 2) * W;
-  }
-  float startY = y;
-  float spanY = H;
-  if (vertical) {
-    startY = std::fmod(y - viewTop, H) + viewTop - (yScale >= 0.0f ? H : 0.0f);
-    spanY = ((H - 1 + viewBottom - viewTop) / H + 2) * H;
-  }
-  const double columnsWanted = std::trunc(double(spanX / W));
-  const double rowsWanted = std::trunc(double(spanY / H));
-  if (!(columnsWanted > 0) || !(rowsWanted > 0) || !GR_TilesFitTarget(columnsWanted * rowsWanted, "Tiled drawing")) {
+  if (!(grid.columns > 0) || !(grid.rows > 0) || !GR_TilesFitTarget(grid.columns * grid.rows, "Tiled drawing")) {
     return true;
   }
-  const auto columns = int32_t(columnsWanted);
-  const auto rows = int32_t(rowsWanted);
+  const auto columns = int32_t(grid.columns);
+  const auto rows = int32_t(grid.rows);
 
   uint32_t colours[4];
   GR_Draw_QuadColours(colour, alpha, colours);

@@ -3,6 +3,7 @@
 // or from its CPU texel block; software mip chains; the re-upload test when the
 // mip-enable sampler state changes; texel-block copies and sub-rectangle updates.
 #include <cstring>
+#include <optional>
 
 #include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/dds_decode.h"
@@ -63,10 +64,71 @@ uint32_t Texture::UploadDecoded(uint8_t* decoded, int32_t w, int32_t h, int32_t 
 
 size_t Texture::EncodedSize() const { return size_t(encodedLength > 0 ? encodedLength : 0); }
 
+namespace {
+
+// Level 0 made at its size and filled a band of rows at a time as they are
+// decoded, each band looked at for the opaque regions: the page is never whole
+// in memory beside the driver's copy of it.
+class BandUpload final : public PNG_BandSink {
+ public:
+  explicit BandUpload(Texture* t) : m_texture(t) {}
+  void Begin(int32_t width, int32_t height) override {
+    Graphics::BindDefaultTexture();
+    m_texture->width = width;
+    m_texture->height = height;
+    m_texture->format = kSurfaceRGBA8;
+    GenAndBind(m_texture);
+    g_GL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    m_scan.emplace(m_texture, width, height);
+  }
+  void Rows(const uint8_t* rgba, int32_t y0, int32_t count) override {
+    g_GL.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, m_texture->width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    m_scan->Rows(rgba, y0, count);
+  }
+  bool Begun() const { return m_scan.has_value(); }
+  void Finish() { m_scan->Finish(); }
+
+ private:
+  Texture* m_texture;
+  std::optional<OpaqueRegionScan> m_scan;
+};
+
+constexpr int32_t kBandRows = 64;
+
+}  // namespace
+
 uint32_t Texture::LoadTextureFromPNG(int32_t mipMode) {
-  int32_t w = -1, h = -1;
-  uint8_t* decoded = PNG_Decode(encoded, EncodedSize(), &w, &h, (flags & kTexExactSize) == 0 ? 1 : 0);
-  return UploadDecoded(decoded, w, h, mipMode, "LoadTextureFromPNG :: a PNG error occured\n");
+  static const char kFailure[] = "LoadTextureFromPNG :: a PNG error occured\n";
+  // Whole when the texels are wanted whole (scaled down, or a mip chain made
+  // from them) or a device texture is there already (kept as it was should
+  // the data fail).
+  const bool scaled = (flags & kTexExactSize) == 0 && GR_Texture_GetGlobalScale() != 1;
+  if (scaled || ChainWanted(this, mipMode, false) || HasGLTexture() || !PNG_IsPNG(encoded, EncodedSize())) {
+    int32_t w = -1, h = -1;
+    uint8_t* decoded = PNG_Decode(encoded, EncodedSize(), &w, &h, (flags & kTexExactSize) == 0 ? 1 : 0);
+    return UploadDecoded(decoded, w, h, mipMode, kFailure);
+  }
+  const int32_t oldWidth = width, oldHeight = height, oldFormat = format;
+  BandUpload upload(this);
+  if (!PNG_DecodeBands(encoded, EncodedSize(), kBandRows, upload)) {
+    // What a failed whole decode leaves: no device texture, the sizes as they were.
+    if (upload.Begun()) {
+      OpaqueRegions_Forget(this);
+      g_GL.DeleteTextures(1, &glTexture);
+      glTexture = kGLNone;
+      Graphics::MarkActiveStageDirty();
+    }
+    width = oldWidth;
+    height = oldHeight;
+    format = oldFormat;
+    g_Console->Output("%s", kFailure);
+    decodeFailed = true;
+    return 0;
+  }
+  upload.Finish();
+  flags |= kTexUploaded;
+  flags &= ~kTexHasMips;
+  return glTexture;
 }
 
 uint32_t Texture::LoadTextureFromQOIF(int32_t mipMode) {

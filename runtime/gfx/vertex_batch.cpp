@@ -179,6 +179,11 @@ void VertexFormat::FreeDeviceLayout() {
 
 namespace Graphics {
 
+bool BatchHolds(int32_t layout, int32_t count) {
+  const int32_t stride = LayoutStride(layout);
+  return stride > 0 && count <= s_batch.capacityBytes / stride - kJoinHeadroom;
+}
+
 int32_t GetMaxVerts() { return kMaxVerts; }
 int32_t GetMaxBatchBytes() { return kMaxBatchBytes; }
 bool SupportsFrozenBuffers() { return true; }

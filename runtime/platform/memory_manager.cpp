@@ -149,7 +149,15 @@ RWLock& StripeFor(const void* p) {
 
 }  // namespace
 
-void MemoryManager::Init() { g_poolsOn.store(true, std::memory_order_release); }
+void MemoryManager::Init() {
+  // Blocks from 1 MiB up (decode bands, the driver's texture storage) get pages
+  // of their own that go back to the system when freed. Left to itself the C
+  // heap raises that bound to the largest such block freed so far, after which
+  // a room change's texture pages of tens of megabytes are carved from the heap
+  // and stay resident as free holes long after they were freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  g_poolsOn.store(true, std::memory_order_release);
+}
 bool MemoryManager::PoolsOn() { return g_poolsOn.load(std::memory_order_acquire); }
 void MemoryManager::InitStripeLocks() {}  // the stripe locks are static
 

@@ -15,6 +15,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/gui_space.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_cover.h"
 #include "runtime/run/layer_text_draw.h"
 #include "runtime/run/layer_walk.h"
 #include "runtime/run/particle_hooks.h"
@@ -358,7 +359,7 @@ void Room_DrawLayers(const float area[4], int32_t mask) {
   LayerWalk walk;
   for (CLayer* layer = room->layerTail; layer != nullptr; layer = walk.NextLayer()) {
     walk.Enter(layer);
-    if (!layer->visible || (layer->type & mask) == 0) continue;
+    if (!layer->visible || (layer->type & mask) == 0 || Layer_PassCovered(layer, mask)) continue;
     ApplyLayerDepth(layer);
     LayerOpen(layer, 8, 0, true);
     Layer_RunScript(layer->id, layer->scriptBegin, 8, 0);

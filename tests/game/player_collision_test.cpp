@@ -1,9 +1,13 @@
 // The collision pass around the local player: walls and ceilings met within the
 // reach of the speed, one-way platforms, ledges and depth limits, the fall out of
-// the room, and the frozen step.
+// the room, and the frozen step; the sensor sweep that keeps the sensor's
+// position answers as moving the sensor at every pixel does.
 #include <cmath>
 
+#include "game/player/sensor_probe.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/run/room.h"
 #include "scene.h"
 
 namespace {
@@ -201,6 +205,112 @@ TEST_F(SceneTest, FrozenWhileTheServerIsNotReady) {
   p.yspd = -3;
   Step(1);
   EXPECT_EQ(Num(p.yspd), -3 + 2 * 0.21875);
+}
+
+// The terrain checks' sensor sweep: where it keeps the sensor's position itself
+// and moves the instance once at the end, it counts, meets, reads its limit and
+// leaves the sensor as the sweep that moves the sensor through its variables at
+// every pixel does (the path taken when the sensor object has two instances).
+using game::ProbeTest;
+
+struct ProbeSwept {
+  double count;
+  int32_t hit;
+  float x, y;
+  int limitReads;
+};
+
+kwl::Value ProbeInstanceRef(const CInstance* instance) {
+  kwl::Value v;
+  RValue_SetRef(&v, world_ref::kInstance, instance->i_id);
+  return v;
+}
+
+class SensorProbeTest : public SceneTest {
+ protected:
+  ProbeSwept Sweep(const game::Sensor& sensor, CInstance* first, double x, double y, int dx, int dy, double reach,
+                   const kwl::Value& candidates, ProbeTest test) {
+    kwl::Frame frame("sensor probe test", player(), player());
+    sensor.x = x;
+    sensor.y = y;
+    int reads = 0;
+    const game::ProbeResult r = game::Probe(
+        sensor, dx, dy, [&]() -> kwl::Num { return ++reads, reach; }, candidates, test);
+    return {r.count.real(), Variable_TargetNumber(&r.hit), first->i_x, first->i_y, reads};
+  }
+};
+
+TEST_F(SensorProbeTest, KeepingThePositionAnswersAsMovingTheSensorAtEveryPixel) {
+  StandOnFloor(kTails, 200);
+  CInstance* wall = Block(300, 200, 32, 100);   // columns 300..331, rows 200..299
+  CInstance* roof = Block(150, 100, 64, 16);    // rows 100..115
+  kwl::Frame frame("sensor probe test", player(), player());
+  kwl::Value candidates = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  kwl::array_set(candidates, 0, ProbeInstanceRef(roof));
+  kwl::array_set(candidates, 1, ProbeInstanceRef(wall));
+  const struct {
+    const char* what;
+    const game::Sensor& sensor;
+    double x, y;
+    int dx, dy;
+    double reach;
+    ProbeTest test;
+    double count;
+    int32_t hit;  // 0 none (noone), 1 the wall
+  } cases[] = {
+      {"into the wall within reach", game::obj_player_sensorR, 295, 250, 1, 0, 12, ProbeTest::Instance, 5, 1},
+      {"the wall out of reach", game::obj_player_sensorR, 280, 250, 1, 0, 12, ProbeTest::Instance, 12, 0},
+      {"a reach between whole pixels", game::obj_player_sensorR, 280, 250, 1, 0, 12.5, ProbeTest::Instance, 13, 0},
+      {"met where it starts", game::obj_player_sensorR, 310, 250, 1, 0, 12, ProbeTest::Instance, 0, 1},
+      {"back into the wall", game::obj_player_sensorL, 340, 250, -1, 0, 12, ProbeTest::Instance, 9, 1},
+      {"up into the roof", game::obj_player_sensorTL, 160, 125, 0, -1, 13, ProbeTest::Meeting, 10, 0},
+      {"up, open", game::obj_player_sensorTL, 240, 125, 0, -1, 13, ProbeTest::Meeting, 13, 0},
+  };
+  for (const auto& c : cases) {
+    CInstance* first = c.sensor.place().PositionInstance(kwl::kVar<"x">);
+    ASSERT_NE(first, nullptr) << c.what;
+    const ProbeSwept kept = Sweep(c.sensor, first, c.x, c.y, c.dx, c.dy, c.reach, candidates, c.test);
+    EXPECT_EQ(kept.count, c.count) << c.what;
+    if (c.test == ProbeTest::Instance) EXPECT_EQ(kept.hit, c.hit != 0 ? wall->i_id : kInstanceNoone) << c.what;
+    EXPECT_EQ(kept.x, float(c.x + c.dx * c.count)) << c.what;
+    EXPECT_EQ(kept.y, float(c.y + c.dy * c.count)) << c.what;
+    EXPECT_EQ(kept.limitReads, c.count == 0 ? 0 : 1) << c.what;
+
+    // A second instance of the sensor object: every pixel's move goes through
+    // the variables and reaches both.
+    CInstance* second = Instance_Create(first->i_objindex, float(c.x), float(c.y));
+    ASSERT_NE(second, nullptr) << c.what;
+    const ProbeSwept moved = Sweep(c.sensor, first, c.x, c.y, c.dx, c.dy, c.reach, candidates, c.test);
+    EXPECT_EQ(moved.count, kept.count) << c.what;
+    EXPECT_EQ(moved.hit, kept.hit) << c.what;
+    EXPECT_EQ(moved.x, kept.x) << c.what;
+    EXPECT_EQ(moved.y, kept.y) << c.what;
+    EXPECT_EQ(second->i_x, kept.x) << c.what;
+    EXPECT_EQ(second->i_y, kept.y) << c.what;
+    Instance_Destroy(second);
+    g_RunRoom->RemoveDestroyedInstances(true);
+  }
+}
+
+// A sensor that is one of its own candidates (or may be, in a target that is
+// not a kept array) is moved at every pixel: its own box moves with it.
+TEST_F(SensorProbeTest, ASensorAmongTheCandidatesIsMovedAtEveryPixel) {
+  StandOnFloor(kTails, 200);
+  kwl::Frame frame("sensor probe test", player(), player());
+  CInstance* sensor = game::obj_player_sensorR.place().PositionInstance(kwl::kVar<"x">);
+  ASSERT_NE(sensor, nullptr);
+  kwl::Value candidates = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  kwl::array_set(candidates, 0, ProbeInstanceRef(sensor));
+  PointProbeTarget targets(&candidates);
+  EXPECT_FALSE(targets.KeptWithout(sensor));
+  EXPECT_TRUE(targets.KeptWithout(player()));
+  // A target of another form (an object, with every instance it may hold) is never kept.
+  const kwl::Value object = kwl::ObjectRef(sensor->i_objindex);
+  PointProbeTarget objectTarget(&object);
+  EXPECT_FALSE(objectTarget.KeptWithout(player()));
+  const ProbeSwept s = Sweep(game::obj_player_sensorR, sensor, 600, 250, 1, 0, 12, candidates, ProbeTest::Instance);
+  EXPECT_EQ(s.count, 0);
+  EXPECT_EQ(s.hit, sensor->i_id);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Tiled draws of a page entry whose texels are all opaque go to the device with
-// blending off when blending could not change a pixel, and look the same.
+// blending off when blending could not change a pixel, and look the same; and
+// the look ahead that says such a draw covers the viewport whole is right
+// whenever it says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
@@ -15,6 +19,8 @@
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/tiled_cover.h"
 #include "runtime/platform/memory_manager.h"
 #include "tools/builder/image.h"
 
@@ -116,6 +122,97 @@ TEST_F(GLTest, OpaqueTiledEntriesDrawUnblendedOnlyWhereBlendingChangesNothing) {
   EXPECT_FALSE(DrewUnblended());
   gfxtest::RemoveCounters();
 
+  TextureHandle_ForgetData();
+  GR_Texture_Free(id);
+}
+
+// Each case sets a state and asks whether the entry, tiled at that scale, covers
+// the window; where it says so, a window filled green first shows the entry's
+// colour at every pixel once the tiles are drawn.
+TEST_F(GLTest, ATiledDrawSaidToCoverTheViewportLeavesNothingOfWhatWasThere) {
+  const int32_t id = PageTexture();
+  ASSERT_GE(id, 0);
+  TPageEntry ringed{1, 1, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(id)};
+  TPageEntry bare{5, 1, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(id)};
+  TPageEntry holed{5, 2, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(id)};
+  TextureHandle_AddDataEntry(&ringed);
+  TextureHandle_AddDataEntry(&bare);
+  TextureHandle_AddDataEntry(&holed);
+  Texture* texture = GR_Texture_Get(id, false, false, false, true)->texture;
+  ASSERT_NE(texture, nullptr);
+  texture->Prefetch();
+  const auto set = [](int32_t state, uint32_t value) { return [=] { g_States.SetRenderState(state, value); }; };
+  const auto none = [] {};
+  const struct {
+    const char* what;
+    TPageEntry* entry;
+    bool linear;
+    float scale, y, alpha;
+    bool horizontal, vertical;
+    std::function<void()> state;
+    bool covers;
+  } cases[] = {
+      {"an opaque ring, filtered", &ringed, true, 200, 0, 1, true, true, none, true},
+      {"an opaque ring, nearest texel", &ringed, false, 200, 0, 1, true, true, none, true},
+      {"a clear texel in the ring, nearest texel", &bare, false, 200, 0, 1, true, true, none, true},
+      {"a clear texel in the ring, filtered", &bare, true, 200, 0, 1, true, true, none, false},
+      {"a half-transparent texel", &holed, false, 200, 0, 1, true, true, none, false},
+      {"at half alpha", &ringed, false, 200, 0, 0.5f, true, true, none, false},
+      {"an additive blend", &ringed, false, 200, 0, 1, true, true, [] { GR_SetBlendMode(1); }, false},
+      {"blending off", &ringed, false, 200, 0, 1, true, true, set(kRS_BlendEnable, 0), true},
+      {"alpha not written", &ringed, false, 200, 0, 1, true, true, set(kRS_ColourWriteEnable, 7), false},
+      {"the alpha test on", &ringed, false, 200, 0, 1, true, true, set(kRS_AlphaTestEnable, 1), false},
+      {"the depth test on", &ringed, false, 200, 0, 1, true, true, set(kRS_ZTestEnable, 1), false},
+      {"faces culled", &ringed, false, 200, 0, 1, true, true, set(kRS_CullMode, 1), false},
+      {"moved by the world matrix onto a seam", &ringed, false, 200, 0, 1, true, true,
+       [] {
+         float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+         GR_SetMatrix(kMatrixWorld, m);
+       },
+       false},
+      {"tiles smaller than the window", &ringed, false, 50, 0, 1, true, true, none, false},
+      {"not tiled", &ringed, false, 200, 0, 1, false, false, none, false},
+      {"tiled across only, as tall as the window", &ringed, false, 200, 0, 1, true, false, none, true},
+      {"tiled across only, starting below the top", &ringed, false, 200, 10, 1, true, false, none, false},
+  };
+  // The batch's block grows to a frame's tiles once (a block too small to hold
+  // them is never said to cover).
+  ASSERT_TRUE(GR_TPE_Draw_Tiled(&ringed, true, true, 0xFFFFFF, 0, 0, 0, 0, 50, 50, 1));
+  Graphics::Flush();
+  int covered = 0;
+  for (const auto& c : cases) {
+    gfxtest::ResetDeviceForTest();
+    GR_D3D_SetView(0, 0, float(gfxtest::kWidth), float(gfxtest::kHeight), 0);
+    g_States.SetFilterAllStages(c.linear);
+    c.state();
+    texture->Prefetch();  // only a page that is there is looked at
+    EXPECT_EQ(GR_TPE_TiledCoversViewport(c.entry, c.horizontal, c.vertical, 0xFFFFFF, 0, c.y, c.scale, c.scale,
+                                         c.alpha, 0),
+              c.covers)
+        << c.what;
+    if (!c.covers) continue;
+    ++covered;
+    // Drawn over two backgrounds, the window is the same: nothing of either shows.
+    std::vector<uint32_t> window[2];
+    const uint32_t backgrounds[2] = {0xFF00FF00u, 0xFFFF00FFu};
+    for (int k = 0; k < 2; ++k) {
+      GR_Draw_Clear(backgrounds[k]);
+      ASSERT_TRUE(GR_TPE_Draw_Tiled(c.entry, c.horizontal, c.vertical, 0xFFFFFF, 0, 0, 0, c.y, c.scale, c.scale,
+                                    c.alpha));
+      Graphics::Flush();
+      window[k].resize(size_t(gfxtest::kWidth) * gfxtest::kHeight);
+      g_GL.ReadPixels(0, 0, gfxtest::kWidth, gfxtest::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, window[k].data());
+    }
+    size_t differ = 0, green = 0;
+    for (size_t i = 0; i < window[0].size(); ++i) {
+      differ += window[0][i] != window[1][i];
+      green += (window[0][i] & 0xFFFFFFu) == 0x00FF00u;
+    }
+    EXPECT_EQ(differ, 0u) << c.what << ": pixels that show what was there before";
+    EXPECT_EQ(green, 0u) << c.what;
+  }
+  EXPECT_GT(covered, 3);
+  GR_SetBlendMode(0);
   TextureHandle_ForgetData();
   GR_Texture_Free(id);
 }

@@ -3,9 +3,10 @@
 // drawn with Room_Draw, and the window is read back. Background colours, tilemaps
 // with mirrored, flipped and rotated cells, views through cameras, the order of
 // the draw passes, the GUI pass and the surface-stack check; also the camera
-// cache and the GUI space transform.
+// cache and the GUI space transform, and the layers left undrawn under a cover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
 #include "runtime/world/background.h"
 #include "runtime/world/object_lists.h"
 #include "support/loaded_game.h"
@@ -755,3 +757,116 @@ TEST_F(RoomDrawTest, ALayerStartsWithTheFilterAndValuesTheRoomGivesIt) {
   ASSERT_NE(fx->Description(), nullptr);
   EXPECT_EQ(fx->Description()->name, "_filter_paint");
 }
+
+namespace {
+
+int g_coverScriptRuns = 0;
+void CountCoverScript(RValue&, CInstance*, CInstance*, int, RValue*) { ++g_coverScriptRuns; }
+
+RValue CoverScript() {
+  RValue v{};
+  v.obj = Function_CreateNative(CountCoverScript, 0, false);
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+
+// A layer a later opaque background covers whole is left undrawn only where
+// nothing between them (or of the layer itself) runs, draws or could let it
+// show; the window is the same either way. Each case changes the started room
+// and draws it: the vertices the device was given tell whether the layer below
+// was drawn.
+TEST_F(RoomDrawTest, ALayerCoveredWholeBeforeAnythingSeesItIsLeftUndrawn) {
+  constexpr uint32_t kBelow = 0x00FF00FFu, kCover = 0x0000FFFFu;
+  orvbuild::GameFileBuilder b = Game();
+  const auto solid = [&](int index, const char* name, uint32_t colour, bool holed) {
+    orvbuild::Sprite& s = b.add_sprite(index, name, gfxtest::kWidth, gfxtest::kHeight);
+    orvbuild::Image img(gfxtest::kWidth, gfxtest::kHeight);
+    for (int y = 0; y < gfxtest::kHeight; ++y)
+      for (int x = 0; x < gfxtest::kWidth; ++x) img.set(x, y, colour);
+    if (holed) img.set(100, 100, colour & 0xFFFFFF00u);
+    s.frames.push_back(img);
+  };
+  solid(0, "spr_below", kBelow, false);
+  solid(1, "spr_cover", kCover, false);
+  solid(2, "spr_cover_holed", kCover, true);
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& below = r.add_layer("Below", 1, gamedata::LAYER_BACKGROUND, 300);
+  below.bg_sprite = 0;
+  r.add_layer("Between", 2, gamedata::LAYER_INSTANCES, 200);
+  r.place(0, 10, 10).layer = "Between";
+  orvbuild::Layer& cover = r.add_layer("Cover", 3, gamedata::LAYER_BACKGROUND, 100);
+  cover.bg_sprite = 1;
+  cover.bg_htiled = true;
+  Start(b);
+  CRoom* room = g_RunRoom;
+  ASSERT_NE(room, nullptr);
+  CLayer* belowLayer = room->GetLayerFromName("Below");
+  CLayer* between = room->GetLayerFromName("Between");
+  CLayer* coverLayer = room->GetLayerFromName("Cover");
+  ASSERT_TRUE(belowLayer != nullptr && between != nullptr && coverLayer != nullptr);
+  LayerBackground* coverBackground = static_cast<CLayerBackgroundElement*>(coverLayer->elementHead)->background;
+  // Nothing else in the room draws; the instance between shows itself only
+  // through its Draw event.
+  between->visible = false;
+  g_States.SetFilterAllStages(false);
+  Draw();  // the pages' first upload and the batch's block
+  const auto drawnVertices = [&] {
+    gfxtest::g_calls.Reset();
+    gfxtest::InstallCounters();
+    Draw();
+    gfxtest::RemoveCounters();
+    int64_t vertices = 0;
+    for (int32_t n : gfxtest::g_calls.drawCounts) vertices += n;
+    return vertices;
+  };
+  // What the frame draws besides the two layers (the window's own pass).
+  belowLayer->visible = coverLayer->visible = false;
+  const int64_t others = drawnVertices();
+  belowLayer->visible = coverLayer->visible = true;
+  RValue none;
+  RValue_SetReal(&none, -1);
+  const struct {
+    const char* what;
+    std::function<void()> change, undo;
+    bool drawn;        // the layer below
+    uint32_t centre;   // the window at (160, 120) and its bottom right corner
+    uint32_t corner;   // the window at (0, 0)
+  } cases[] = {
+      {"as built", [] {}, [] {}, false, kCover, kCover},
+      {"the layer between drawn, its instance with it", [&] { between->visible = true; },
+       [&] { between->visible = false; }, true, kCover, kCover},
+      {"the cover at half alpha", [&] { coverBackground->alpha = 0.5f; }, [&] { coverBackground->alpha = 1; }, true,
+       0x00807FFFu, 0x00807FFFu},
+      {"a clear texel in the cover", [&] { coverBackground->spriteIndex = 2; },
+       [&] { coverBackground->spriteIndex = 1; }, true, kCover, kCover},
+      {"an additive blend", [] { GR_SetBlendMode(1); }, [] { GR_SetBlendMode(0); }, true, 0x00FFFFFFu, 0x00FFFFFFu},
+      {"a begin script on the cover", [&] { coverLayer->SetScriptBegin(CoverScript()); },
+       [&] { coverLayer->SetScriptBegin(none); }, true, kCover, kCover},
+      {"an end script on the cover, which runs after it drew", [&] { coverLayer->SetScriptEnd(CoverScript()); },
+       [&] { coverLayer->SetScriptEnd(none); }, false, kCover, kCover},
+      {"an end script on the layer below", [&] { belowLayer->SetScriptEnd(CoverScript()); },
+       [&] { belowLayer->SetScriptEnd(none); }, true, kCover, kCover},
+      {"the cover moved down a pixel", [&] { coverLayer->y = 1; }, [&] { coverLayer->y = 0; }, true, kCover, kBelow},
+      {"the cover hidden", [&] { coverLayer->visible = false; }, [&] { coverLayer->visible = true; }, true, kBelow,
+       kBelow},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    g_coverScriptRuns = 0;
+    const int64_t vertices = drawnVertices();
+    // The layer below is one sprite of six vertices; the cover lays four tiles
+    // across (from the one before the view's edge).
+    const int64_t coverVertices = coverLayer->visible ? 24 : 0;
+    EXPECT_EQ(vertices, others + coverVertices + (c.drawn ? 6 : 0)) << c.what;
+    EXPECT_EQ(WindowRGBA(160, 120), c.centre) << c.what;
+    EXPECT_EQ(WindowRGBA(0, 0), c.corner) << c.what;
+    // Scripts and the instance between run whether or not the layer below is drawn.
+    EXPECT_EQ(g_coverScriptRuns > 0, std::string(c.what).find("script") != std::string::npos) << c.what;
+    EXPECT_EQ(std::count(Trace().lines.begin(), Trace().lines.end(), "0:100001"), between->visible ? 1 : 0) << c.what;
+    EXPECT_EQ(WindowRGBA(gfxtest::kWidth - 1, gfxtest::kHeight - 1), c.centre) << c.what;
+    c.undo();
+  }
+}
+
+}  // namespace

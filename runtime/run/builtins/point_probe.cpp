@@ -27,6 +27,7 @@ bool IsInstanceIdRef(const RValue& v) {
 
 bool PointProbeTarget::Resolve() {
   m_count = -1;
+  m_factsTree = -1;
   m_array = nullptr;
   if (g_RunRoom == nullptr || RValue_Kind(m_target) != VALUE_ARRAY || m_target->arr == nullptr) return false;
   const ArrayRef* array = m_target->arr;
@@ -54,15 +55,73 @@ bool PointProbeTarget::Current() {
   return Resolve();
 }
 
+bool PointProbeTarget::KeptWithout(const CInstance* instance) {
+  if (!Current()) return false;
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!Unchanged(i) || m_kept[i].instance == instance) return false;
+  }
+  return true;
+}
+
 // The element i as it was kept (a plain reference with the same tag and id).
 bool PointProbeTarget::Unchanged(int32_t i) const {
   const RValue& v = m_array->items[i];
   return RValue_Kind(&v) == VALUE_REF && v.i64 == m_kept[i].payload;
 }
 
+const PointProbeTarget::Facts* PointProbeTarget::HeldFacts(int32_t tree) {
+  if (!m_held) return nullptr;
+  if (m_factsTree == tree) return m_facts;
+  m_factsSelf = nullptr;
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (!Unchanged(i)) return nullptr;
+  }
+  constexpr uint32_t kGoneOrOff = INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROYED_KEPT;
+  const float e = Options_Flag(kOptionCollisionMode) ? 1.0f : 0.0f;
+  for (int32_t i = 0; i < m_count; ++i) {
+    CInstance* instance = m_kept[i].instance;
+    Facts& f = m_facts[i];
+    f = {Answer::Never, 0, 0, 0, 0};
+    if (instance == nullptr || (instance->i_flags & kGoneOrOff) != 0 || !SpatialIndex_InTree(instance, tree)) continue;
+    // Where the quick miss applies it applies at every test of the sweep (see
+    // Instance_PointMissesCurrentBox); elsewhere the whole test runs each time.
+    const CSprite* sprite = Sprite_Get(instance->i_spriteindex);
+    if ((instance->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || instance->i_maskindex >= 0 ||
+        instance->i_maskskeleton != nullptr || (sprite != nullptr && sprite->collisionKind == SPRITE_COLLISION_SKELETON)) {
+      f.answer = Answer::Whole;
+      continue;
+    }
+    const float* box = instance->i_bbox;
+    f = {Answer::Box, box[0], box[1], box[2] + e, box[3] + e};
+  }
+  m_factsTree = tree;
+  return m_facts;
+}
+
+// The first kept instance met at (x, y), from the held facts.
+CInstance* PointProbeTarget::Met(int32_t tree, float x, float y) {
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Facts& f = m_facts[i];
+    if (f.answer == Answer::Never) continue;
+    CInstance* instance = m_kept[i].instance;
+    if (f.answer == Answer::Whole) {
+      if (Collision_PointOnFoundInstance(nullptr, tree, instance, true, false, x, y) != nullptr) return instance;
+      continue;
+    }
+    if (x >= f.right || x < f.left || y >= f.bottom || y < f.top) continue;
+    if (instance->CollisionPoint(x, y, true)) return instance;
+  }
+  return nullptr;
+}
+
 void PointProbeTarget::InstancePosition(RValue* result, CInstance* self, float x, float y) {
   if (Current()) {
     const int32_t tree = SpatialIndex_TreeIndexFor(self);
+    if (HeldFacts(tree) != nullptr) {
+      const CInstance* hit = Met(tree, x, y);
+      SetInstanceRef(result, hit != nullptr ? hit->i_id : kInstanceNoone);
+      return;
+    }
     int32_t i = 0;
     for (; i < m_count && Unchanged(i); ++i) {
       if (CInstance* hit = Collision_PointOnFoundInstance(nullptr, tree, m_kept[i].instance, true, false, x, y)) {
@@ -79,8 +138,26 @@ void PointProbeTarget::InstancePosition(RValue* result, CInstance* self, float x
   Collision_InstancePositionAt(result, self, x, y, m_target);
 }
 
-bool PointProbeTarget::PositionMeeting(CInstance* self, CInstance* other, float x, float y) {
+CInstance* PointProbeTarget::InstancePositionMet(CInstance* self, float x, float y) {
+  // Held, nothing the first test looked at can have changed since.
+  if (m_held && m_factsTree >= 0 && self == m_factsSelf) return Met(m_factsTree, x, y);
   if (Current()) {
+    const int32_t tree = SpatialIndex_TreeIndexFor(self);
+    if (HeldFacts(tree) != nullptr) {
+      m_factsSelf = self;
+      return Met(tree, x, y);
+    }
+  }
+  RValue answer;
+  InstancePosition(&answer, self, x, y);
+  const int32_t id = int32_t(uint32_t(uint64_t(answer.i64)));
+  return RValue_Kind(&answer) == VALUE_REF && id != kInstanceNoone ? CInstance_Find(id) : nullptr;
+}
+
+bool PointProbeTarget::PositionMeeting(CInstance* self, CInstance* other, float x, float y) {
+  if (m_held && m_factsTree == 3) return Met(3, x, y) != nullptr;
+  if (Current()) {
+    if (HeldFacts(3) != nullptr) return Met(3, x, y) != nullptr;
     int32_t i = 0;
     for (; i < m_count && Unchanged(i); ++i) {
       if (Collision_PointOnFoundInstance(nullptr, 3, m_kept[i].instance, true, false, x, y) != nullptr) return true;

@@ -1,5 +1,7 @@
 // A target tested at many points in a row: the same answers as instance_position
-// and position_meeting at every test, whatever changed between the tests.
+// and position_meeting at every test, whatever changed between the tests; held
+// still for a sweep, the same answers at every point of it, and what changed
+// while it was released is seen when it is held again.
 #include <functional>
 
 #include "run/collision_fixture.h"
@@ -122,6 +124,73 @@ TEST_F(PointProbeTest, InstancesJoiningAndLeavingTheRoomAreSeen) {
   EXPECT_FALSE(probe.PositionMeeting(me, me, 45, 5));
   probe.InstancePosition(&r, me, 45, 5);
   EXPECT_EQ(Id(r), kInstanceNoone);
+}
+
+// Sweeps along rows and columns across the boxes, held still: every point
+// answers as the builtins do, for candidates the quick miss decides, ones it
+// cannot (a box to recompute, a mask of another sprite) and ones never met
+// (deactivated, or drawn in another space).
+TEST_F(PointProbeTest, AHeldSweepAnswersAsTheBuiltinsAtEveryPoint) {
+  CInstance* masked = Make(0, 60, 0);
+  masked->SetMaskIndex(1);  // 30 x 30 from (60, 0)
+  CInstance* off = Make(1, 100, 0);
+  off->i_flags |= INSTANCE_FLAG_DEACTIVATED;
+  CInstance* gui = Make(1, 120, 0);
+  gui->i_flags |= INSTANCE_FLAG_GUI_SPACE;
+  Set(0, InstanceRef(b->i_id));
+  Set(1, InstanceRef(a->i_id));
+  Set(2, InstanceRef(masked->i_id));
+  Set(3, InstanceRef(off->i_id));
+  Set(4, InstanceRef(gui->i_id));
+  const struct {
+    float x, y;
+    int dx, dy;
+  } sweeps[] = {{-3, 5, 1, 0}, {130, 25, -1, 0}, {5, -4, 0, 1}, {65, 40, 0, -1}, {125, 12, 0, -1}};
+  int met = 0;
+  for (const auto& sweep : sweeps) {
+    for (bool moved : {false, true}) {
+      // Moved by its setter, a's box waits to be recomputed: the quick miss
+      // cannot decide it from the box it has.
+      if (moved) {
+        a->SetPosition(30, 0);
+      } else {
+        Move(a, 0, 0);
+      }
+      PointProbeTarget instances(&array), meeting(&array);
+      instances.Hold();
+      meeting.Hold();
+      for (int k = 0; k < 140; ++k) {
+        const float x = sweep.x + float(k * sweep.dx), y = sweep.y + float(k * sweep.dy);
+        // The held answers first: the builtins bring a's box up to date.
+        const CInstance* hit = instances.InstancePositionMet(me, x, y);
+        const bool meets = meeting.PositionMeeting(me, me, x, y);
+        const int32_t expected = Position(x, y);
+        ASSERT_EQ(hit != nullptr ? hit->i_id : kInstanceNoone, expected) << x << ", " << y << (moved ? " moved" : "");
+        ASSERT_EQ(meets, Meeting(x, y)) << x << ", " << y;
+        met += expected != kInstanceNoone;
+      }
+    }
+  }
+  EXPECT_GT(met, 100);
+}
+
+// Released, a target answers for the world as it is; held again, it reads it
+// anew.
+TEST_F(PointProbeTest, AChangeMadeWhileReleasedIsSeenWhenHeldAgain) {
+  Set(0, InstanceRef(a->i_id));
+  PointProbeTarget probe(&array);
+  probe.Hold();
+  EXPECT_EQ(probe.InstancePositionMet(me, 5, 5), a);
+  EXPECT_TRUE(probe.PositionMeeting(me, me, 5, 5));
+  probe.Release();
+  Move(a, 40, 0);
+  EXPECT_EQ(probe.InstancePositionMet(me, 5, 5), nullptr);
+  EXPECT_EQ(probe.InstancePositionMet(me, 45, 5), a);
+  probe.Hold();
+  EXPECT_EQ(probe.InstancePositionMet(me, 5, 5), nullptr);
+  EXPECT_FALSE(probe.PositionMeeting(me, me, 5, 5));
+  EXPECT_EQ(probe.InstancePositionMet(me, 45, 5), a);
+  EXPECT_TRUE(probe.PositionMeeting(me, me, 45, 5));
 }
 
 }  // namespace
