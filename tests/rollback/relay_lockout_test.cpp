@@ -20,6 +20,25 @@ using rollbacktest::HonestClient;
 using rollbacktest::RelayProcess;
 using rollbacktest::Squatter;
 
+// The squatters take every slot there is and hold it longer than a seat may
+// stay idle; then an honest newcomer comes. Gives how many squatters were
+// seated and how long the newcomer took to be (negative: never).
+template <typename S>
+long SeatHonestNewcomerBeside(const RelayProcess& relay, std::vector<std::unique_ptr<S>>& squatters, size_t* seated) {
+  auto step = [&] {
+    const auto now = Clock::now();
+    for (auto& s : squatters) s->Step(now);
+  };
+  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  *seated = 0;
+  for (const auto& s : squatters) *seated += s->seated() ? 1 : 0;
+  HonestClient honest(relay.port());
+  return rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+}
+
 void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
   RelayProcess relay({});
   ASSERT_GT(relay.port(), 0) << relay.process().Err();
@@ -29,20 +48,8 @@ void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
       squatters.push_back(std::make_unique<Squatter>(0x7F010001u + host, relay.port(), 100 + host * portsPerHost + p));
     }
   }
-  auto stepSquatters = [&] {
-    const auto now = Clock::now();
-    for (auto& s : squatters) s->Step(now);
-  };
-  // The squatters take every slot there is, and hold it longer than a seat
-  // may stay idle.
-  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
-    stepSquatters();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
   size_t seated = 0;
-  for (const auto& s : squatters) seated += s->seated() ? 1 : 0;
-  HonestClient honest(relay.port());
-  const long took = rollbacktest::SeatHonestNewcomer(honest, stepSquatters, 10000);
+  const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
   std::printf("honest newcomer seated after %ld ms beside %zu seated hostile addresses of %u hosts\n", took, seated,
               hosts);
   EXPECT_GE(seated, 250u);
@@ -62,18 +69,8 @@ TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBesideForwardersInRoomsNeverS
     squatters.push_back(
         std::make_unique<rollbacktest::ForwardingSquatter>(0x7F010001u + host, relay.port(), 100 + host / 2));
   }
-  auto step = [&] {
-    const auto now = Clock::now();
-    for (auto& s : squatters) s->Step(now);
-  };
-  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
-    step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
   size_t seated = 0;
-  for (const auto& s : squatters) seated += s->seated() ? 1 : 0;
-  HonestClient honest(relay.port());
-  const long took = rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+  const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
   std::printf("honest newcomer seated after %ld ms beside %zu seated forwarders\n", took, seated);
   EXPECT_GE(seated, 250u);
   EXPECT_GE(took, 0);
@@ -94,18 +91,8 @@ TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
   for (uint32_t host = 0; host < 255; host++) {
     squatters.push_back(std::make_unique<Squatter>(0x7F010001u + host, relay.port(), 100 + host));
   }
-  auto step = [&] {
-    const auto now = Clock::now();
-    for (auto& s : squatters) s->Step(now);
-  };
-  for (const auto until = Clock::now() + std::chrono::seconds(4); Clock::now() < until;) {
-    step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
   size_t seated = 0;
-  for (const auto& s : squatters) seated += s->seated() ? 1 : 0;
-  HonestClient honest(relay.port());
-  const long took = rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+  const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
   std::printf("second client of a host seated after %ld ms beside %zu seated hostile hosts\n", took, seated);
   EXPECT_GE(seated, 250u);
   EXPECT_GE(took, 0);

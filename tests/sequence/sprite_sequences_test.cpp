@@ -13,22 +13,14 @@
 #include "runtime/sequence/sprite_sequences.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/sprite/sprite.h"
+#include "support/sprite_frames_track.h"
 
 namespace {
 
 TEST(SpriteSequences, AnIndexThatIsNoNumberTakesTheFirstKey) {
   SpriteSequences_Install();
   CSequence sequence;
-  auto* track = new CSequenceBaseTrack(kTrackSpriteFrames);
-  for (const auto& [frame, length, image] : {std::tuple{2.0f, 4.0f, 0}, std::tuple{6.0f, 6.0f, 1}}) {
-    ChannelMap map;
-    auto* key = new CSpriteFramesTrackKey();
-    key->channel = 0;
-    key->imageIndex = image;
-    map.Insert(0, key);
-    track->keyframeStore->AddKeyframe(false, false, map, frame, length);
-  }
-  sequence.tracks.push_back(track);
+  sequence.tracks.push_back(testsupport::SpriteFramesTrack({{2.0f, 4.0f, 0}, {6.0f, 6.0f, 1}}));
   ASSERT_NE(g_SpriteSequenceHooks.headForImage, nullptr);
   const float inf = std::numeric_limits<float>::infinity();
   for (const float index : {std::nanf(""), inf, -inf}) {

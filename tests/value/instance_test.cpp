@@ -20,6 +20,7 @@
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/sprite_sequences.h"
 #include "runtime/sequence/track_keys.h"
+#include "support/sprite_frames_track.h"
 #include "runtime/platform/thread.h"
 #include "runtime/value/gather_list.h"
 #include "runtime/value/gc.h"
@@ -72,16 +73,7 @@ TEST_F(Instances, NonFiniteImageIndicesPickFramesWithoutFault) {
 TEST_F(Instances, AnImageIndexOfASequenceSpriteSetsItsSequencePosition) {
   SpriteSequences_Install();
   CSequence sequence;
-  auto* track = new CSequenceBaseTrack(kTrackSpriteFrames);
-  for (const auto& [frame, length, image] : {std::tuple{0.0f, 4.0f, 0}, std::tuple{4.0f, 6.0f, 1}}) {
-    ChannelMap map;
-    auto* key = new CSpriteFramesTrackKey();
-    key->channel = 0;
-    key->imageIndex = image;
-    map.Insert(0, key);
-    track->keyframeStore->AddKeyframe(false, false, map, frame, length);
-  }
-  sequence.tracks.push_back(track);
+  sequence.tracks.push_back(testsupport::SpriteFramesTrack({{0.0f, 4.0f, 0}, {4.0f, 6.0f, 1}}));
   AddObject(0);
   CSprite* sprite = AddSprite(3, 16, 16);
   sprite->sequence = &sequence;

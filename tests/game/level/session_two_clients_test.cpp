@@ -24,6 +24,7 @@
 #include "game/achievements/achievements.h"
 #include "game/level/whole_session.h"
 #include "game/menu/menu.h"
+#include "game/runner_child.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/run/room.h"
 #include "runtime/value/function_registry.h"
@@ -200,24 +201,10 @@ class TwoClientsTest : public WholeSessionRun {
   // The runner on the default data file, joining `address` by itself, with a
   // home of its own and its console in a file.
   void LaunchRunner(const std::string& address) {
-    std::string runner = std::string(ORV_BUILD_DIR) + "/orvolith";
-    std::string join = "-join";
-    std::string to = address;
-    char* argv[] = {runner.data(), join.data(), to.data(), nullptr};
-    m_runner = fork();
+    m_runner = gametest::LaunchJoiningRunner(m_home, address, "detect_leaks=0");
     ASSERT_GE(m_runner, 0);
-    if (m_runner == 0) {
-      setenv("HOME", m_home.c_str(), 1);
-      const int log = open((m_home + "/runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      execv(runner.c_str(), argv);
-      _exit(127);
-    }
   }
+
   bool RunnerAlive() {
     int status = 0;
     return m_runner > 0 && waitpid(m_runner, &status, WNOHANG) == 0;

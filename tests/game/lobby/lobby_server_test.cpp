@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "game/lobby/server_session.h"
+#include "game/runner_child.h"
 #include "support/read_file.h"
 
 namespace {
@@ -146,24 +147,12 @@ class LobbyFlood : public ::testing::Test {
   }
 
   void Launch(const std::string& address) {
-    std::string runner = std::string(ORV_BUILD_DIR) + "/orvolith", join = "-join", to = address;
-    char* argv[] = {runner.data(), join.data(), to.data(), nullptr};
-    m_runner = fork();
+    // A sanitizer build's runner keeps freed blocks aside for a while, which
+    // would count here as memory the lobby holds.
+    m_runner = gametest::LaunchJoiningRunner(m_home, address, "detect_leaks=0:quarantine_size_mb=0");
     ASSERT_GE(m_runner, 0);
-    if (m_runner == 0) {
-      setenv("HOME", m_home.c_str(), 1);
-      const int log = open((m_home + "/runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      // A sanitizer build's runner keeps freed blocks aside for a while, which
-      // would count here as memory the lobby holds.
-      setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
-      execv(runner.c_str(), argv);
-      _exit(127);
-    }
   }
+
   bool Alive() { return m_runner > 0 && waitpid(m_runner, nullptr, WNOHANG) == 0; }
   // The runner's resident memory in kilobytes.
   long Resident() const {
