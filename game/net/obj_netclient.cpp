@@ -201,8 +201,8 @@ void kwl_Object_obj_netclient_Other_4(CInstance* selfInstance, CInstance* other)
     const LevelEntry level(Place::Of(entry));
     if (builtin.room.CompareWith(level.rid.value()) == 0) {
       Call(kFn<"draw_texture_flush">);
-      Call(kFn<"texture_prefetch">, level.group.value());
-      Call(kFn<"texture_prefetch">, "Game");
+      Call(kFn<"texturegroup_load">, level.group.value());
+      Call(kFn<"texturegroup_load">, "Game");
     }
   }
   self.sendTimeout = kRoomSendTimeout;

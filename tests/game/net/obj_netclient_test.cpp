@@ -1,5 +1,11 @@
-// The client object's silence check and its room-start counters.
+// The client object's silence check and its room start: counters, and the
+// textures of the chosen map.
+#include <string>
+#include <vector>
+
 #include "game/net/net_fixture.h"
+#include "runtime/platform/real_to_int.h"
+#include "runtime/value/function_registry.h"
 
 void kwl_Object_obj_netclient_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_netclient_Other_4(CInstance* self, CInstance* other);
@@ -68,6 +74,70 @@ TEST_F(ClientObjectTest, ARoomStartResetsTheCountersWhileConnected) {
     EXPECT_EQ(c.udp_timeout.num().real(), connected ? 300 : 5);
     EXPECT_EQ(c.isInit.value().truthy(), !connected);
   }
+}
+
+std::string TextOf(const RValue* v) { return RValue_Kind(v) == VALUE_STRING ? v->str->text : "(not a text)"; }
+
+// The texture calls a room start makes, as "name" or "name(argument)".
+std::vector<std::string> s_textureCalls;
+void NoteFlush(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  s_textureCalls.push_back("draw_texture_flush");
+  RValue_SetReal(&result, 0);
+}
+void NoteGroupLoad(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  s_textureCalls.push_back("texturegroup_load(" + TextOf(&args[0]) + ")");
+  RValue_SetReal(&result, 0);
+}
+void NotePrefetch(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  s_textureCalls.push_back("texture_prefetch");
+  RValue_SetReal(&result, -1);
+}
+
+// Entering the chosen map's room flushes the textures and loads that map's
+// texture group, then "Game"; any other room leaves the textures alone.
+TEST_F(ClientObjectTest, TheChosenMapsRoomLoadsItsTextureGroupAndTheGames) {
+  const struct {
+    const char* name;
+    BuiltinFn fn;
+  } watched[] = {{"draw_texture_flush", &NoteFlush}, {"texturegroup_load", &NoteGroupLoad},
+                 {"texture_prefetch", &NotePrefetch}};
+  std::vector<BuiltinFn> kept;
+  for (const auto& w : watched) {
+    const char* found = nullptr;
+    BuiltinFn fn = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(Function_FindBuiltin(w.name), &found, &fn, &argc);
+    kept.push_back(fn);
+    Function_Replace(w.name, w.fn);
+  }
+  const game::NetClient c = Client();
+  c.isConnected = true;
+  const int32_t map = 3;
+  const kwl::Value entry = kwl::array_get(game::global.levels.value(), map);
+  struct Row : kwl::View {
+    using View::View;
+    Field<"rid"> rid{*this};
+    Field<"group"> group{*this};
+  };
+  const Row row(kwl::Place::Of(entry));
+  const int32_t mapRoom = Real_ToInt32(row.rid.num().real());
+  const kwl::Value groupName = row.group.value();
+  const std::string group = TextOf(&groupName);
+  const int32_t room = g_CurrentRoomIndex;
+  for (const bool inTheMap : {false, true}) {
+    SCOPED_TRACE(inTheMap ? "the map's room" : "another room");
+    s_textureCalls.clear();
+    c.lvlId = map;
+    g_CurrentRoomIndex = inTheMap ? mapRoom : game::room::room_lobby;
+    Event(kwl_Object_obj_netclient_Other_4);
+    const std::vector<std::string> expected =
+        inTheMap ? std::vector<std::string>{"draw_texture_flush", "texturegroup_load(" + group + ")",
+                                            "texturegroup_load(Game)"}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(s_textureCalls, expected);
+  }
+  g_CurrentRoomIndex = room;
+  for (size_t i = 0; i < kept.size(); ++i) Function_Replace(watched[i].name, kept[i]);
 }
 
 }  // namespace
