@@ -255,8 +255,7 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
 
 // One whole session per character and ending: each survivor once, each killer
 // with both endings. Every run is a ctest entry of its own (they run side by
-// side); one takes about 18 s on
-// two busy cores.
+// side); one takes about 21 s on two busy cores.
 struct SessionCase {
   const char* name;
   int survivor;    // 1..6; 0: the local player is the killer
@@ -321,6 +320,10 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   // local survivor keeps a killer's win from happening: the server declares it.
   options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--counted", "yes", "--bots-at-exit",
                                  c.killerWins ? "die" : "escape"});
+  // The ending screen shows between the match's end and the results: a client
+  // that stalls over the default second reads both in one step and never has a
+  // frame with the ending (a sanitizer build on two busy cores did).
+  options.insert(options.end(), {"--end-pause", "4"});
   if (!killer && c.killerWins) options.insert(options.end(), {"--end", "killer"});
   if (killer) {
     options.insert(options.end(), {"--client-killer-kind", std::to_string(c.killerKind)});
