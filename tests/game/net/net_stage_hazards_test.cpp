@@ -17,7 +17,7 @@ using kwl::Value;
 
 constexpr int32_t kSpike = 195, kSoundEmitter = 258, kRmzEnemy = 252, kSpikeSound = 172;
 constexpr int32_t kCloud = 0, kScare = 52, kStalactite = 54, kGhzWater = 103, kCrystal = 107, kDoor = 108,
-                  kDoor2 = 109, kLantern = 238, kLanternParent = 286, kLampIndicator = 268, kWeed = 294, kSurvivor = 272;
+                  kDoor2 = 109, kLantern = 238, kLanternParent = 286, kLampIndicator = 268, kWeed = 294, kHazardSurvivor = 272;
 
 struct Hazard : kwl::View {
   using View::View;
@@ -76,7 +76,7 @@ class HazardTest : public NetTest {
     return Instance_CreateDepth(object, 0, nullptr, nullptr, x, y);
   }
   static CInstance* Local(double hp) {
-    CInstance* local = Make(kSurvivor, 50, 60);
+    CInstance* local = Make(kHazardSurvivor, 50, 60);
     Hazard(local).hp = hp;
     Hazard(local).revivalTimes = 0;
     Hazard(local).isDead = false;
@@ -177,7 +177,7 @@ TEST_F(HazardTest, ALitLanternLeadsALivingSurvivorAndStopsForTheKiller) {
     }
     EXPECT_EQ(Count(kLampIndicator), c.indicators);
     if (c.indicators > 0) { EXPECT_EQ(Hazard(Instance_Resolve(kLampIndicator)).targetX.num().real(), 200); }
-    for (int32_t object : {kWeed, kLantern, kLampIndicator, kSurvivor}) {
+    for (int32_t object : {kWeed, kLantern, kLampIndicator, kHazardSurvivor}) {
       kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(object));
     }
   }

@@ -19,7 +19,7 @@ using namespace gametest;
 
 constexpr int kX = 160, kY = 150;
 
-struct Placed : kwl::View {
+struct PlacedAt : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -66,8 +66,8 @@ TEST_F(PuppetWindowTest, EveryCharacterIsDrawnWithItsNameAboveIt) {
     SCOPED_TRACE(k.name);
     ResetGameDevice();
     CInstance* camera = Instance_CreateDepth(game::puppet::kCamera, 0, nullptr, nullptr, 0, 0);
-    Placed(camera).x = 0;
-    Placed(camera).y = 0;
+    PlacedAt(camera).x = 0;
+    PlacedAt(camera).y = 0;
     CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
     const game::Puppet p(i);
     p.character = k.character;

@@ -17,7 +17,7 @@ using game::stage::SpeedBooster;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int kMonitor = 53, kBreakReport = 91, kQuickEffect = 125;
+constexpr int kMonitor = 53, kMonitorBreakReport = 91, kQuickEffect = 125;
 constexpr int32_t kBreakSound = 61;
 
 double KindafairNum(const kwl::Num& n) { return n.real(); }
@@ -118,17 +118,17 @@ TEST_F(KindaFairTest, AProjectileOnAMonitorReportsTheBreakInEveryEndStepItStays)
     SpeedBooster(m).nid = 6;
   }
   kwl_Object_obj_kaf_speedboobster_Step_2(m, m);
-  EXPECT_TRUE(Sent(kBreakReport).empty());
+  EXPECT_TRUE(Sent(kMonitorBreakReport).empty());
   CInstance* shot = Make(obj::obj_tails_projectile, 1010, 310);
   kwl_Object_obj_kaf_speedboobster_Step_2(m, m);
   kwl_Object_obj_kaf_speedboobster_Step_2(m, m);
-  ASSERT_EQ(Sent(kBreakReport).size(), 2u);
-  EXPECT_EQ(Sent(kBreakReport)[0], (std::vector<int>{0, kBreakReport, 6, 1}));
+  ASSERT_EQ(Sent(kMonitorBreakReport).size(), 2u);
+  EXPECT_EQ(Sent(kMonitorBreakReport)[0], (std::vector<int>{0, kMonitorBreakReport, 6, 1}));
   kwl::Frame frame("test", m, m);
   EXPECT_TRUE(SpeedBooster(m).isBroken.value().truthy());
   shot->SetPosition(2000, 310);
   kwl_Object_obj_kaf_speedboobster_Step_2(m, m);
-  EXPECT_EQ(Sent(kBreakReport).size(), 2u) << "gone from the monitor";
+  EXPECT_EQ(Sent(kMonitorBreakReport).size(), 2u) << "gone from the monitor";
 }
 
 TEST_F(KindaFairTest, AMonitorIsHeardFullFromInsideItAndNotFrom700PixelsAway) {

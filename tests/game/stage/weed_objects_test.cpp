@@ -21,7 +21,6 @@ using kwl::Value;
 constexpr int32_t obj_weed_convejor = 237, obj_weed_ghost = 284, obj_weed_ghost2 = 285, obj_weed_selfinsert = 248;
 constexpr int32_t obj_sensorBL = 226, obj_sensorBR = 227;
 constexpr int32_t spr_selfinsert_other = 801;
-constexpr int32_t kFloorParent = 95;
 
 struct WeedThing : kwl::View {
   using View::View;
@@ -54,7 +53,7 @@ class WeedObjectsTest : public StageTest {
   }
   // A stand-in local player with its two ground sensors at (l, y) and (r, y).
   CInstance* Player(double l, double r, double y) {
-    CInstance* p = Make(kFloorParent, 1000, 0);  // any instance stands in for the character
+    CInstance* p = Make(game::object::obj_floor_parent, 1000, 0);  // any instance stands in for the character
     game::global.player = Value(double(p->i_id));
     kwl::Frame frame("test", nullptr, nullptr);
     WeedThing(Make(obj_sensorBL, l, y)).x = l;

@@ -20,7 +20,7 @@ using namespace gametest;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int32_t obj_weed = 294, obj_weed_fogfree = 293, kWeedGhost = 284, kWeedGhost2 = 285;
+constexpr int32_t kWeedController = 294, obj_weed_fogfree = 293, kWeedGhost = 284, kWeedGhost2 = 285;
 constexpr int32_t spr_haze_anim = 873, spr_haze_overlay = 889;
 constexpr int32_t kLocalPlayer = 272;  // obj_tails
 
@@ -72,7 +72,7 @@ class WeedTest : public StageTest {
     game::global.player = Value(double(p->i_id));
     game::global.character = c;
     m_local = p;
-    return Make(obj_weed, 0, 0);
+    return Make(kWeedController, 0, 0);
   }
   CInstance* m_local = nullptr;
 };
@@ -117,7 +117,7 @@ TEST_F(WeedTest, TheHazeStartsOnlyForALivingSurvivor) {
     ClearScene();
     if (All(obj::obj_camera).empty()) Make(obj::obj_camera, 0, 0);
     CInstance* w = Controller(c.character);
-    CInstance* other = Make(obj_weed, 0, 0);  // every controller hears it
+    CInstance* other = Make(kWeedController, 0, 0);  // every controller hears it
     kwl::Frame frame("test", nullptr, nullptr);
     Someone(m_local).hp = c.hp;
     Someone(m_local).revivalTimes = c.revivals;
