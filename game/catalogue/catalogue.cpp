@@ -300,13 +300,23 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     if (row.kind == CodeKind::GlobalScript) b.add_global_script(row.row);
   }
 
-  // Texture groups: the default, "Game", one per map, and "Menu": the logo's and
-  // the main menu's own full-screen pictures, so that neither draws from the
-  // default group's largest page.
+  // Texture groups: the default, "Game", one per map, "Menu": the logo's and the
+  // main menu's own pictures, so that neither draws from the default group;
+  // "Message" and "MenuPages": the error room's picture and the achievements' and
+  // credits' sheets. No lobby or match draws those, so they stay off the default
+  // group's first page, which is resident through every lobby and match.
+  // "Glyphs": the sprite font, which every screen writes with, on a small page;
+  // "Joining": the connecting and waiting rooms' screens, drawn before a lobby;
+  // "Unused": the slots no game code refers to.
   b.add_texture_group(0, "Default");
   b.add_texture_group(1, "Game");
   for (const MapEntry& m : kMaps) b.add_texture_group(2 + m.map, m.group);
   b.add_texture_group(2 + int(kMaps.size()), "Menu");
+  b.add_texture_group(3 + int(kMaps.size()), "Message");
+  b.add_texture_group(4 + int(kMaps.size()), "MenuPages");
+  b.add_texture_group(5 + int(kMaps.size()), "Glyphs");
+  b.add_texture_group(6 + int(kMaps.size()), "Joining");
+  b.add_texture_group(7 + int(kMaps.size()), "Unused");
 
   // Sprites.
   std::map<int, const LevelSplit*> splits;
@@ -665,11 +675,18 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     b.object(c.ObjectIndex(row.owner)).on(row.event_type, number, row.row);
   }
 
-  // The frame tileset, when a room has a tile frame.
+  // The frame tileset, when a room has a tile frame; with the logo in "Menu" when
+  // only the start room has one.
+  bool framed = false, onlyStart = true;
   for (const LayerEntry& l : c.layers) {
     if (l.kind != "tilemap") continue;
-    b.add_tileset(0, "ts_frame", kFrameTile, kFrameTile, kFrameTileCount, kFrameTileCount).image = FrameTilesetImage();
-    break;
+    framed = true;
+    onlyStart = onlyStart && l.room == "room_logo";
+  }
+  if (framed) {
+    Tileset& frame = b.add_tileset(0, "ts_frame", kFrameTile, kFrameTile, kFrameTileCount, kFrameTileCount);
+    frame.image = FrameTilesetImage();
+    if (onlyStart) frame.group = "Menu";
   }
 
   // Rooms: layers, the listed instances, and the generated terrain of the maps.
