@@ -189,8 +189,9 @@ TEST_P(WindowSizeSessionTest, TheMatchIsTheDesignPictureScaledToTheWindow) {
     ASSERT_TRUE(KeyUntilPressedAgain(XK_Right, [&] { return SelectedScaled(gametest::kMainOptions); }));
     ASSERT_TRUE(KeyUntil(XK_Return, [&] { return !SelectedScaled(gametest::kMainOptions); }));
     // The page comes with its tab selected; the name row, then the window-mode row.
+    // The first key may come before a busy runner's new page takes keys.
     constexpr gametest::MenuPoint kNameRow = gametest::OnButton(120, 50);
-    ASSERT_TRUE(KeyUntil(XK_Down, [&] { return SelectedScaled(kNameRow); })) << "the name row";
+    ASSERT_TRUE(KeyUntilPressedAgain(XK_Down, [&] { return SelectedScaled(kNameRow); })) << "the name row";
     ASSERT_TRUE(KeyUntil(XK_Down, [&] { return SelectedScaled(kWindowRow); })) << "the window-mode row";
     for (int k = 1; k <= c.stepsLeft; ++k) {
       m_windowWidth = sizes[c.savedMode - k][0];
