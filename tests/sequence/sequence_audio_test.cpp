@@ -184,6 +184,25 @@ TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
   EXPECT_EQ(Voice(inst), -1);
 }
 
+// A key whose sound a script clears while its voice plays is still walked:
+// the node keeps showing the voice and its emitter while the keyframe holds
+// the head, and the voice stops when the keyframe ends.
+TEST_F(SequenceAudio, AVoiceWhoseKeyLostItsSoundStopsWithItsKeyframe) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  Step(inst);
+  const int32_t voice = Voice(inst);
+  ASSERT_NE(voice, -1);
+  static_cast<CAudioTrackKey*>(track->keyframeStore->keyframes[0]->FirstKey())->soundIndex = -1;
+  Step(inst, 3);
+  EXPECT_EQ(Voice(inst), voice);
+  EXPECT_NE(inst->roots.at(0)->emitterIndex, -1);
+  EXPECT_TRUE(IsPlaying(voice));
+  Step(inst, 8);  // past the keyframe's ten frames
+  EXPECT_EQ(Voice(inst), -1);
+  EXPECT_FALSE(IsPlaying(voice));
+}
+
 // An audio track with an "audioEffect_bus" sub-track and a reverb sub-track: its
 // voices play on a bus of its own, the bus's gain and the reverb's parameters
 // follow their keys (clamped by the bus and the effect), and the reverb sits in
