@@ -163,6 +163,7 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
         v->voice = Audio_SoundPlay(p);
         if (v->voice == -1) {
           n->emitterIndex = v->emitter;
+          n->soundIndex = -1;  // not an earlier key's voice
           continue;
         }
       }
