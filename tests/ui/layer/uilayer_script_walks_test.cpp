@@ -35,7 +35,7 @@ constexpr int32_t kNodeTag = 0x08000007;
 constexpr int32_t kObjectTag = 0x1000000;  // object asset references
 
 RValue NodeValue(int32_t id) { return Ref(kNodeTag, id); }
-int32_t IdOf(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
+int32_t NodeIdOf(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
 
 // What obj_badge's events do in the running test.
 std::function<void(CInstance*)> g_onPreCreate, g_onCreate, g_onDestroy, g_onPreCreationCode;
@@ -148,7 +148,7 @@ TEST_F(UILayerScriptWalks, AnElementsEventThatDeletesItsPanelEndsTheWalkThere) {
     Held outer = Call("flexpanel_create_node", {});
     Held panel = BadgePanel();
     ASSERT_EQ(ErrorOf("flexpanel_node_insert_child", {outer.Copy(), panel.Copy(), Real(0)}), "");
-    const int32_t doomed = r.outer ? IdOf(outer) : IdOf(panel);
+    const int32_t doomed = r.outer ? NodeIdOf(outer) : NodeIdOf(panel);
     CInstance* made = nullptr;
     std::string deleteError = "not run";
     auto action = [&](CInstance* self) {
@@ -161,13 +161,13 @@ TEST_F(UILayerScriptWalks, AnElementsEventThatDeletesItsPanelEndsTheWalkThere) {
     g_onPreCreate = g_onCreate = nullptr;
     EXPECT_EQ(deleteError, "");
     EXPECT_EQ(FlexPanel_NodeById(doomed), nullptr);
-    EXPECT_EQ(FlexPanel_NodeById(IdOf(panel)), nullptr);
+    EXPECT_EQ(FlexPanel_NodeById(NodeIdOf(panel)), nullptr);
     EXPECT_EQ(g_creates, r.inPreCreate ? 0 : 1);
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->i_flags & INSTANCE_FLAG_MARKED, 0u);  // destroyed with its element
     if (!r.outer) {
-      ASSERT_NE(FlexPanel_NodeById(IdOf(outer)), nullptr);
-      EXPECT_EQ(FlexPanel_NodeById(IdOf(outer))->ChildCount(), 0u);
+      ASSERT_NE(FlexPanel_NodeById(NodeIdOf(outer)), nullptr);
+      EXPECT_EQ(FlexPanel_NodeById(NodeIdOf(outer))->ChildCount(), 0u);
       Call("flexpanel_delete_node", {outer.Copy()});
     }
     EXPECT_EQ(Gui()->node->ChildCount(), 0u);
@@ -180,7 +180,7 @@ TEST_F(UILayerScriptWalks, AnElementsEventThatDeletesItsPanelEndsTheWalkThere) {
 TEST_F(UILayerScriptWalks, ADestroyEventThatDeletesTheNodeBeingDeletedFindsItGone) {
   Held panel = BadgePanel();
   ASSERT_EQ(ErrorOf("flexpanel_node_insert_child", {NodeValue(GuiId()), panel.Copy(), Real(0)}), "");
-  const int32_t id = IdOf(panel);
+  const int32_t id = NodeIdOf(panel);
   std::string again = "not run";
   g_onDestroy = [&](CInstance*) {
     again = script_test::ErrorOf([&] { Call("flexpanel_delete_node", {NodeValue(id)}); });
@@ -226,7 +226,7 @@ TEST_F(UILayerScriptWalks, AUILayersPassRefusesToDeleteItsOwnNodesFromAMeasureFu
   static std::string s_error;
   static int32_t s_victim;
   s_error = "not run";
-  s_victim = IdOf(b);
+  s_victim = NodeIdOf(b);
   const auto measure = [](RValue& result, CInstance*, CInstance*, int, RValue*) {
     s_error = script_test::ErrorOf([] { Call("flexpanel_delete_node", {NodeValue(s_victim)}); });
     RValue_SetUndefined(&result);
@@ -238,7 +238,7 @@ TEST_F(UILayerScriptWalks, AUILayersPassRefusesToDeleteItsOwnNodesFromAMeasureFu
   ASSERT_EQ(ErrorOf("flexpanel_node_set_measure_function", {a.Copy(), method}), "");
   kw::uilayer::UILayer_LayoutNow(Gui());
   EXPECT_EQ(s_error, "flexpanel_delete_node() cannot change a flexpanel node while its layout is being calculated");
-  EXPECT_NE(FlexPanel_NodeById(IdOf(b)), nullptr);
+  EXPECT_NE(FlexPanel_NodeById(NodeIdOf(b)), nullptr);
   EXPECT_EQ(Gui()->node->ChildCount(), 2u);
 }
 
@@ -304,9 +304,9 @@ TEST_F(FlexPanelLayoutRefusals, AMeasureFunctionCannotChangeTheTreeBeingLaidOut)
     Held top = Call("flexpanel_create_node", {});
     Held a = Call("flexpanel_create_node", {});
     Held b = Call("flexpanel_create_node", {});
-    root = IdOf(top);
-    measured = IdOf(a);
-    sibling = IdOf(b);
+    root = NodeIdOf(top);
+    measured = NodeIdOf(a);
+    sibling = NodeIdOf(b);
     Call("flexpanel_node_insert_child", {top.Copy(), a.Copy(), Real(0)});
     Call("flexpanel_node_insert_child", {top.Copy(), b.Copy(), Real(1)});
     RValue method;
