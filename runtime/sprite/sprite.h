@@ -378,6 +378,7 @@ void SkeletonSprite_LoadAsync(const char* path, int32_t requestId);
 CSkeletonSprite* SkeletonSprite_FinishLoad(ImageLoadRequest* request);
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
+// Freed now, or, while a pose update may still use it, once that is done.
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
 // A new pose with the source's data, tracks, skin, attachments and mixes, posed
 // at its frame (instance_copy); null for null.

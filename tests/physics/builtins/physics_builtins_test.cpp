@@ -321,4 +321,24 @@ TEST_F(PhysicsBuiltins, SteppingMovesTheInstancesAndDropsDestroyedOnes) {
   EXPECT_EQ(box->i_physicsobject, nullptr);
 }
 
+// Only an instance marked destroyed loses its body before a step; one that a
+// rollback game keeps destroyed (it may come back) keeps its body and goes on
+// being moved by it.
+TEST_F(PhysicsBuiltins, OnlyDestroyedInstancesLoseTheirBodiesBeforeAStep) {
+  const struct {
+    uint32_t flags;
+    bool keepsBody;
+  } rows[] = {{0, true}, {INSTANCE_FLAG_MARKED, false}, {INSTANCE_FLAG_DESTROYED_KEPT, true}};
+  World(0.1);
+  const double f = BoxFixture(5, 1);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.flags);
+    CInstance* box = BoxAt(0, 100, 0, f);
+    box->i_flags |= r.flags;
+    m_room.physicsWorld->Step(60);
+    EXPECT_EQ(box->i_physicsobject != nullptr, r.keepsBody);
+    if (r.keepsBody) EXPECT_GT(box->i_y, 0);  // moved by its body
+  }
+}
+
 }  // namespace
