@@ -98,6 +98,8 @@ TEST_F(PathTimeLineBuiltins, PathReadsAreStrictExceptForTheProbes) {
   EXPECT_EQ(ErrorOf("path_append", {Real(p), Real(q)}), "Appending to non-existing path.");
   EXPECT_EQ(ErrorOf("path_assign", {Real(q), Real(p)}), "Error assigning a path.");
   EXPECT_EQ(ErrorOf("path_assign", {Real(q), Real(q)}), "ERROR: Can not assign a path to itself!");
+  // A deleted path given as both is missing, not assigned to itself.
+  EXPECT_EQ(ErrorOf("path_assign", {Real(p), Real(p)}), "Error assigning a path.");
 }
 
 TEST_F(PathTimeLineBuiltins, PathEditsAndCopies) {
