@@ -660,7 +660,9 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   // The bool slot answers true for a key already there, which keeps its value;
   // false only for a null key.
   EXPECT_TRUE(t->DsMap_AddBool(map, "flag", false));
-  EXPECT_EQ(DsMap_GetReal(map, "flag"), 1);
+  ASSERT_NE(DsMap_Find(map, "flag"), nullptr);
+  EXPECT_EQ(RValue_Kind(DsMap_Find(map, "flag")), uint32_t(VALUE_BOOL));
+  EXPECT_EQ(DsMap_Find(map, "flag")->real, 1);
   EXPECT_TRUE(t->DsMap_AddBool(map, "text", true));
   EXPECT_EQ(DsMap_GetString(map, "text"), "value");
   EXPECT_FALSE(t->DsMap_AddBool(map, nullptr, true));
