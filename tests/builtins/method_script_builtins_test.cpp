@@ -207,7 +207,9 @@ TEST_F(MethodScripts, ScriptMethodsCarryTheScriptsStaticStruct) {
     QkObjectBase* statics = Method_StaticStruct(reinterpret_cast<CScriptRef*>(method->obj));
     ASSERT_NE(statics, nullptr) << c.what;
     EXPECT_EQ(statics, script->m_staticStruct) << c.what;
-    if (script->m_code != nullptr) EXPECT_EQ(statics, script->m_code->m_staticStruct) << c.what;
+    if (script->m_code != nullptr) {
+      EXPECT_EQ(statics, script->m_code->m_staticStruct) << c.what;
+    }
     EXPECT_EQ(Call("static_get", {method.Copy()}).v.obj, statics) << c.what;
   }
   EXPECT_EQ(MethodOf(Undef(), Real(kTag)).v.obj, early.obj);
