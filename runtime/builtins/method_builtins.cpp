@@ -42,27 +42,6 @@ CScript* ScriptOfUnit(CCode* code) {
   return nullptr;
 }
 
-// A method value for a script, class "method": it runs the script's bytecode when
-// the script has a unit, else its compiled function. The script and its unit
-// share one static struct, made here when neither has one yet.
-void MakeScriptMethod(RValue* out, CScript* script, QkObjectBase* bound) {
-  if (CCode* code = BytecodeUnitOf(script)) {
-    QkObjectBase* statics = script->m_staticStruct != nullptr ? script->m_staticStruct : code->m_staticStruct;
-    if (statics == nullptr) {
-      statics = Struct_CreateStatic();  // rooted: safe before the method exists
-      if (statics != nullptr && script->m_name != nullptr) statics->m_className = script->m_name;
-    }
-    script->m_staticStruct = statics;
-    code->m_staticStruct = statics;
-    CScriptRef_CreateBytecode(out, code, bound);
-  } else {
-    const auto compiled =
-        script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
-    CScriptRef_CreateMethod(out, compiled, bound);
-  }
-  if (RValue_Kind(out) == VALUE_OBJECT && out->obj != nullptr) out->obj->m_className = "method";
-}
-
 // `method` with a function value: a script's function is made afresh for the
 // script (bound to the context when there is one); a builtin's or extension's
 // comes back as it is.
@@ -82,7 +61,7 @@ void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound)
     script = Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled));
   }
   if (script != nullptr) {
-    MakeScriptMethod(&result, script, bound);
+    Method_CreateForScript(&result, script, bound);
   } else {
     RValue_Assign(&result, &function);
   }
@@ -92,8 +71,10 @@ void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound)
 // are made once per g and kept.
 void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   if (bound == nullptr) {
-    Method_CreateForIndex(&result, g);
-    if (RValue_Kind(&result) != VALUE_UNDEFINED) return;
+    if (QkObjectBase* cached = Method_FindCachedForIndex(g)) {
+      Result_SetObject(result, cached);
+      return;
+    }
   }
   const int32_t i = g & 0xFFFFFF;
   if (g != -1 && i < Function_Count()) {
@@ -111,7 +92,7 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   if ((uint32_t(g) & 0x01000000u) != 0) return;
   CScript* script = i >= kFunctionIndexScriptBase ? Script_Get(i - kFunctionIndexScriptBase) : Script_FindByCodeIndex(i);
   if (script != nullptr) {
-    MakeScriptMethod(&result, script, bound);
+    Method_CreateForScript(&result, script, bound);
     if (bound == nullptr && Method_IsMethod(&result)) Method_CacheForIndex(g, result.obj);
     return;
   }

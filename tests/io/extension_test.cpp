@@ -657,6 +657,15 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   EXPECT_FALSE(t->DsMap_AddReal(map, "number", 1));  // present already
   EXPECT_TRUE(t->DsMap_AddBool(map, "flag", true));
   EXPECT_FALSE(t->DsMap_AddBool(9999, "flag", true));
+  // The bool slot answers true for a key already there, which keeps its value;
+  // false only for a null key.
+  EXPECT_TRUE(t->DsMap_AddBool(map, "flag", false));
+  ASSERT_NE(DsMap_Find(map, "flag"), nullptr);
+  EXPECT_EQ(RValue_Kind(DsMap_Find(map, "flag")), uint32_t(VALUE_BOOL));
+  EXPECT_EQ(DsMap_Find(map, "flag")->real, 1);
+  EXPECT_TRUE(t->DsMap_AddBool(map, "text", true));
+  EXPECT_EQ(DsMap_GetString(map, "text"), "value");
+  EXPECT_FALSE(t->DsMap_AddBool(map, nullptr, true));
   const int32_t list = t->DsList_Create();
   t->DsMap_AddList(map, "list", list);
   t->DsList_AddInt64(list, 5);

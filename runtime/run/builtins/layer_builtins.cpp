@@ -61,6 +61,7 @@ CLayer* CountedLayer(int argc, int count, const char* name, RValue* args) {
 void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "layer_get_depth")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_depth() - layer not found in current room\n");
@@ -100,6 +101,7 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "layer_destroy")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_destroy() - layer not found in current room\n");
@@ -112,6 +114,7 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
   RValue_SetReal(&result, -1);
   if (Builtin_CountError(argc != 1, "layer_destroy_instances() - takes one argument")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_destroy_instances() - can't find specified layer\n");
@@ -141,6 +144,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_add_instance")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Error("layer_add_instance() - could not find specified layer in current room");
@@ -183,6 +187,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   World_SetBool(result, false);
   if (Builtin_WrongCount(argc, 2, "layer_has_instance")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_has_instance() - could not find specified layer in current room\n");
@@ -211,6 +216,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_set_visible")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_set_visible() - could not find specified layer in current room\n");
@@ -234,6 +240,7 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
 void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, 0);
   if (Builtin_WrongCount(argc, 1, "layer_get_visible")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_visible() - could not find specified layer in current room\n");
