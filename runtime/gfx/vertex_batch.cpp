@@ -156,7 +156,6 @@ void VertexFormat::BuildDeviceLayout() {
   device = static_cast<VertexDeviceElement*>(
       MemoryManager::Alloc(sizeof(VertexDeviceElement) * static_cast<size_t>(elementCount), __FILE__, __LINE__, true));
   if (device == nullptr) return;
-  int32_t seen[8] = {};
   for (int32_t i = 0; i < elementCount; ++i) {
     VertexDeviceElement& d = device[i];
     switch (elements[i].type) {
@@ -167,8 +166,11 @@ void VertexFormat::BuildDeviceLayout() {
       case 6: d = {GL_UNSIGNED_BYTE, 4, false, 0}; break;
       default: d = {GL_FLOAT, 4, false, 0}; break;
     }
-    const int32_t usage = elements[i].usage & 7;
-    d.usageIndex = seen[usage]++;
+    // Counted by the exact usage: a custom usage (up to 14) is no second
+    // position, colour, normal or texture coordinate.
+    for (int32_t j = 0; j < i; ++j) {
+      if (elements[j].usage == elements[i].usage) ++d.usageIndex;
+    }
   }
 }
 
