@@ -106,8 +106,6 @@ struct StreamBinding {
   }
 };
 
-int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
-
 // Under the default blend (source alpha and its inverse for colour and alpha,
 // added) a fragment of alpha 1 writes its own colour and alpha 1, exactly what
 // it writes unblended. The built-in shaders keep the vertex and texel alpha;
@@ -116,7 +114,7 @@ int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseText
 // mix in texels beyond it.
 bool OpaqueTexelsRead(const Texture* texture, bool ringOpaque) {
   if (texture == nullptr || (texture->flags & kTexHasMips) != 0) return false;
-  const int32_t stage = BaseTextureStage();
+  const int32_t stage = Graphics::BaseTextureStage();
   return ringOpaque || (g_States.GetSentSamplerState(stage, kSS_MagFilter) == 0 &&
                         g_States.GetSentSamplerState(stage, kSS_MinFilter) == 0);
 }
@@ -180,6 +178,8 @@ void VertexFormat::FreeDeviceLayout() {
 }
 
 namespace Graphics {
+
+int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
 
 bool BatchHolds(int32_t layout, int32_t count) {
   const int32_t stride = LayoutStride(layout);
