@@ -24,10 +24,11 @@ void CSprite::Clear() {
   ownedEntries.clear();
   ownedMasks.clear();
   // A cleared sprite borrows nothing from the data file: masks laid over its
-  // old box must not be read against the box it gets next.
+  // old box must not be read against the box it gets next. It still came from
+  // the data file (fromGameData stays).
   storedMasks = nullptr;
   storedMaskCount = 0;
-  fromGameData = false;
+  onDataPages = false;
   SetNineSlice(nullptr);
   vector.reset();
   SkeletonSprite_Free(skeleton);
