@@ -267,7 +267,7 @@ class CSprite {
   bool SetAlphaFromSprite(const CSprite& source);
   // Frames of its own kept as bitmaps: what the editing operations work on.
   // (Pixels read back from the data file's pages do not make frames its own.)
-  bool HasFrameBitmaps() const { return !frameBitmaps.empty() && !fromGameData; }
+  bool HasFrameBitmaps() const { return !frameBitmaps.empty() && !onDataPages; }
 
   // Frame entries: borrowed from the game data, or owned (made at run time).
   std::vector<TPageEntry*> frameEntries;
@@ -298,7 +298,12 @@ class CSprite {
   int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
   int32_t kind = SPRITE_KIND_BITMAP;
   int32_t collisionKind = SPRITE_COLLISION_PRECISE;
+  // Read from the data file's sprite chunk; kept through Clear, so such a
+  // sprite refills but never takes merged frames.
   bool fromGameData = false;
+  // Its frames lie on the data file's pages (the entry table is borrowed):
+  // nothing is made of its own for them. Cleared with the frames.
+  bool onDataPages = false;
   bool transparent = true;
   bool smooth = false;
   bool preload = true;

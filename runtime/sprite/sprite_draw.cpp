@@ -126,12 +126,14 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
+  // The section opens once there are frames: a frameless sprite records none.
+  if (frameCount < 1) return;
   const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
     SkeletonSprite_DrawFrame(this, g_pDrawingInstance, colour, subimage, x, y, xscale, yscale, angle, alpha);
     return;
   }
-  if (frameCount < 1 || BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
+  if (BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {
@@ -152,13 +154,14 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
+  if (frameCount < 1) return;
   const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
     DrawInstanceSkeleton(this, in, in->i_imageblend, in->i_imagescalex, in->i_imagescaley, in->i_imageangle,
                          in->i_imagealpha);
     return;
   }
-  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (!Bitmap(this) && !Vector(this)) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {

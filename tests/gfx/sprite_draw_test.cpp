@@ -527,7 +527,7 @@ TEST_F(SpriteDrawTest, PixelsReadBackFromAReducedPageAreTheFramesOwn) {
   expectBlocks(s, "the page's sprite");
   // A sprite edit: a copy of the frames as the data file's (the copy reads
   // them back into frames of its own), with its masks.
-  s->fromGameData = true;
+  s->fromGameData = s->onDataPages = true;
   const int32_t copyIndex = Sprite_Duplicate(index);
   const CSprite* copy = Sprite_Get(copyIndex);
   ASSERT_NE(copy, nullptr);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/sprite/nine_slice.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
@@ -56,6 +60,52 @@ TEST(SpriteFrameOf, AnInstanceWithANaNImageIndexDrawsFrameZero) {
     }
     s.frameEntries.clear();
   }
+}
+
+// The profiler's sections of the sprite draws: the full forms open theirs only
+// for a sprite with frames, the simple forms before any check.
+std::vector<std::pair<int32_t, int32_t>> g_spriteDrawSections;
+void RecordSpriteDrawSection(int32_t kind, int32_t index) { g_spriteDrawSections.emplace_back(kind, index); }
+void CloseSpriteDrawSection() {}
+
+TEST(SpriteDrawProfile, FullFormsOpenTheirSectionOnlyForFramedSprites) {
+  CaptureConsole console;  // the frame's page is not loaded: a message, nothing drawn
+  const bool wasActive = g_ProfilerActive;
+  auto* const push = g_ProfilerPushHook;
+  auto* const pop = g_ProfilerPopHook;
+  g_ProfilerActive = true;
+  g_ProfilerPushHook = RecordSpriteDrawSection;
+  g_ProfilerPopHook = CloseSpriteDrawSection;
+  CInstance in(10, 10, 100001, 0, false);
+  const struct {
+    const char* what;
+    std::function<void(const CSprite&)> draw;
+    int32_t section;
+    bool evenWithoutFrames;
+  } forms[] = {
+      {"Draw", [](const CSprite& s) { s.Draw(0xFFFFFF, 0, 10, 10, 1, 1, 0, 1); }, kProfSpriteDraw, false},
+      {"DrawInstance", [&](const CSprite& s) { s.DrawInstance(&in); }, kProfSpriteDraw, false},
+      {"DrawSimple", [](const CSprite& s) { s.DrawSimple(0, 10, 10); }, kProfSpriteDrawSimple, true},
+      {"DrawSimpleInstance", [&](const CSprite& s) { s.DrawSimpleInstance(&in); }, kProfSpriteDrawSimple, true},
+  };
+  for (const auto& f : forms) {
+    for (const int32_t frames : {0, 1}) {
+      CSprite s;
+      s.width = s.height = 4;
+      s.frameCount = frames;
+      s.frameEntries.assign(size_t(frames), nullptr);
+      g_spriteDrawSections.clear();
+      f.draw(s);
+      const bool opened = frames > 0 || f.evenWithoutFrames;
+      const std::vector<std::pair<int32_t, int32_t>> expected =
+          opened ? std::vector<std::pair<int32_t, int32_t>>{{kProfileEngine, f.section}}
+                 : std::vector<std::pair<int32_t, int32_t>>{};
+      EXPECT_EQ(g_spriteDrawSections, expected) << f.what << " with " << frames << " frames";
+    }
+  }
+  g_ProfilerActive = wasActive;
+  g_ProfilerPushHook = push;
+  g_ProfilerPopHook = pop;
 }
 
 }  // namespace
