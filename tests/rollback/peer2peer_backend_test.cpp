@@ -349,7 +349,7 @@ TEST(Peer2PeerBackend, ASeatSilentBeforeTheStartIsDisconnectedAndLeftOutOfTheSta
   auto& a = net.Add(3, 61);
   auto& b = net.Add(3, 62);
   auto& silent = net.Add(3, 63, 9, true);
-  for (auto* p : {&a, &b}) p->backend->SetDisconnectTimeout(1000);
+  for (auto* p : {&a, &b}) p->backend->SetDisconnectTimeout(3000);
   auto runsWith = [](NetPlayer& p, int32_t seat) {
     return p.backend->NumPlayers() == 3 && p.backend->Endpoint(seat).IsRunning();
   };
@@ -363,7 +363,7 @@ TEST(Peer2PeerBackend, ASeatSilentBeforeTheStartIsDisconnectedAndLeftOutOfTheSta
   setenv("ggpo_log", "true", 1);
   RollbackLogReload();
   testing::internal::CaptureStdout();
-  for (int ms = 0; ms < 5000 && !(a.backend->Status(2).disconnected && b.backend->Status(2).disconnected); ms++) {
+  for (int ms = 0; ms < 8000 && !(a.backend->Status(2).disconnected && b.backend->Status(2).disconnected); ms++) {
     net.Run(1);
   }
   fflush(stdout);

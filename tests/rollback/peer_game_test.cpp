@@ -158,15 +158,14 @@ TEST(RollbackPeers, FourPlayersThroughTheRelayPlayTheSameGame) {
 // time-out, ask for the start without it, and the relay starts the room with
 // them alone: both treat the seat as silent from the first frame and play the
 // same game.
+// The players' time-out (5 s) is well above the handshake's retry interval
+// (2 s): a peer still synchronising answers only that often. The relay keeps
+// a silent client longer than that.
 TEST(RollbackPeers, ASeatSilentBeforeTheStartIsLeftOutByBothAndTheyPlayTheSameGame) {
-  Relay relay({"--loss", "5"});
+  Relay relay({"--loss", "5", "--idle-timeout", "20000"});
   ASSERT_GT(relay.port(), 0);
   std::vector<std::unique_ptr<ChildProcess>> players;
-  for (int seed : {31, 32}) {
-    std::vector<std::string> args = PlayerArgs(relay, 3, 240, seed);
-    args.insert(args.end(), {"--disconnect-timeout", "2000"});
-    players.push_back(Peer(args));
-  }
+  for (int seed : {31, 32}) players.push_back(Peer(PlayerArgs(relay, 3, 240, seed)));
   std::vector<std::string> vanishing = PlayerArgs(relay, 3, 240, 33);
   vanishing.push_back("--vanish-before-start");
   auto silent = Peer(vanishing);

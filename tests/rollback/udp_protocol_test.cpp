@@ -175,6 +175,33 @@ TEST_F(UdpProtocolTest, SilenceIsAnInterruptionThenADisconnectionEachOnce) {
   EXPECT_EQ(a->events.front().disconnect_timeout, 700);
 }
 
+// Silence during the handshake: a peer that answered and then fell silent
+// (it let this side go, and answers no sync request again) is disconnected
+// after the time-out and three sync retries (a lost request costs one retry's
+// wait); a peer never heard from (a seat not taken yet) is waited for.
+TEST_F(UdpProtocolTest, APeerSilentAfterItAnsweredTheHandshakeIsDisconnectedAfterTheTimeOut) {
+  const struct {
+    const char* name;
+    int answeredMs;  // both polled this long, then only this side
+    int disconnected;
+  } cases[] = {{"answered, then silent", 2, 1}, {"never heard from", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    a->endpoint.SetDisconnectTimeout(1000);
+    a->endpoint.Synchronize();
+    if (c.answeredMs > 0) b->endpoint.Synchronize();
+    Pump(c.answeredMs);
+    ASSERT_FALSE(a->endpoint.IsRunning());
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Connected), c.answeredMs > 0 ? 1 : 0);
+    const int allowed = 1000 + 3 * int(UdpProtocol::kSyncRetryMs);
+    Pump(allowed - 100, false);
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Disconnected), 0);
+    Pump(600, false);
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Disconnected), c.disconnected);
+  }
+}
+
 TEST_F(UdpProtocolTest, TrafficAfterAnInterruptionResumesIt) {
   Synchronize();
   a->endpoint.SetDisconnectTimeout(5000);

@@ -28,7 +28,10 @@
 // host of a full relay) is not answered at all: the ports of such hosts are
 // most of what a relay under siege hears, and it must stay cheap enough to
 // read everybody's datagrams on a busy machine, or the kernel drops the
-// honest newcomer's with the rest.
+// honest newcomer's with the rest. And since a room squatters start themselves
+// and forward a little in looks like a game, where they come from tells them
+// apart: one address, and one /24 network, hold only so many slots, seats and
+// rooms, and a request past that is refused with its reason, in the log too.
 #pragma once
 
 #include <climits>
