@@ -219,7 +219,9 @@ void Session::SendPings() {
     if (Build(Channel::Unreliable, msg::kOwnPing, {Clamp16(m_transport.RoundTripMs(p.peer))}, m)) SendTo(p, Channel::Unreliable, m);
     for (const Player& q : m_players) {
       if (&q == &p || q.gone || q.stage != Player::Stage::Round) continue;
-      int ping = q.bot() ? 0 : m_transport.RoundTripMs(q.peer);
+      // A virtual player lives in the server: the least a measured ping can be,
+      // since the game shows 0 as a player not measured yet.
+      int ping = q.bot() ? 1 : m_transport.RoundTripMs(q.peer);
       if (Build(Channel::Unreliable, msg::kPeerPing, {q.nid, Clamp16(ping)}, m)) SendTo(p, Channel::Unreliable, m);
     }
   }
