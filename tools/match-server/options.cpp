@@ -86,6 +86,11 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
     f.kind = Fault::Kind::Hurt;
     f.number = n;
     f.phase = Phase::Match;
+  } else if (kind == "delay" || kind == "bunch") {
+    if (!ParseInt(arg, 1, 60000, &n)) return *error = kind + " needs a time of 1 to 60000 milliseconds", false;
+    f.kind = kind == "delay" ? Fault::Kind::Delay : Fault::Kind::Bunch;
+    f.number = n;
+    f.phase = Phase::Match;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -168,7 +173,11 @@ const char* ServerUsage() {
          "                         are not there, 400 broken rings at once), flood=COUNT (COUNT\n"
          "                         joins of players that are not there, with 200-byte names, and as\n"
          "                         many chat lines, fifty a step), hurt[=DAMAGE] (every real\n"
-         "                         survivor loses that much health, 100 by default);\n"
+         "                         survivor loses that much health, 100 by default), delay=MS\n"
+         "                         (from then on every message to the real players leaves MS\n"
+         "                         milliseconds late, in order), bunch=MS (from then on messages to\n"
+         "                         the real players are held and leave together every MS\n"
+         "                         milliseconds); both last to the server's end;\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 

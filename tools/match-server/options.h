@@ -26,10 +26,14 @@ struct Fault {
     Flood,         // player joins of players that are not there, with long names, and
                    // chat lines, far more than a session holds, fifty a step
     Hurt,          // message 41 with a damage to every real survivor in the round
+    Delay,         // from then on every message to the real players leaves this many
+                   // milliseconds late, in order (a slow network, or a busy machine)
+    Bunch,         // from then on messages to the real players are held and leave
+                   // together once every this many milliseconds
   };
   Kind kind;
   std::string text;      // Error
-  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage
+  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage, Delay and Bunch ms
   Phase phase = Phase::Lobby;
   int delay_steps = 0;   // steps after the phase began
 };

@@ -68,6 +68,7 @@ struct Player {
   int down_steps = -1;  // down and waiting to be revived: steps left; -1 not counting
   bool results_sent = false;
   int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
+  int ending_keepalives = 0;  // keep-alives heard since the match ended
   int alive_steps = 0;
   Tally tally;
   int bot_number = 0;  // virtual players: 1, 2, ...
@@ -153,6 +154,8 @@ class Session : public ITransportEvents {
   void StepFaults();
   bool FaultArmed(const Fault& f) const;
   void FireFault(const Fault& f);
+  // Sends what the delay and bunch faults held that is due by this step.
+  void ReleaseHeld();
 
   // ---- round (session_round.cpp) ---------------------------------------------------
   bool CanStartRound() const;
@@ -340,6 +343,16 @@ class Session : public ITransportEvents {
   std::vector<ResultRecord> m_results;
 
   std::vector<FaultState> m_faults;
+  // Messages the delay and bunch faults hold, in the order they were sent, each
+  // with the step it leaves at (never before one sent earlier).
+  struct Held {
+    int64_t due;
+    PeerId peer;
+    quelnet::Channel channel;
+    quelnet::Bytes bytes;
+  };
+  std::deque<Held> m_held;
+  int m_delay_steps = 0, m_bunch_steps = 0;
   quelnet::Bytes m_bot_state;  // kept, so the states of every step reuse its room
   SessionCounters m_counters;
 };

@@ -51,6 +51,8 @@ constexpr size_t kFootings = 256;
 // demonized card (type 1) is for a survivor that rose as a demon, which this
 // server never makes.
 constexpr int kRecordKiller = 0, kRecordDied = 2, kRecordLived = 3, kRecordLeft = 4;
+// The most of a player's own frames the ending waits for the results.
+constexpr int kEndingFramesAtMost = 240;
 // How much longer than its length the results wait for a stalled client.
 constexpr double kResultsGraceS = 30;
 
@@ -157,9 +159,18 @@ void Session::EndMatch(const char* why) {
 }
 
 void Session::StepEnding() {
-  // The clients fall back to the lobby on their own 420 steps after the end message;
-  // the results must come well before.
-  if (m_phase_step < std::min(Steps(m_options.end_pause_s), 360)) return;
+  // The clients fall back to the lobby on their own 420 of their steps after the
+  // end message, with no results; the results must come well before. A server
+  // that a busy machine holds up is late by its own clock only: the pause also
+  // ends once a player's keep-alives (one a second of its frames) show it has
+  // run the pause, or 240 steps, in its own frames. The first keep-alive heard
+  // may have left at once, so one more is waited for.
+  const int pause = std::min(Steps(m_options.end_pause_s), 360);
+  bool over = m_phase_step >= pause;
+  const int heard = std::min(pause, kEndingFramesAtMost) / 60 + 1;
+  for (const Player& p : m_players)
+    over = over || (!p.gone && !p.bot() && p.stage == Player::Stage::Round && p.ending_keepalives >= heard);
+  if (!over) return;
   quelnet::Bytes results;
   if (Build(Channel::Reliable, msg::kGotoResults, {m_map}, results)) {
     SendStage(Player::Stage::Round, Channel::Reliable, results);
@@ -251,7 +262,10 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
     }
     return RelayState(p, bytes, size);
   }
-  if (m.id == msg::kKeepAlive) return;
+  if (m.id == msg::kKeepAlive) {
+    if (m_phase == Phase::Ending) ++p.ending_keepalives;
+    return;
+  }
   for (const RelayRule& r : kRelays)
     if (r.id == m.id) return Relay(p, m, bytes, size);
   if (m_phase != Phase::Match) return void(++m_counters.out_of_turn);

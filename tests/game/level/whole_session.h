@@ -199,6 +199,7 @@ class WholeSessionRun : public WholeSession {
   Seen Play(std::vector<std::string> options, const std::function<void()>& act = nullptr) {
     GiveAchievementsTheirTable();
     ServerProcess server(options);
+    m_server = &server;
     Join(server);
     Seen seen;
     double lastState = -9;
@@ -264,6 +265,7 @@ class WholeSessionRun : public WholeSession {
     };
     EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 90, watch)) << server.Log();
     server.Stop();
+    m_server = nullptr;
     m_record = server.Record();
     m_log = server.Log();
     if (trace) {
@@ -349,6 +351,8 @@ class WholeSessionRun : public WholeSession {
 
   std::vector<RecordLine> m_record;
   std::string m_log;
+  // The server of the session `Play` is playing, for an `act` that signals it.
+  ServerProcess* m_server = nullptr;
 
  private:
   static void WatchThePlayer(Seen* seen) {
