@@ -376,10 +376,22 @@ void Session::OnEscape(Player& p) {
 
 void Session::OnStatistic(Player& p, const Message& m) {
   auto field = [&](size_t i) { return int(m.fields[i].value.i); };
+  // A report names the players it is about: the stunned killer and the survivor
+  // who stunned it (kind 1), the attacker whose hit hurt the sender (kind 2).
+  auto named = [&](size_t i) -> Player* {
+    Player* q = ByNid(uint16_t(field(i)));
+    if (q == nullptr || q->stage != Player::Stage::Round) ++m_counters.forged;
+    return q != nullptr && q->stage == Player::Stage::Round ? q : nullptr;
+  };
   switch (field(0)) {
     case 0: Tally::Add(p.tally.health_restored, 1); break;
-    case 1: Tally::Add(p.tally.stuns, 1), Tally::Add(p.tally.stun_time, field(3)); break;
-    case 2: Tally::Add(p.tally.damage, field(2)); break;
+    case 1:
+      if (Player* stunned = named(1)) Tally::Add(stunned->tally.stun_time, field(3));
+      if (Player* stunner = named(2)) Tally::Add(stunner->tally.stuns, 1);
+      break;
+    case 2:
+      if (Player* attacker = named(1)) Tally::Add(attacker->tally.damage, field(2));
+      break;
     case 3: Tally::Add(p.tally.damage_taken, field(1)); break;
   }
 }
