@@ -67,7 +67,7 @@ TEST(MatchFailures, ARefusedClientWaitsThenGetsTheRunningRoundsResultsAndTheLobb
 // fault's time apart, each holding the virtual player's states of that time, and
 // the match clock counting down.
 TEST(MatchFailures, BunchedMessagesLeaveTogetherInTheOrderSent) {
-  orvtest::ServerProcess server({"--no-udp", "--seed", "5", "--bots", "1", "--killer", "bot",
+  orvtest::ServerProcess server({"--no-udp", "--seed", "5", "--bots", "1", "--bots-passive", "--killer", "bot",
                                  "--skip-vote", "--countdown", "0", "--select", "0.2", "--load-timeout", "0.3",
                                  "--match", "60", "--fault", "bunch=700@match"});
   ASSERT_TRUE(server.running());

@@ -26,7 +26,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
                      "--fault", "error=full house@vote+1.5",
                      "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby",
                      "--fault", "bot-clone@match+2", "--fault", "flood=100000", "--fault", "hurt=60@match+3",
-                     "--fault", "hurt", "--fault", "delay=2500@ending+1", "--fault", "bunch=400"},
+                     "--fault", "hurt", "--fault", "delay=2500@ending+1", "--fault", "bunch=400", "--bots-passive"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -42,6 +42,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.bot_killer_kind, 3);
   EXPECT_DOUBLE_EQ(o.bots_take_rings_s, 2.5);
   EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
+  EXPECT_TRUE(o.bots_passive);
   ASSERT_EQ(o.faults.size(), 10u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");

@@ -144,6 +144,10 @@ const char* ServerUsage() {
          "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
          "  --bots-beside          virtual players walk to and fro beside the real player last heard\n"
          "                         from in a match, so that player sees them (pictures)\n"
+         "  --bots-passive         virtual players only move about: no hit lands on them and the\n"
+         "                         virtual killer attacks nobody (by default a virtual survivor is\n"
+         "                         hurt, goes down and dies as a player does, and a virtual killer\n"
+         "                         walks to the nearest survivor and attacks it every 5 seconds)\n"
          "  --bots-take-rings S    each virtual survivor takes a standing ring every S seconds of a\n"
          "                         match (default 0: none)\n"
          "  --seed N               random seed (default: from the clock)\n"
@@ -240,6 +244,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       o.skip_vote = true;
     } else if (a == "--bots-beside") {
       o.bots_beside = true;
+    } else if (a == "--bots-passive") {
+      o.bots_passive = true;
     } else if (a == "--wait-votes") {
       o.wait_votes = true;
     } else if (a == "--countdown") {

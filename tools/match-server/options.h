@@ -53,6 +53,9 @@ struct ServerOptions {
   bool skip_vote = false;            // go from the lobby straight to character select
   bool wait_votes = false;           // end the vote a second after everyone in the round has voted
   bool bots_beside = false;          // virtual players walk beside the last real player heard from
+  // Virtual players that only move about: no hit lands on them and none attacks
+  // (otherwise they fight as the game's own players do: bots_fight.cpp).
+  bool bots_passive = false;
 
   double countdown_s = 5, vote_s = 20, select_s = 30, load_timeout_s = 15;
   double match_s = 180, exit_s = 60, end_pause_s = 3, results_s = 10;

@@ -88,6 +88,7 @@ void Session::StepMatch() {
   --m_clock;
   for (Player& p : m_players)
     if (!p.gone && p.stage == Player::Stage::Round && p.survivor() && !p.dead && !p.escaped) ++p.alive_steps;
+  if (BotsFight()) StepBotsFight();
   BotsSendState();
   if (m_phase_step % 60 == 0) {
     quelnet::Bytes clock;
@@ -260,6 +261,7 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
         if (m_footings.size() > kFootings) m_footings.pop_front();
       }
     }
+    if (BotsFight()) NoteState(p, m);
     return RelayState(p, bytes, size);
   }
   if (m.id == msg::kKeepAlive) {

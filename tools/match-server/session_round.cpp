@@ -66,6 +66,8 @@ void Session::StartRound() {
     p.alive_steps = p.revivals = 0;
     p.down_steps = -1;
     p.tally = Tally{};
+    p.heard = false;
+    p.body = Player::Body{};
   }
   m_revivals.clear();
   m_results.clear();
