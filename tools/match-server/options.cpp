@@ -147,7 +147,8 @@ const char* ServerUsage() {
          "  --bots-passive         virtual players only move about: no hit lands on them and the\n"
          "                         virtual killer attacks nobody (by default a virtual survivor is\n"
          "                         hurt, goes down and dies as a player does, and a virtual killer\n"
-         "                         walks to the nearest survivor and attacks it every 5 seconds)\n"
+         "                         walks to the nearest survivor and attacks it, at most once\n"
+         "                         every 5 seconds)\n"
          "  --bots-take-rings S    each virtual survivor takes a standing ring every S seconds of a\n"
          "                         match (default 0: none)\n"
          "  --seed N               random seed (default: from the clock)\n"
@@ -181,7 +182,8 @@ const char* ServerUsage() {
          "                         (from then on every message to the real players leaves MS\n"
          "                         milliseconds late, in order), bunch=MS (from then on messages to\n"
          "                         the real players are held and leave together every MS\n"
-         "                         milliseconds); both last to the server's end;\n"
+         "                         milliseconds); both start in the match unless told otherwise\n"
+         "                         and last to the server's end;\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 
