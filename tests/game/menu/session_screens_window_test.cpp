@@ -188,7 +188,7 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
 
   // One map for every run: the figure is told by its exact colours, which the
   // darker maps shade (on the tower, map 16, it never reads).
-  orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
+  orvtest::ServerProcess m_server{{"--bots", "3", "--bots-passive", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
                                    "--map", "11", "--load-timeout", "20", "--match", std::to_string(kMatchSeconds),
                                    "--killer", "bot", "--bots-beside",
                                    "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",
