@@ -503,3 +503,20 @@ TEST(FramePools, SpareTimeFreesPooledObjects) {
   EXPECT_GT(left, 0);
   EXPECT_LE(left, 1000000);
 }
+
+// A fixed-rate frame's spare time: a period less what the frame took, never
+// below nothing, never above a second; a target rate below one frame a second
+// (game_set_speed(0.5, gamespeed_fps) gives 0) waits the whole second.
+TEST(FrameBudget, APeriodLessTheFramesTimeWithinASecond) {
+  const struct {
+    int32_t rate;
+    int64_t elapsed, budget;
+  } cases[] = {
+      {60, 0, 16666},       {60, 6666, 10000},    {60, 16666, 0},  {60, 50000, 0},
+      {1, 0, 1000000},      {1, 250000, 750000},  {2, 0, 500000},  {0, 0, 1000000},
+      {0, 5000000, 1000000}, {-30, 0, 0},          {1000000, 0, 1}, {60, -1000000000, 1000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run_WaitBudget(c.rate, c.elapsed), c.budget) << c.rate << " per second, " << c.elapsed << " us taken";
+  }
+}
