@@ -281,9 +281,11 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
       else inst->i_flags &= ~INSTANCE_FLAG_SIMPLE_DRAW;
       inst->SetImageAngle(e.angle);
       inst->BuildPhysicsFixture(this);
-      // The layer whose element names this id takes it when elements start.
+      // The layer whose element names this id takes it when elements start; its
+      // depth is the layer's, as for any instance put on a layer.
       if (CLayerElementBase* el = static_cast<CLayerElementBase*>(instanceElementMap.Find(inst->i_id))) {
         inst->i_layerid = el->layer != nullptr ? el->layer->id : -1;
+        if (el->layer != nullptr) inst->i_depth = float(el->layer->depth);
       }
       active.Append(inst);
       instanceCount = active.count;

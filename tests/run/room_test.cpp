@@ -499,6 +499,39 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   delete next;
 }
 
+// A kept room entered again starts its elements again: its instances keep the
+// depth they had (one a little off its layer's, one on a layer moved since),
+// and stay on their layers.
+TEST_F(Rooms, ElementsStartedAgainLeaveTheInstancesDepths) {
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, true);
+  Room_SetLive(0, live);
+  g_RunRoom = live;
+  live->StartAllElements();
+  CInstance* first = live->active.head;
+  ASSERT_NE(first, nullptr);
+  CInstance* second = first->i_roomnext;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->i_depth, 100.0f) << "room start: the layer's depth";
+  first->i_depth = 100.5f;  // still the layer's whole depth: it stays there
+  live->UpdateInstanceDepth(first);
+  ASSERT_EQ(first->i_layerid, 10);
+  live->SetLayerDepth(10, 300, false);
+  second->i_depth = 250;
+  live->StopAllElements();
+  live->StartAllElements();
+  EXPECT_EQ(first->i_depth, 100.5f);
+  EXPECT_EQ(second->i_depth, 250.0f);
+  for (CInstance* i : {first, second}) {
+    EXPECT_EQ(i->i_layerid, 10);
+    EXPECT_NE(i->i_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+  }
+  g_RunRoom = nullptr;
+  Room_SetLive(0, nullptr);
+  live->Clear();
+  delete live;
+}
+
 TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
   const int32_t k = Room_Add();
   EXPECT_EQ(k, 3);
