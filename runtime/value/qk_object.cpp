@@ -474,7 +474,13 @@ QkObjectBase* QkObjectBase_Alloc(int32_t slotCount, uint32_t defaultKind, int32_
     object = new QkObjectBase(slotCount, defaultKind);
     object->m_objectKind = objectKind;
   }
+  // A table that must grow and cannot raises: the object goes with the raise.
+  struct Unregistered {
+    QkObjectBase* object;
+    ~Unregistered() { delete object; }
+  } unregistered{object};
   object->m_tableSlot = GCObjectTable_Add(object);
+  unregistered.object = nullptr;
   object->m_generation = GC_AllocGeneration();
   object->m_creationEpoch = g_GCEpoch;
   object->m_flags = OBJECT_FLAG_EXTENSIBLE;

@@ -85,6 +85,25 @@ TEST(ConstructorRaise, CollectedObjectsLeaveNoTableEntry) {
   }
 }
 
+// A plain object whose table entry cannot be had (the table full, its growth
+// failing) raises and is freed: nothing of it stays, which the leak check at
+// the program's end would otherwise name.
+TEST(ConstructorRaise, APlainObjectWithoutAnEntryIsFreed) {
+  std::vector<QkObjectBase*> filler;
+  do {
+    filler.push_back(QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+    GCRootContainer_Add(filler.back());
+  } while (GCObjectTable_Count() != GCObjectTable_Capacity());
+  std::string raised;
+  {
+    RaisingAllocations raising;
+    MemoryManager::FailAllocation(0);
+    raised = RaisedErrorOf([&] { QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_ARRAY); });
+  }
+  EXPECT_NE(raised.find("Memory allocation failed"), std::string::npos) << raised;
+  for (QkObjectBase* o : filler) GCRootContainer_Remove(o);
+}
+
 using ConstructorRaiseInstance = InstanceFixture;
 
 // The first instance makes the prototype all instances share. With the table
