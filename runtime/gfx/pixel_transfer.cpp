@@ -1,6 +1,8 @@
 #include "runtime/gfx/pixel_transfer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/gfx/device_frame.h"
@@ -56,7 +58,10 @@ uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
     return nullptr;
   }
   g_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-  g_GL.ReadPixels(x, Window_GetHeight() - y - height, width, height, glFormat, type, scratch);
+  // In 64 bits: a script's rectangle may lie anywhere.
+  const auto bottom = int32_t(
+      std::clamp<int64_t>(int64_t(Window_GetHeight()) - y - height, INT32_MIN, INT32_MAX));
+  g_GL.ReadPixels(x, bottom, width, height, glFormat, type, scratch);
   g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
   for (int32_t i = 0; i < height; ++i) std::memcpy(result + row * size_t(i), scratch + row * size_t(height - 1 - i), row);
   MemoryManager::Free(scratch);

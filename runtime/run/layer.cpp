@@ -845,8 +845,7 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
         }
       }
       ie->instance = inst;
-      ApplyLinkFlags(inst, layer);
-      inst->i_depth = float(layer->depth);  // as when attached: a later depth check keeps it here
+      ApplyLinkFlags(inst, layer);  // the instance keeps its own depth
       break;
     }
     case LAYER_ELEMENT_TILE_BATCH:

@@ -525,6 +525,12 @@ struct SpriteSequenceHooks {
   // The head position that shows image `index` (wrapped into the keyframe count,
   // written to *wrapped); false when the sequence has no frames track with a key.
   bool (*headForImage)(const CSequence* sequence, float index, float* head, float* wrapped) = nullptr;
+  // The head position the step moves an instance's own sequence to for image
+  // `index` of a sprite of `frameCount` frames: the index's share of the frames
+  // picks the key by the keyframe count (the next key, from its start, within
+  // `epsilon` of it). False as above.
+  bool (*headForFrameShare)(const CSequence* sequence, float index, float frameCount, float epsilon,
+                            float* head) = nullptr;
   // One step of play at the game speed: the head moves by the sequence's frames
   // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
   // turning the direction), *image becomes the frame shown, and the sprite

@@ -2,6 +2,7 @@
 // record, layer and script variables; and an instance made again from it.
 #include "runtime/run/saved_game/save_stream.h"
 #include "runtime/run/saved_game/saved_game.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
 
@@ -105,12 +106,15 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   }
   out->layerId = in.S32();
   if (!in.ok()) return false;
-  // A position, scale or angle that is not a number, or so far out that the
-  // bounding box would overflow, cannot be placed: the record is damaged.
-  constexpr float kFarthest = 1e15f;
+  // Any number the running game holds is taken, however far. An instance with a
+  // sprite to collide by whose position, scale or angle is no number or an
+  // infinity has a box that is none: the box the load computes would raise
+  // halfway through putting the game in place (the running game's own writer
+  // raises for it and writes no such record).
+  const bool boxed = Sprite_Get(out->mask >= 0 ? out->mask : out->sprite) != nullptr;
   const float geometry[5] = {out->motion[0], out->motion[1], out->xscale, out->yscale, out->angle};
   for (float v : geometry) {
-    if (!(std::fabs(v) <= kFarthest)) {
+    if (boxed && !std::isfinite(v)) {
       return in.Fail("instance " + std::to_string(out->id) + " has a position, scale or angle out of range");
     }
   }

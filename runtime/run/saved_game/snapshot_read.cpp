@@ -45,6 +45,9 @@ bool ReadHeader(SaveReader& in, SavedHeader* h) {
   h->framesDrawn = in.S32();
   h->drawEvents = in.Flag();
   if (!in.ok()) return false;
+  // The room the game goes on in must be one of this game's: any other would
+  // leave it in no room at all, every room torn down.
+  if (!Room_Exists(h->room)) return in.Fail("its room " + std::to_string(h->room) + " is unknown");
   if (!PendingRoomUsable(h->pendingRoom)) return in.Fail("its room change " + std::to_string(h->pendingRoom) + " is unknown");
   return true;
 }

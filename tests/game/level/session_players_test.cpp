@@ -158,9 +158,9 @@ void SessionPlayersTest::Pick(bool killer) {
         picked = true;
       } else if (Client().avCharacters[selected].value().truthy()) {
         // A click on the icon: the pointer where the icon stands, in a window
-        // of the tests' device's size.
-        g_ClientWidth = gametest::kDeviceWidth;
-        g_ClientHeight = gametest::kDeviceHeight;
+        // of the game's own size (its views' ports), as the other clicks give it.
+        g_ClientWidth = 480;
+        g_ClientHeight = 270;
         g_IOEventMouseX = int32_t(look.x.num().real());
         g_IOEventMouseY = int32_t(look.aY.num().real());
         IO_MouseDownEvent(1);

@@ -100,29 +100,41 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
     std::copy(bytes.begin(), bytes.end(), out.begin() + std::ptrdiff_t(at));
     return out;
   };
+  auto le32 = [](int64_t v) {
+    const uint32_t u = uint32_t(v);
+    return std::vector<uint8_t>{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+  };
   const uint32_t otherGame = g_GameHeader.gameId + 1;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
-    const char* reason;
+    std::string reason;  // empty: any
   } cases[] = {
       {"empty", {}, "it is not a saved game"},
       {"marker only half", cut(2), "it is not a saved game"},
       {"another marker", patched(0, {0x57, 0x03, 0, 0}), "it is not a saved game"},
       {"another game", patched(4, {uint8_t(otherGame), uint8_t(otherGame >> 8), uint8_t(otherGame >> 16),
                                    uint8_t(otherGame >> 24)}), "it was saved by another game"},
+      // A room the game does not have to go on in: just past its rooms, far past,
+      // below them, the ends of the range.
+      {"a room past the game's", patched(8, le32(Room_Count())),
+       "its room " + std::to_string(Room_Count()) + " is unknown"},
+      {"a room far past the game's", patched(8, le32(9999)), "its room 9999 is unknown"},
+      {"no room", patched(8, le32(-1)), "its room -1 is unknown"},
+      {"the highest room", patched(8, le32(INT32_MAX)), "its room 2147483647 is unknown"},
+      {"the lowest room", patched(8, le32(INT32_MIN)), "its room -2147483648 is unknown"},
       {"an unknown room change", patched(12, {0xFB, 0xFF, 0xFF, 0xFF}), "its room change -5 is unknown"},
       {"a change to a room the game lacks", patched(12, {99, 0, 0, 0}), "its room change 99 is unknown"},
       {"cut in the header", cut(30), "it ends too soon"},
       // Where a cut falls in a list, the list's count is what gives it away.
-      {"cut in the middle", cut(good.size() / 2), nullptr},
+      {"cut in the middle", cut(good.size() / 2), ""},
       {"cut before the virtual keys", cut(good.size() - 8 - kVirtualKeyCount * 44), "it ends too soon"},
       {"cut in the last field", cut(good.size() - 1), "impossible virtual key count 128"},
   };
   const std::string before = GameDump();
   for (const auto& c : cases) {
     const std::string reason = Load(c.bytes);
-    if (c.reason != nullptr) {
+    if (!c.reason.empty()) {
       EXPECT_EQ(reason, c.reason) << c.name;
     } else {
       EXPECT_NE(reason, "") << c.name;
@@ -178,8 +190,8 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
 
 // The header's values are the game's as read: a room change to end the game
 // (-400) or to load the remembered save (-300) is made at the frame's end, and
-// a current room the snapshot does not hold leaves the game in no room until a
-// room is asked for.
+// a current room of the game that the snapshot does not hold leaves the game in
+// no room until a room is asked for.
 TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   const std::vector<uint8_t> good = Snapshot();
   auto patched = [&](size_t at, int32_t value) {
@@ -225,15 +237,13 @@ TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   // The global counts differ from the running game's from here on: raised and
   // swallowed, the loads go on.
   g_CodeErrorSwallow = true;
-  for (const auto& bytes : {roomless, patched(8, 99)}) {
-    ASSERT_TRUE(load(bytes));
-    EXPECT_EQ(g_RunRoom, nullptr);
-    Run_Frame();
-    Room_Goto(0);
-    Run_ApplyRoomChange();
-    ASSERT_NE(g_RunRoom, nullptr);
-    EXPECT_EQ(g_CurrentRoomIndex, 0);
-  }
+  ASSERT_TRUE(load(roomless));
+  EXPECT_EQ(g_RunRoom, nullptr);
+  Run_Frame();
+  Room_Goto(0);
+  Run_ApplyRoomChange();
+  ASSERT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_CurrentRoomIndex, 0);
   ASSERT_TRUE(load(patched(12, ROOM_PENDING_ABORT)));
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
   EXPECT_EQ(Run_Frame(), 60);
@@ -294,10 +304,16 @@ TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
     const char* reason;
   } cases[] = {
       {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
-      {"a position not a number", [&] { a->i_x = std::nanf(""); }, [&, x = a->i_x] { a->i_x = x; },
+      // With a sprite to collide by, geometry that is no number or an infinity
+      // gives a box that is none.
+      {"a position not a number", [&] { a->i_spriteindex = runtest::SPR_DECO, a->i_x = std::nanf(""); },
+       [&, x = a->i_x, s = a->i_spriteindex] { a->i_x = x, a->i_spriteindex = s; },
        "instance 100001 has a position, scale or angle out of range"},
-      {"a scale that overflows the box", [&] { a->i_imagescaley = 1e30f; },
-       [&, s = a->i_imagescaley] { a->i_imagescaley = s; },
+      {"an infinite scale", [&] { a->i_maskindex = runtest::SPR_DECO, a->i_imagescaley = INFINITY; },
+       [&, y = a->i_imagescaley, m = a->i_maskindex] { a->i_imagescaley = y, a->i_maskindex = m; },
+       "instance 100001 has a position, scale or angle out of range"},
+      {"an infinite angle", [&] { a->i_spriteindex = runtest::SPR_DECO, a->i_imageangle = -INFINITY; },
+       [&, r = a->i_imageangle, s = a->i_spriteindex] { a->i_imageangle = r, a->i_spriteindex = s; },
        "instance 100001 has a position, scale or angle out of range"},
   };
   for (const auto& c : cases) {
