@@ -5,6 +5,7 @@
 // sanitizer build reads no freed memory on the way.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ class SkeletonPoseEvents : public testing::Test {
     m_entry.texture = static_cast<int16_t>(m_texture);
     m_page.frameEntries = {&m_entry};
     m_shown.kind = SPRITE_KIND_SKELETON;
+    m_shown.frameCount = INT32_MAX;  // as the loaders count a skeleton sprite's frames
     m_shown.skeleton = new CSkeletonSprite();
     std::string block = testsupport::ScrambleSkeletonText(kPoseJson) + testsupport::ScrambleSkeletonText(kPoseAtlas);
     const int32_t record[3] = {4, 4, 0};
