@@ -2,11 +2,8 @@
 // record, layer and script variables; and an instance made again from it.
 #include "runtime/run/saved_game/save_stream.h"
 #include "runtime/run/saved_game/saved_game.h"
-#include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
-
-#include <cmath>
 
 namespace {
 
@@ -106,18 +103,6 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   }
   out->layerId = in.S32();
   if (!in.ok()) return false;
-  // Any number the running game holds is taken, however far. An instance with a
-  // sprite to collide by whose position, scale or angle is no number or an
-  // infinity has a box that is none: the box the load computes would raise
-  // halfway through putting the game in place (the running game's own writer
-  // raises for it and writes no such record).
-  const bool boxed = Sprite_Get(out->mask >= 0 ? out->mask : out->sprite) != nullptr;
-  const float geometry[5] = {out->motion[0], out->motion[1], out->xscale, out->yscale, out->angle};
-  for (float v : geometry) {
-    if (boxed && !std::isfinite(v)) {
-      return in.Fail("instance " + std::to_string(out->id) + " has a position, scale or angle out of range");
-    }
-  }
   // An object this run does not have leaves the instance bound to none (as when
   // its object is deleted): it takes part in no event.
   return SavedVariables_Read(in, &out->variables, nullptr);

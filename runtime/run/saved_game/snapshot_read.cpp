@@ -45,9 +45,8 @@ bool ReadHeader(SaveReader& in, SavedHeader* h) {
   h->framesDrawn = in.S32();
   h->drawEvents = in.Flag();
   if (!in.ok()) return false;
-  // The room the game goes on in must be one of this game's: any other would
-  // leave it in no room at all, every room torn down.
-  if (!Room_Exists(h->room)) return in.Fail("its room " + std::to_string(h->room) + " is unknown");
+  // The current room is taken as it is: one the snapshot does not hold (-1 from
+  // a save before the first room) leaves the game in no room until one is asked for.
   if (!PendingRoomUsable(h->pendingRoom)) return in.Fail("its room change " + std::to_string(h->pendingRoom) + " is unknown");
   return true;
 }

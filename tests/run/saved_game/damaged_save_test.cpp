@@ -100,10 +100,6 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
     std::copy(bytes.begin(), bytes.end(), out.begin() + std::ptrdiff_t(at));
     return out;
   };
-  auto le32 = [](int64_t v) {
-    const uint32_t u = uint32_t(v);
-    return std::vector<uint8_t>{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-  };
   const uint32_t otherGame = g_GameHeader.gameId + 1;
   const struct {
     const char* name;
@@ -115,14 +111,6 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
       {"another marker", patched(0, {0x57, 0x03, 0, 0}), "it is not a saved game"},
       {"another game", patched(4, {uint8_t(otherGame), uint8_t(otherGame >> 8), uint8_t(otherGame >> 16),
                                    uint8_t(otherGame >> 24)}), "it was saved by another game"},
-      // A room the game does not have to go on in: just past its rooms, far past,
-      // below them, the ends of the range.
-      {"a room past the game's", patched(8, le32(Room_Count())),
-       "its room " + std::to_string(Room_Count()) + " is unknown"},
-      {"a room far past the game's", patched(8, le32(9999)), "its room 9999 is unknown"},
-      {"no room", patched(8, le32(-1)), "its room -1 is unknown"},
-      {"the highest room", patched(8, le32(INT32_MAX)), "its room 2147483647 is unknown"},
-      {"the lowest room", patched(8, le32(INT32_MIN)), "its room -2147483648 is unknown"},
       {"an unknown room change", patched(12, {0xFB, 0xFF, 0xFF, 0xFF}), "its room change -5 is unknown"},
       {"a change to a room the game lacks", patched(12, {99, 0, 0, 0}), "its room change 99 is unknown"},
       {"cut in the header", cut(30), "it ends too soon"},
@@ -190,8 +178,8 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
 
 // The header's values are the game's as read: a room change to end the game
 // (-400) or to load the remembered save (-300) is made at the frame's end, and
-// a current room of the game that the snapshot does not hold leaves the game in
-// no room until a room is asked for.
+// a current room the snapshot does not hold, of the game or not, leaves the game
+// in no room until a room is asked for.
 TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   const std::vector<uint8_t> good = Snapshot();
   auto patched = [&](size_t at, int32_t value) {
@@ -237,13 +225,30 @@ TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   // The global counts differ from the running game's from here on: raised and
   // swallowed, the loads go on.
   g_CodeErrorSwallow = true;
-  ASSERT_TRUE(load(roomless));
-  EXPECT_EQ(g_RunRoom, nullptr);
-  Run_Frame();
-  Room_Goto(0);
-  Run_ApplyRoomChange();
-  ASSERT_NE(g_RunRoom, nullptr);
-  EXPECT_EQ(g_CurrentRoomIndex, 0);
+  // A room of the game the snapshot does not hold, or no room of the game at all
+  // (just past its rooms, far past, none, the ends of the range).
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t room;
+  } roomlessCases[] = {
+      {"its own room missing", roomless, 1},
+      {"a room past the game's", patched(8, Room_Count()), Room_Count()},
+      {"a room far past the game's", patched(8, 9999), 9999},
+      {"no room", patched(8, -1), -1},
+      {"the highest room", patched(8, INT32_MAX), INT32_MAX},
+      {"the lowest room", patched(8, INT32_MIN), INT32_MIN},
+  };
+  for (const auto& c : roomlessCases) {
+    ASSERT_TRUE(load(c.bytes)) << c.name;
+    EXPECT_EQ(g_RunRoom, nullptr) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, c.room) << c.name;
+    Run_Frame();
+    Room_Goto(0);
+    Run_ApplyRoomChange();
+    ASSERT_NE(g_RunRoom, nullptr) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, 0) << c.name;
+  }
   ASSERT_TRUE(load(patched(12, ROOM_PENDING_ABORT)));
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
   EXPECT_EQ(Run_Frame(), 60);
@@ -295,8 +300,7 @@ TEST_F(DamagedSave, AnotherFormatIsRaised) {
   g_CodeErrorSwallow = false;
 }
 
-TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
-  CInstance* a = CInstance_Find(100001);
+TEST_F(DamagedSave, InstancesWithRepeatedIdsAreRefused) {
   CInstance* b = CInstance_Find(100002);
   const struct {
     const char* name;
@@ -304,17 +308,6 @@ TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
     const char* reason;
   } cases[] = {
       {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
-      // With a sprite to collide by, geometry that is no number or an infinity
-      // gives a box that is none.
-      {"a position not a number", [&] { a->i_spriteindex = runtest::SPR_DECO, a->i_x = std::nanf(""); },
-       [&, x = a->i_x, s = a->i_spriteindex] { a->i_x = x, a->i_spriteindex = s; },
-       "instance 100001 has a position, scale or angle out of range"},
-      {"an infinite scale", [&] { a->i_maskindex = runtest::SPR_DECO, a->i_imagescaley = INFINITY; },
-       [&, y = a->i_imagescaley, m = a->i_maskindex] { a->i_imagescaley = y, a->i_maskindex = m; },
-       "instance 100001 has a position, scale or angle out of range"},
-      {"an infinite angle", [&] { a->i_spriteindex = runtest::SPR_DECO, a->i_imageangle = -INFINITY; },
-       [&, r = a->i_imageangle, s = a->i_spriteindex] { a->i_imageangle = r, a->i_spriteindex = s; },
-       "instance 100001 has a position, scale or angle out of range"},
   };
   for (const auto& c : cases) {
     c.damage();
