@@ -225,19 +225,15 @@ TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   // The global counts differ from the running game's from here on: raised and
   // swallowed, the loads go on.
   g_CodeErrorSwallow = true;
-  // A room of the game the snapshot does not hold, or no room of the game at all
-  // (just past its rooms, far past, none, the ends of the range).
+  // A room of the game the snapshot does not hold, or none (a save from before
+  // the first room): the game goes on in no room until one is asked for.
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     int32_t room;
   } roomlessCases[] = {
       {"its own room missing", roomless, 1},
-      {"a room past the game's", patched(8, Room_Count()), Room_Count()},
-      {"a room far past the game's", patched(8, 9999), 9999},
       {"no room", patched(8, -1), -1},
-      {"the highest room", patched(8, INT32_MAX), INT32_MAX},
-      {"the lowest room", patched(8, INT32_MIN), INT32_MIN},
   };
   for (const auto& c : roomlessCases) {
     ASSERT_TRUE(load(c.bytes)) << c.name;
@@ -248,6 +244,26 @@ TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
     Run_ApplyRoomChange();
     ASSERT_NE(g_RunRoom, nullptr) << c.name;
     EXPECT_EQ(g_CurrentRoomIndex, 0) << c.name;
+  }
+  // An index that names no room of the game (just past its rooms, far past, below
+  // none, the ends of the range) is refused, and the running room stays whole.
+  const struct {
+    const char* name;
+    int32_t room;
+  } unknownRooms[] = {
+      {"a room past the game's", Room_Count()},
+      {"a room far past the game's", 9999},
+      {"below none", -2},
+      {"the highest room", INT32_MAX},
+      {"the lowest room", INT32_MIN},
+  };
+  for (const auto& c : unknownRooms) {
+    CRoom* const before = g_RunRoom;
+    const int32_t instances = g_RunRoom->instanceCount;
+    EXPECT_FALSE(load(patched(8, c.room))) << c.name;
+    EXPECT_EQ(g_RunRoom, before) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, 0) << c.name;
+    EXPECT_EQ(g_RunRoom->instanceCount, instances) << c.name;
   }
   ASSERT_TRUE(load(patched(12, ROOM_PENDING_ABORT)));
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
