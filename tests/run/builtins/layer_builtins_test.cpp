@@ -9,8 +9,10 @@
 
 #include "builtins/live_game_fixture.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/background.h"
 #include "script/script_test_support.h"
@@ -302,6 +304,38 @@ TEST_F(LayerBuiltins, ScriptsAndShadersAreStoredAndReadBack) {
   EXPECT_EQ(Num(Call("layer_get_script_begin", {Real(id)})), 100000);  // unchanged
   EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id), Ref(0x01000005, 3)}), "");  // a script reference
   EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id)}), "layer_script_begin() - wrong number of arguments");
+}
+
+void NoScript(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// Storing a script that names one (a method included) makes the instance layer
+// scripts run with, so that every event pass runs the layer's scripts from then on.
+TEST_F(LayerBuiltins, StoringAScriptMakesTheLayerScriptHost) {
+  const int32_t id = NewLayer(31, "hosted");
+  struct Forget {
+    ~Forget() { Layer_ResetScriptHost(); }
+  } forget;
+  const struct {
+    const char* what;
+    RValue script;
+    bool host;
+  } rows[] = {
+      {"a script index", Real(100000), true},
+      {"a script reference", Ref(0x01000005, 0), true},
+      {"a method", script_test::Obj(Function_CreateNative(NoScript, 0, false)), true},
+      {"no script", Real(-1), false},
+  };
+  for (const char* builtin : {"layer_script_begin", "layer_script_end"}) {
+    for (const auto& row : rows) {
+      Layer_ResetScriptHost();
+      EXPECT_EQ(ErrorOf(builtin, {Real(id), row.script}), "") << builtin << ", " << row.what;
+      EXPECT_EQ(Layer_GetScriptHost() != nullptr, row.host) << builtin << ", " << row.what;
+    }
+  }
+  // A layer that is not found stores nothing and makes nothing.
+  Layer_ResetScriptHost();
+  Call("layer_script_begin", {Real(id + 1000), Real(100000)});
+  EXPECT_EQ(Layer_GetScriptHost(), nullptr);
 }
 
 TEST_F(LayerBuiltins, ActivationWalksStopAtAnInstanceAlreadyInTheWantedState) {
