@@ -486,6 +486,32 @@ TEST_F(TilemapBuiltins, PixelsMapToCellsThroughTheLayerOffset) {
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(0), Real(0)})), -1);
 }
 
+// A position of the wrong kind is reported as the argument the script gave it
+// in: the datum of tilemap_set_at_pixel comes before its position.
+TEST_F(TilemapBuiltins, APositionOfTheWrongKindNamesItsOwnArgument) {
+  const struct {
+    const char* builtin;
+    bool datum;
+  } builtins[] = {
+      {"tilemap_set_at_pixel", true},
+      {"tilemap_get_at_pixel", false},
+      {"tilemap_get_cell_x_at_pixel", false},
+      {"tilemap_get_cell_y_at_pixel", false},
+  };
+  for (const auto& b : builtins) {
+    for (int wrong = 0; wrong < 2; ++wrong) {
+      std::vector<RValue> args{Map()};
+      if (b.datum) args.push_back(Real(4));
+      args.push_back(wrong == 0 ? Str("left") : Real(120));
+      args.push_back(wrong == 1 ? Str("top") : Real(60));
+      const int argument = int(args.size()) - 1 + wrong;  // 1-based
+      const std::string error = ErrorOf(b.builtin, std::move(args));
+      const std::string expected = " argument " + std::to_string(argument) + " incorrect type (string)";
+      EXPECT_NE(error.find(expected), std::string::npos) << b.builtin << ": " << error;
+    }
+  }
+}
+
 TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
   Call("tilemap_tileset", {Map(), Real(99)});
   const struct {
