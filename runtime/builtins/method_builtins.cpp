@@ -68,8 +68,10 @@ void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound)
 }
 
 // `method` with a function index g and a bound self (or none). Unbound methods
-// are made once per g and kept.
-void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
+// are made once per g and kept. `anyExtension`: an id above the extension base
+// makes a function object even when no extension function has it (the builtin
+// does so; a call of it does nothing); otherwise it names nothing callable.
+void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound, bool anyExtension) {
   if (bound == nullptr) {
     if (QkObjectBase* cached = Method_FindCachedForIndex(g)) {
       Result_SetObject(result, cached);
@@ -97,7 +99,11 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
     return;
   }
   if (i > kFunctionIndexExtensionBase) {
-    Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
+    if (anyExtension) {
+      Method_CreateExtensionForId(&result, i - kFunctionIndexExtensionBase);
+    } else {
+      Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
+    }
     if (Method_IsMethod(&result)) {
       if (bound != nullptr) {
         Method_SetBoundSelf(AsFunction(result.obj), bound);
@@ -135,7 +141,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   }
   const int32_t g = QkGetInt32(args, 1);
   const GCOwnerScope owner(bound);
-  MethodForIndex(result, g, bound);
+  MethodForIndex(result, g, bound, true);
 }
 
 void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -198,7 +204,7 @@ const BuiltinRow kRows[] = {
 
 }  // namespace
 
-void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound) { MethodForIndex(result, index, bound); }
+void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound) { MethodForIndex(result, index, bound, false); }
 
 int32_t Method_GetIndex(const RValue* method) {
   if (!Method_IsMethod(method)) return -1;

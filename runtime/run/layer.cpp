@@ -449,17 +449,22 @@ void CLayer::Release() {
   elementCount = 0;
 }
 
-void CLayer::SetScriptBegin(const RValue& value) {
-  if (!ScriptRef_Validate(value, "layer_script_begin")) return;
+bool CLayer::SetScriptBegin(const RValue& value) {
+  if (!ScriptRef_Validate(value, "layer_script_begin")) return false;
   StoreSlot(&scriptBegin, value);
+  return true;
 }
-void CLayer::SetScriptEnd(const RValue& value) {
-  if (!ScriptRef_Validate(value, "layer_script_end")) return;
+bool CLayer::SetScriptEnd(const RValue& value) {
+  if (!ScriptRef_Validate(value, "layer_script_end")) return false;
   StoreSlot(&scriptEnd, value);
+  return true;
 }
 
 void Layer_PrepareScriptHost(const CLayer* layer) {
   if (NamesScript(layer->scriptBegin) || NamesScript(layer->scriptEnd)) Layer_EnsureScriptHost();
+}
+void Layer_PrepareScriptHostFor(const RValue& script) {
+  if (NamesScript(script)) Layer_EnsureScriptHost();
 }
 void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
 

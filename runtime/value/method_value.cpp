@@ -211,6 +211,7 @@ HasInstanceHook Method_HasInstanceHook(CScriptRef* f) {
 CCode* Method_BytecodeUnit(CScriptRef* f) { return f != nullptr ? static_cast<CCode*>(Impl(f)->m_bytecodeFunction) : nullptr; }
 int32_t Method_ExtensionIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionIndex : -1; }
 int32_t Method_ScriptIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_scriptIndex : -1; }
+const char* Method_StoredName(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionName : nullptr; }
 
 // ---- Making function objects ---------------------------------------------------
 
@@ -386,8 +387,12 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
 
 void Method_CreateExtension(RValue* out, int32_t id) {
   RValue_SetUndefined(out);
+  if (Extension_GetFunctionName(id) == nullptr) return;
+  Method_CreateExtensionForId(out, id);
+}
+
+void Method_CreateExtensionForId(RValue* out, int32_t id) {
   const char* name = Extension_GetFunctionName(id);
-  if (name == nullptr) return;
   CScriptRef_CreateEmpty(out);
   FunctionObject* function = Impl(out->obj);
   function->m_className = "Function";

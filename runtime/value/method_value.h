@@ -107,6 +107,12 @@ QkObjectBase* Method_Clone(QkObjectBase* source);
 // A new, unbound method value for native extension function id (out undefined
 // when no function has that id); not cached.
 void Method_CreateExtension(RValue* out, int32_t id);
+// The same for any id, one that no function has included: that method has no
+// name, and a call of it finds no function and does nothing.
+void Method_CreateExtensionForId(RValue* out, int32_t id);
+// The name a function object was made with (a script's or an extension
+// function's); null when it has none.
+const char* Method_StoredName(CScriptRef* function);
 
 // A method for a script, as `method` makes it: class "method", the script's static
 // struct (shared with its unit, made when neither has one), flagged a constructor

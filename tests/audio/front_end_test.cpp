@@ -647,6 +647,33 @@ TEST_F(AudioGame, PlaySettingsFromAStructAreClamped) {
   EXPECT_EQ(voice, -1);  // emitter 55 does not exist: the library refuses
 }
 
+// The mask is an int32 conversion of the member, as the other ids are: a real
+// beyond the int32 range saturates, an int64 keeps its low 32 bits.
+TEST_F(AudioGame, APlaySettingsListenerMaskIsReadAsAnInt32) {
+  StartGame();
+  QkObjectBase* settings = Struct_New();
+  RValue keep = Obj(settings);
+  RValue wide;
+  wide.i64 = int64_t(0x1FFFFFFFFLL);
+  wide.flags = 0;
+  wide.kind = VALUE_INT64;
+  const struct {
+    const char* what;
+    RValue mask;
+    uint32_t expected;
+  } rows[] = {
+      {"a small real", Real(6), 6u},
+      {"minus one", Real(-1), 0xFFFFFFFFu},
+      {"a real past the int32 range", Real(4294967295.0), 0x80000000u},
+      {"an int64", wide, 0xFFFFFFFFu},
+  };
+  for (const auto& row : rows) {
+    settings->AddValueMember("listener_mask", &row.mask, MEMBER_WRITABLE);
+    EXPECT_EQ(AudioPlayParams_FromStruct(settings).listenerMask, row.expected) << row.what;
+  }
+  (void)keep;
+}
+
 // An object that answers its members through its property hook alone, as the
 // engine's structs do: gain 0.25, pitch 2, loop on and a position struct.
 QkObjectBase* g_HookPosition = nullptr;

@@ -72,7 +72,7 @@ AudioPlayParams AudioPlayParams_FromStruct(QkObjectBase* settings) {
         if (const RValue* m = Member(position, f.name, &field)) *f.target = float(RealOf(m));
     }
   }
-  if (const RValue* v = Member(settings, "listener_mask", &slot)) p.listenerMask = uint32_t(RValue_ToInt64(v));
+  if (const RValue* v = Member(settings, "listener_mask", &slot)) p.listenerMask = uint32_t(RValue_ToInt32(v));
   return p;
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/run/builtins/layer_builtin_support.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/array_access.h"
@@ -306,13 +307,15 @@ void F_LayerGetFlexpanelNode(RValue& result, CInstance*, CInstance*, int argc, R
 void F_LayerScriptBegin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_script_begin")) return;
-  if (CLayer* layer = LayerBuiltin_Layer(Target(), args, 0)) layer->SetScriptBegin(args[1]);
+  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  if (layer != nullptr && layer->SetScriptBegin(args[1])) Layer_PrepareScriptHostFor(layer->scriptBegin);
 }
 
 void F_LayerScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_script_end")) return;
-  if (CLayer* layer = LayerBuiltin_Layer(Target(), args, 0)) layer->SetScriptEnd(args[1]);
+  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  if (layer != nullptr && layer->SetScriptEnd(args[1])) Layer_PrepareScriptHostFor(layer->scriptEnd);
 }
 
 void GetScript(RValue& result, int argc, RValue* args, const char* name, RValue CLayer::*field) {

@@ -317,7 +317,9 @@ struct PixelCell {
   CLayerTilemapElement* map;
   int32_t cx, cy;
 };
-bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
+// The position is read from arguments xArg and yArg, so that a getter's error
+// names the argument the script gave.
+bool CellAtPixel(const char* name, const RValue* args, int xArg, int yArg, PixelCell* out) {
   const char* end = std::strcmp(name, "tilemap_set_at_pixel") == 0 ? "\n" : "";
   if (Target() == nullptr) return false;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
@@ -334,8 +336,8 @@ bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
     Code_Error("%s() - could not find tileset for this map%s", name, end);
     return false;
   }
-  const float lx = QkGetFloat(args, 1) - (map->x + map->layer->x);
-  const float ly = QkGetFloat(args, 2) - (map->y + map->layer->y);
+  const float lx = QkGetFloat(args, xArg) - (map->x + map->layer->x);
+  const float ly = QkGetFloat(args, yArg) - (map->y + map->layer->y);
   // Tiles of no size (or a negative one) hold no point. The sizes multiply in
   // 64 bits: two int32 sizes can overflow int32.
   if (lx < 0 || ly < 0 || lx >= float(int64_t(tileset->tileWidth) * map->width) ||
@@ -357,9 +359,8 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
   World_SetBool(result, false);
   if (Builtin_WrongCount(argc, 4, "tilemap_set_at_pixel")) return;
   // The datum is the second argument: the position follows it.
-  RValue position[3] = {args[0], args[2], args[3]};
   PixelCell at;
-  if (!CellAtPixel("tilemap_set_at_pixel", position, &at)) return;
+  if (!CellAtPixel("tilemap_set_at_pixel", args, 2, 3, &at)) return;
   const uint32_t datum = uint32_t(QkGetInt32(args, 1));
   if (!IndexInSet(at.map, datum)) {
     Code_Warning("tilemap_set_at_pixel() - tile index outside tile set count\n");
@@ -373,21 +374,21 @@ void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_at_pixel", args, &at)) SetUnsigned(result, ClampedCell(at));
+  if (CellAtPixel("tilemap_get_at_pixel", args, 1, 2, &at)) SetUnsigned(result, ClampedCell(at));
 }
 
 void F_TilemapGetCellXAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_cell_x_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_cell_x_at_pixel", args, &at)) RValue_SetReal(&result, at.cx);
+  if (CellAtPixel("tilemap_get_cell_x_at_pixel", args, 1, 2, &at)) RValue_SetReal(&result, at.cx);
 }
 
 void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_cell_y_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_cell_y_at_pixel", args, &at)) RValue_SetReal(&result, at.cy);
+  if (CellAtPixel("tilemap_get_cell_y_at_pixel", args, 1, 2, &at)) RValue_SetReal(&result, at.cy);
 }
 
 void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -9,8 +9,10 @@
 
 #include "builtins/live_game_fixture.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/background.h"
 #include "script/script_test_support.h"
@@ -304,6 +306,38 @@ TEST_F(LayerBuiltins, ScriptsAndShadersAreStoredAndReadBack) {
   EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id)}), "layer_script_begin() - wrong number of arguments");
 }
 
+void NoScript(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// Storing a script that names one (a method included) makes the instance layer
+// scripts run with, so that every event pass runs the layer's scripts from then on.
+TEST_F(LayerBuiltins, StoringAScriptMakesTheLayerScriptHost) {
+  const int32_t id = NewLayer(31, "hosted");
+  struct Forget {
+    ~Forget() { Layer_ResetScriptHost(); }
+  } forget;
+  const struct {
+    const char* what;
+    RValue script;
+    bool host;
+  } rows[] = {
+      {"a script index", Real(100000), true},
+      {"a script reference", Ref(0x01000005, 0), true},
+      {"a method", script_test::Obj(Function_CreateNative(NoScript, 0, false)), true},
+      {"no script", Real(-1), false},
+  };
+  for (const char* builtin : {"layer_script_begin", "layer_script_end"}) {
+    for (const auto& row : rows) {
+      Layer_ResetScriptHost();
+      EXPECT_EQ(ErrorOf(builtin, {Real(id), row.script}), "") << builtin << ", " << row.what;
+      EXPECT_EQ(Layer_GetScriptHost() != nullptr, row.host) << builtin << ", " << row.what;
+    }
+  }
+  // A layer that is not found stores nothing and makes nothing.
+  Layer_ResetScriptHost();
+  Call("layer_script_begin", {Real(id + 1000), Real(100000)});
+  EXPECT_EQ(Layer_GetScriptHost(), nullptr);
+}
+
 TEST_F(LayerBuiltins, ActivationWalksStopAtAnInstanceAlreadyInTheWantedState) {
   const int32_t id = NewLayer(15, "crowd");
   Call("layer_add_instance", {Real(id), Real(100001)});
@@ -450,6 +484,32 @@ TEST_F(TilemapBuiltins, PixelsMapToCellsThroughTheLayerOffset) {
   EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(1), Real(1)})), 4);
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(127), Real(65)})), 4);
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(0), Real(0)})), -1);
+}
+
+// A position of the wrong kind is reported as the argument the script gave it
+// in: the datum of tilemap_set_at_pixel comes before its position.
+TEST_F(TilemapBuiltins, APositionOfTheWrongKindNamesItsOwnArgument) {
+  const struct {
+    const char* builtin;
+    bool datum;
+  } builtins[] = {
+      {"tilemap_set_at_pixel", true},
+      {"tilemap_get_at_pixel", false},
+      {"tilemap_get_cell_x_at_pixel", false},
+      {"tilemap_get_cell_y_at_pixel", false},
+  };
+  for (const auto& b : builtins) {
+    for (int wrong = 0; wrong < 2; ++wrong) {
+      std::vector<RValue> args{Map()};
+      if (b.datum) args.push_back(Real(4));
+      args.push_back(wrong == 0 ? Str("left") : Real(120));
+      args.push_back(wrong == 1 ? Str("top") : Real(60));
+      const int argument = int(args.size()) - 1 + wrong;  // 1-based
+      const std::string error = ErrorOf(b.builtin, std::move(args));
+      const std::string expected = " argument " + std::to_string(argument) + " incorrect type (string)";
+      EXPECT_NE(error.find(expected), std::string::npos) << b.builtin << ": " << error;
+    }
+  }
 }
 
 TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
