@@ -288,7 +288,7 @@ std::vector<TextSheet> TextSheets() {
             "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f"
             "\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f+")},
       {632, orvbuild::kFixed5x7Path, 7, true, NumberTexts(0, 9)},
-      {184, orvbuild::kDejaVuBoldPath, 12, false, Each("0123456789:")},
+      {184, orvbuild::kDejaVuBoldPath, 14, false, Each("0123456789:")},
       {857, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(1, 10)},
       {862, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(0, 30)},
       {864, orvbuild::kDejaVuBoldPath, 13, false, NumberTexts(0, 7)},
@@ -305,6 +305,13 @@ std::vector<bool> LightInk(const orvbuild::Image& img) {
       ink[size_t(y * img.width + x)] = std::min({p[0], p[1], p[2]}) * p[3] > 127 * 255;
     }
   return ink;
+}
+
+// The letters the small-text script steps two pixels further than the others.
+bool WideLetter(const std::string& text) {
+  static const std::u32string kWide = U"wmxn\u043c\u0434\u0438\u0439\u044e\u044c\u043b\u0448\u0449\u0446\u0436";
+  const std::u32string c = orvbuild::DecodeUtf8(text);
+  return c.size() == 1 && kWide.find(c[0]) != std::u32string::npos;
 }
 
 // A bitmap cell's glyph stands at the sprite's origin, where the game's pen is.
@@ -327,7 +334,8 @@ int Mismatch(const std::vector<bool>& a, const std::vector<bool>& b) {
 
 // Every frame reads as its own character: of all the sheet's characters drawn by
 // the test from the same face, its own is the one the frame matches (a bitmap
-// cell exactly), and it has ink.
+// cell exactly; the wide letters are the face's rows drawn six columns wide),
+// and it has ink.
 TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
   for (const TextSheet& sheet : TextSheets()) {
     SCOPED_TRACE(sheet.sprite);
@@ -343,6 +351,26 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
       const int own = Mismatch(ink, expected[f]);
       const int inked = int(std::count(ink.begin(), ink.end(), true));
       EXPECT_GE(inked, 3) << "frame " << f << " ('" << sheet.texts[f] << "') has no ink";
+      if (sheet.sprite == 512 && WideLetter(sheet.texts[f])) {
+        // Two columns wider than the face draws it, to fill its wider step: the
+        // face's rows, six columns from the pen.
+        int first = w, last = -1;
+        for (int y = 0; y < h; ++y) {
+          bool row = false, faceRow = false;
+          for (int x = 0; x < w; ++x) {
+            if (ink[size_t(y * w + x)]) {
+              row = true;
+              first = std::min(first, x);
+              last = std::max(last, x);
+            }
+            faceRow = faceRow || expected[f][size_t(y * w + x)];
+          }
+          EXPECT_EQ(row, faceRow) << "frame " << f << " ('" << sheet.texts[f] << "') row " << y;
+        }
+        EXPECT_EQ(first, sprite.origin_x) << "frame " << f << " ('" << sheet.texts[f] << "')";
+        EXPECT_EQ(last, sprite.origin_x + 5) << "frame " << f << " ('" << sheet.texts[f] << "')";
+        continue;
+      }
       if (sheet.cell) EXPECT_EQ(own, 0) << "frame " << f << " is not '" << sheet.texts[f] << "'";
       else EXPECT_LE(own, inked / 8) << "frame " << f << " is not '" << sheet.texts[f] << "'";
       size_t nearest = f;
