@@ -272,6 +272,43 @@ TEST_F(LobbyWindow, NoFlameShowsThroughTheCharacterSelectsBackdrop) {
   }
 }
 
+// The card under the cursor, whole room drawn: a taken survivor gets no
+// portrait, so its window shows the empty card with the red band that says
+// "taken"; a free survivor's portrait covers that card entirely.
+TEST_F(LobbyWindow, ATakenSurvivorsCardSaysTaken) {
+  Deliver(Joined(7, "bot"));
+  game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
+  Client().exeId = 99;
+  Client().avCharacters = game::FreshCharacterArray();
+  Client().avCharacters[1] = false;
+  Controller().state = game::lobby::lobby_state::kCharSelect;
+  CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
+  const game::lobby::Icon local(icon);
+  local.master_id = kLocalId;
+  local.nickname = "me";
+  local.sprite_index = 532;
+  // The window is 110 to 154 across, 208 to 254 down; the band's rows lower in it.
+  auto redBand = [](const LobbyRoomPixels& p) {
+    int red = 0, all = 0;
+    for (int y = 233; y < 243; ++y)
+      for (int x = 112; x < 152; ++x, ++all) {
+        const uint32_t c = p.At(x, y);
+        red += ChannelOf(c, 0) > 140 && ChannelOf(c, 1) < 80 && ChannelOf(c, 2) < 80;
+      }
+    return double(red) / all;
+  };
+  const LobbyRoomPixels taken = DrawLobbyRoom();
+  EXPECT_GT(redBand(taken), 0.4) << "the taken card's band";
+  // Its word, in white, across the band's middle.
+  int white = 0;
+  for (int y = 233; y < 243; ++y)
+    for (int x = 112; x < 152; ++x) white += White(taken.At(x, y));
+  EXPECT_GT(white, 6);
+  Cursor(icon).selected = 2;
+  const LobbyRoomPixels free = DrawLobbyRoom();
+  EXPECT_LT(redBand(free), 0.05) << "the card shows through a free survivor's portrait";
+}
+
 // The captions of the lobby's screens, where their widgets are.
 TEST_F(LobbyWindow, TheScreensCaptionsRead) {
   Deliver(Entered());
