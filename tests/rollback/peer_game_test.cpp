@@ -188,9 +188,11 @@ TEST(RollbackPeers, ASeatSilentBeforeTheStartIsLeftOutByBothAndTheyPlayTheSameGa
 // one, running again, lets that one go in turn. The third synchronises with
 // both. The relay starts the room with the largest group that still plays
 // together, a stalled-on player and the third; the one left out is told the
-// game went on without it, and the two play the same game.
+// game went on without it, and the two play the same game. The relay keeps a
+// silent client well beyond the stall: at its default (8 s) a busy machine's
+// late last ping before the stall could get the stalled one dropped.
 TEST(RollbackPeers, AMachineThatStallsBeforeTheStartCostsOneSeatAndTheOthersPlayTheSameGame) {
-  Relay relay({"--loss", "5"});
+  Relay relay({"--loss", "5", "--idle-timeout", "20000"});
   ASSERT_GT(relay.port(), 0);
   auto a = Peer(PlayerArgs(relay, 3, 180, 21));
   auto b = Peer(PlayerArgs(relay, 3, 180, 22));
