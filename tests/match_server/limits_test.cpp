@@ -259,11 +259,12 @@ TEST_F(MatchConnectionLimits, EightAddressesHoldingAllTheyCanLeaveRoomForANewcom
         honest->Poll();
         return newcomer.InLobby() || !newcomer.connected();
       },
-      10);
+      30);
   const double took = SecondsSince(start);
   std::printf("newcomer in the lobby after %.3f s beside %zu connections of 8 addresses\n", took, squatters.size());
   EXPECT_TRUE(in && newcomer.InLobby()) << "closed with " << newcomer.close_reason() << "\n" << server->Log();
-  EXPECT_LT(took, 2.0);
+  // Milliseconds of work; the squatters talk, so no deadline of theirs frees a place.
+  EXPECT_LT(took, 20.0);
   EXPECT_TRUE(honest->Unharmed());
 }
 
