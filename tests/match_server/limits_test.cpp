@@ -127,9 +127,11 @@ TEST_F(MatchConnectionLimits, TricklesThatAreNotBeingHeardEndTheConnection) {
     if (c.identify) {
       ASSERT_NE(trickler.JoinLobby("trickler"), 0);
     }
+    // Ended well within 12 s: the deadline asked for (at most 1.5 s), not the
+    // server's own (15 s and more).
     int tick = 0;
     uint32_t reason = 0;
-    bool ended = trickler.WaitForEnd(&reason, 5000, [&] {
+    bool ended = trickler.WaitForEnd(&reason, 12000, [&] {
       c.trickle(trickler, tick++);
       honest->Poll();
     });

@@ -127,9 +127,10 @@ TEST_F(NeverReadingPeer, AServersClientThatReadsNothingNeverHoldsTheGameAndIsLet
   ExpectQueuedThenRefused(SendMegabytes(client));
   EXPECT_NE(console.text.find("wait for the peer to read them"), std::string::npos) << console.text;
 
-  // Nothing more is taken: once a second has passed the client goes, as a
-  // closed one does, and not before. A poll that waited for the peer would
-  // wait until it leaves at ten seconds.
+  // Nothing more is taken: once a second has passed since the peer last took
+  // something (the system may still take a little into its buffers), the
+  // client goes, as a closed one does, and not before. A poll that waited for
+  // the peer would wait until it leaves at ten seconds.
   int64_t longestPoll = 0;
   events.clear();
   const auto poll = [&] {
@@ -138,13 +139,16 @@ TEST_F(NeverReadingPeer, AServersClientThatReadsNothingNeverHoldsTheGameAndIsLet
     for (NetEvent& e : log.Take()) events.push_back(e);
     longestPoll = std::max<int64_t>(
         longestPoll, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
-    return !events.empty();
   };
-  clock.Advance(1000000);
-  for (int i = 0; i < 20; ++i) poll();
-  EXPECT_TRUE(events.empty()) << "let go before its second was up";
-  clock.Advance(1);
-  PollUntil(poll);
+  const qkSocket* stalled = SocketTable_Entry(client)->socket;
+  for (int round = 0; round < 1000 && events.empty(); ++round) {
+    const int64_t progress = stalled->m_sendProgress;
+    clock.Set(progress + 1000000);
+    poll();
+    ASSERT_TRUE(events.empty()) << "let go when no more than a second had passed";
+    clock.Set(progress + 1000001);
+    poll();
+  }
   ASSERT_EQ(events.size(), 1u) << console.text;
   EXPECT_EQ(events[0]["type"], kNetEventDisconnect);
   EXPECT_EQ(events[0]["id"], server);

@@ -237,16 +237,6 @@ class RunnerWindowTest : public ::testing::Test {
     return false;
   }
 
-  // A click at (x, y): the button held until `seen` holds (the game has acted
-  // on the press), as KeyUntil holds a key; false when that never happens.
-  bool ClickUntil(int x, int y, const std::function<bool()>& seen) {
-    SendButton(x, y, true);
-    const bool ok = WaitFor(seen);
-    SendButton(x, y, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ok;
-  }
-
   // The left button pressed there and held until `seen` holds (the game has
   // acted on the press: a press let go before the runner's next step is not
   // seen), then let go; false when that never happens.
