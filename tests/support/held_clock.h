@@ -1,9 +1,10 @@
-// The engine's clock held by a test: while a HeldClock lives the engine reads
-// the time it holds (microseconds since the time base), which moves only when
-// the test sets or advances it, so what depends on the engine's time (current_time,
-// time-outs, stall limits) can be checked at chosen moments on a machine of any
-// speed. It starts at the engine's time when made; the monotonic clock is back
-// when it goes. A held clock holds precise sleeps too: no paced frame under it.
+// The engine's clock in a test's hands, held or counting its readings. While a
+// HeldClock lives the engine reads the time it holds (microseconds since the
+// time base), which moves only when the test sets or advances it, so what
+// depends on the engine's time (current_time, time-outs, stall limits) can be
+// checked at chosen moments on a machine of any speed. It starts at the
+// engine's time when made; the monotonic clock is back when it goes. A held
+// clock holds precise sleeps too: no paced frame under it.
 #pragma once
 
 #include <atomic>
