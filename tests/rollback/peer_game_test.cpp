@@ -280,14 +280,16 @@ TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
 // The joiner's state never decompresses: after asking for it again it gives up,
 // its session ends at once with the event the game sees (the runner stops,
 // status 4), and the running player, told so through the relay, plays on at
-// once instead of waiting out its time-out for the joiner (30 s here).
+// once instead of waiting out its time-out for the joiner: 200 s here, beyond
+// the 120 s a peer runs at most, so a survivor that waited it out would end
+// as timed out (status 3), however fast or slow the machine.
 TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   using Clock = std::chrono::steady_clock;
   Relay relay({"--idle-timeout", "3000", "--join-margin", "180", "--loss", "5"});
   ASSERT_GT(relay.port(), 0);
   std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 600, 11);
   survivorArgs.insert(survivorArgs.end(),
-                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000"});
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "200000"});
   const auto start = Clock::now();
   auto survivor = Peer(survivorArgs);
   std::vector<std::string> leaving = PlayerArgs(relay, 2, 600, 12);
@@ -320,8 +322,9 @@ TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   EXPECT_TRUE(relay.WaitForLog(" leaves", 0)) << relay.LogText();
   EXPECT_LT(seconds(gaveUp - joined), 60.0);
   // From the joiner's start, its give-up and the frames left take about 14 s;
-  // waiting out the time-out for it takes 30 more.
-  EXPECT_LT(seconds(finished - joined), 30.0) << Output(*survivor);
+  // waiting out the time-out for it would outlast the survivor's run.
+  EXPECT_TRUE(survivor->WaitForLine("timeout at frame", 0).empty()) << Output(*survivor);
+  EXPECT_FALSE(survivor->WaitForLine("done", 0).empty()) << Output(*survivor);
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 
