@@ -11,7 +11,7 @@ using namespace game::rooms;
 
 namespace {
 
-constexpr int32_t obj_limpcity_extra = 242, obj_tile = 273;
+using game::object::obj_redring_screen2, game::object::obj_tile;
 
 // A level image cut at a depth (split) or onto a room layer (splitl); the two
 // optional arguments undefined unless given.
@@ -38,120 +38,120 @@ struct Piece : View {
 // switches between them by gain. `music` is left as it was.
 void kwl_Room_room_act9_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  audio_play_sound(SoundRef(1), 0, true);
-  Call(kFn<"audio_sound_gain">, SoundRef(1), 1, 0);
-  audio_play_sound(SoundRef(0), 0, true);
-  Call(kFn<"audio_sound_gain">, SoundRef(0), 0, 0);
-  Split(89, 90);
+  audio_play_sound(SoundRef(game::sound::snd_act9_calm), 0, true);
+  Call(kFn<"audio_sound_gain">, SoundRef(game::sound::snd_act9_calm), 1, 0);
+  audio_play_sound(SoundRef(game::sound::snd_act9_chase), 0, true);
+  Call(kFn<"audio_sound_gain">, SoundRef(game::sound::snd_act9_chase), 0, 0);
+  Split(game::sprite::spr_89, 90);
 }
 
 void kwl_Room_room_angelisland_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(3);
+  Music(game::sound::snd_3);
   Parallax("room_angelisland");
-  SplitL(96, "Tiles");
-  SplitL(97, "TilesFore");
+  SplitL(game::sprite::spr_96, "Tiles");
+  SplitL(game::sprite::spr_97, "TilesFore");
 }
 
 void kwl_Room_room_dartower_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(6);
+  Music(game::sound::snd_6);
   Parallax("room_dartower");
-  Split(211, 100);
+  Split(game::sprite::spr_211, 100);
 }
 
 void kwl_Room_room_deserttown_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(8);
+  Music(game::sound::snd_8);
   Parallax("room_deserttown");
-  Split(219, 90);
-  Split(220, -400);
-  Split(221, -300);
+  Split(game::sprite::spr_219, 90);
+  Split(game::sprite::spr_220, -400);
+  Split(game::sprite::spr_221, -300);
 }
 
 // The only map that neither starts nor stops a track.
 void kwl_Room_room_dotdotdot_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   Parallax("room_dotdotdot");
-  Split(227, -50);
-  Split(226, 50);
+  Split(game::sprite::spr_227, -50);
+  Split(game::sprite::spr_226, 50);
 }
 
 void kwl_Room_room_fartzone_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(14);
+  Music(game::sound::snd_14);
 }
 
 void kwl_Room_room_greenhill_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(20);
+  Music(game::sound::snd_20);
   Parallax("room_greenhill");
-  Split(437, -10);
-  Split(436, 100);
+  Split(game::sprite::spr_437, -10);
+  Split(game::sprite::spr_436, 100);
 }
 
 void kwl_Room_room_haundream_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(16);
+  Music(game::sound::snd_16);
   Parallax("room_haundream");
-  Split(475, -10);
-  Split(476, 200);
+  Split(game::sprite::spr_475, -10);
+  Split(game::sprite::spr_476, 200);
 }
 
 void kwl_Room_room_hideandseek2_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(18);
+  Music(game::sound::snd_18);
   Parallax("room_hideandseek2");
-  Split(485, 90);
+  Split(game::sprite::spr_485, 90);
 }
 
 void kwl_Room_room_kindandfair_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(22);
+  Music(game::sound::snd_22);
   Parallax("room_kindandfair");
-  Split(492, 92);
+  Split(game::sprite::spr_492, 92);
 }
 
 void kwl_Room_room_limpcity_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(24);
+  Music(game::sound::snd_24);
   Parallax("room_limpcity");
-  Split(521, 90);
-  instance_create_depth(0, 0, -500, ObjectRef(obj_limpcity_extra));
+  Split(game::sprite::spr_521, 90);
+  instance_create_depth(0, 0, -500, ObjectRef(obj_redring_screen2));
 }
 
 void kwl_Room_room_majongforest_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(29);
+  Music(game::sound::snd_29);
   Parallax("room_majongforest");
-  Split(539, 200);
+  Split(game::sprite::spr_539, 200);
 }
 
 void kwl_Room_room_marijuna_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(31);
+  Music(game::sound::snd_31);
   Parallax("room_marijuna");
-  Split(555, 100);
-  Split(556, 220);
+  Split(game::sprite::spr_555, 100);
+  Split(game::sprite::spr_556, 220);
 }
 
 void kwl_Room_room_nastyparadise_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(36);
+  Music(game::sound::snd_36);
   Parallax("room_nastyparadise");
-  Split(624, -10);
-  Split(625, 101);
+  Split(game::sprite::spr_624, -10);
+  Split(game::sprite::spr_625, 101);
 }
 
 // The shadow layer's pieces (depth 90, the map's decoration) start hidden: the
 // map's turn shows them.
 void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(38);
-  SplitL(631, "ShadowTiles");
-  SplitL(629, "Tiles");
-  SplitL(630, "ShadowTiles", 1368);
-  SplitL(628, "Tiles", 1368);
+  Music(game::sound::snd_38);
+  SplitL(game::sprite::spr_631, "ShadowTiles");
+  SplitL(game::sprite::spr_629, "Tiles");
+  SplitL(game::sprite::spr_630, "ShadowTiles", 1368);
+  SplitL(game::sprite::spr_628, "Tiles", 1368);
   With(ObjectRef(obj_tile), [](CInstance* i) {
     const Piece piece(i);
     if (piece.depth == 90) {
@@ -164,27 +164,27 @@ void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other) {
 
 void kwl_Room_room_pricelessfreedom_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(40);
+  Music(game::sound::snd_40);
   Parallax("room_pricelessfreedom");
-  Split(667, 100);
+  Split(game::sprite::spr_667, 100);
 }
 
 void kwl_Room_room_ravinemist_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(42);
+  Music(game::sound::snd_42);
   Parallax("room_ravinemist");
-  Split(761, 90);
-  Split(762, 90, 1247);
+  Split(game::sprite::spr_761, 90);
+  Split(game::sprite::spr_762, 90, 1247);
 }
 
 // The front pieces of the cave are seen through.
 void kwl_Room_room_torturecave_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(46);
+  Music(game::sound::snd_46);
   Parallax("room_torturecave");
-  Split(105, -200);
-  Split(104, -199);
-  Split(106, 102);
+  Split(game::sprite::spr_105, -200);
+  Split(game::sprite::spr_104, -199);
+  Split(game::sprite::spr_106, 102);
   With(ObjectRef(obj_tile), [](CInstance* i) {
     const Piece piece(i);
     if (piece.depth == -200) piece.image_alpha = 0.8;
@@ -194,26 +194,26 @@ void kwl_Room_room_torturecave_Create(CInstance* self, CInstance* other) {
 
 void kwl_Room_room_volcanovalley_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(48);
+  Music(game::sound::snd_48);
   Parallax("room_volcanovalley");
-  SplitL(866, "Tiles");
-  SplitL(867, "Tiles2");
-  SplitL(868, "TilesFore");
+  SplitL(game::sprite::spr_866, "Tiles");
+  SplitL(game::sprite::spr_867, "Tiles2");
+  SplitL(game::sprite::spr_868, "TilesFore");
 }
 
 void kwl_Room_room_weedzone_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(51);
+  Music(game::sound::snd_51);
   Parallax("room_weedzone");
-  Split(886, 90);
-  Split(887, 100);
-  Split(888, -100);
+  Split(game::sprite::spr_886, 90);
+  Split(game::sprite::spr_887, 100);
+  Split(game::sprite::spr_888, -100);
 }
 
 void kwl_Room_room_youcantrun_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  Music(53);
+  Music(game::sound::snd_53);
   Parallax("room_youcantrun");
-  Split(893, 90);
-  Split(894, 90, 1152);
+  Split(game::sprite::spr_893, 90);
+  Split(game::sprite::spr_894, 90, 1152);
 }

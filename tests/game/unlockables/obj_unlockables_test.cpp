@@ -40,7 +40,7 @@ using kwl::Num;
 using gametest::ReadFile;
 using gametest::WriteFile;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 
@@ -54,7 +54,7 @@ std::vector<double> Numbers(const kwl::Value& array) {
 
 class UnlockablesRecordTest : public gametest::RecordFileTest {
  protected:
-  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Save() {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     kwl::CallMethod(Unlockables(RecordInstance()).save.value());
@@ -351,7 +351,7 @@ using game::unlockables::EncodeText;
 using game::unlockables::PaletteEntry;
 using game::unlockables::Unlockables;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 struct Colours {
   std::vector<double> from, to;
@@ -480,7 +480,7 @@ Owned Get(const Unlockables& u) {
 
 class UnlockablesRoundTrip : public gametest::RecordFileTest {
  protected:
-  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Call(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
     if (argument != nullptr) {
