@@ -20,8 +20,8 @@ using game::object::obj_durazezo_eggy;
 using game::object::obj_durazezo_eggy2;
 using game::object::obj_durazezo_fade;
 using game::object::obj_durazezo_pil;
-constexpr int32_t obj_minigame = waiting::object::obj_minigame;
-constexpr int32_t obj_menu_waiting = waiting::object::obj_menu_waiting;
+using game::object::obj_minigame;
+using game::object::obj_menu_waiting;
 }  // namespace object
 
 namespace sprite {
@@ -43,8 +43,8 @@ using game::sprite::spr_durazezo_combo;
 
 // The data file has tones only; the minigame borrows those of the same role.
 namespace sound {
-constexpr int32_t snd_waiting_music = waiting::sound::snd_waiting_music;
-constexpr int32_t snd_minigame_music = waiting::sound::snd_minigame_music;
+using game::sound::snd_waiting_music;
+using game::sound::snd_minigame_music;
 using game::sound::snd_burn;    // a hurt cue
 using game::sound::snd_hit;     // the boss hit, also an asteroid smashed
 using game::sound::snd_attack;  // a swing
