@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/catalogue/achievement_sheet.h"
+#include "game/catalogue/effect_debris.h"
 #include "game/catalogue/effect_pictures.h"
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
@@ -450,6 +451,26 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
         sp->frames.push_back(s.look == "fire"     ? FireFrame(f, s.frames, s.width, s.height)
                              : s.look == "splash" ? SplashFrame(f, s.frames, s.width, s.height)
                                                   : BurstFrame(f, s.frames, s.width, s.height));
+    } else if (s.look == "dust") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(DustFrame(f, s.frames, s.width, s.height));
+    } else if (s.look.rfind("ring_piece ", 0) == 0) {
+      const int piece = std::atoi(s.look.c_str() + 11);
+      if (piece < 1 || piece > 4) throw CatalogueError("sprites.tsv: " + s.name + ": a ring piece is 1 to 4");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RingPieceFrame(piece, s.width, s.height, 0xF8C828FFu));
+    } else if (s.look.rfind("splash ", 0) == 0 || s.look.rfind("shock ", 0) == 0 || s.look.rfind("sparkle ", 0) == 0) {
+      const std::string hex = s.look.substr(s.look.find(' ') + 1);
+      char* end = nullptr;
+      const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+      if (hex.size() != 6 || *end != '\0')
+        throw CatalogueError("sprites.tsv: " + s.name + ": the colour \"" + hex + "\" is not six hex digits");
+      const uint32_t rgba = uint32_t(rgb) << 8 | 0xFFu;
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.look.rfind("splash ", 0) == 0  ? SplashFrame(f, s.frames, s.width, s.height, rgba)
+                             : s.look.rfind("shock ", 0) == 0 ? ShockFrame(f, s.frames, s.width, s.height, rgba)
+                                                              : SparkleFrame(f, s.frames, s.width, s.height, rgba));
     } else if (s.look == "ground_tile") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GroundTile(s.width, s.height));

@@ -50,11 +50,13 @@ orvbuild::Image FireFrame(int frame, int frames, int width, int height) {
   return img;
 }
 
-orvbuild::Image SplashFrame(int frame, int frames, int width, int height) {
+orvbuild::Image SplashFrame(int frame, int frames, int width, int height, uint32_t rgba) {
   orvbuild::Image img(width, height);
   const double t = frames > 1 ? double(frame) / (frames - 1) : 1;
   const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 2.0;
-  const uint32_t blood = Rgba(0.62, 0.02, 0.04, 1), dark = Rgba(0.36, 0.0, 0.02, 1);
+  const uint32_t blood = rgba | 0xFF;
+  const uint32_t dark = Rgba((rgba >> 24) / 255.0 * 0.58, ((rgba >> 16) & 0xFF) / 255.0 * 0.58,
+                             ((rgba >> 8) & 0xFF) / 255.0 * 0.58, 1);
   // The pool in the middle grows fast, then stays.
   const double pool = r * (0.18 + 0.22 * std::min(1.0, t * 3));
   // Drops fly out and shrink as they go.

@@ -3,6 +3,8 @@
 // that widens and fades. Frame k of n is the effect at time k / n.
 #pragma once
 
+#include <cstdint>
+
 #include "tools/builder/image.h"
 
 namespace orvgame {
@@ -10,8 +12,9 @@ namespace orvgame {
 // Flames standing on the frame's bottom row, flickering from frame to frame.
 orvbuild::Image FireFrame(int frame, int frames, int width, int height);
 
-// Drops of blood flying out from the middle and settling in a pool.
-orvbuild::Image SplashFrame(int frame, int frames, int width, int height);
+// Drops flying out from the middle and settling in a pool: blood unless
+// another colour (0xRRGGBBAA) is given, as for water.
+orvbuild::Image SplashFrame(int frame, int frames, int width, int height, uint32_t rgba = 0x9E050AFFu);
 
 // A ring of light and rays widening from the middle, fading towards the end.
 orvbuild::Image BurstFrame(int frame, int frames, int width, int height);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "game/catalogue/wide_glyphs.h"
 #include "tools/builder/glyph_face.h"
 
 namespace orvgame {
@@ -38,7 +39,7 @@ SheetFont FontOf(const std::string& set) {
   // face's start a row down).
   if (set == "digits") return {orvbuild::kFixed5x7Path, 7};
   if (set == "votes") return {orvbuild::kDejaVuBoldPath, 13};
-  if (set == "counter") return {orvbuild::kDejaVuBoldPath, 12};
+  if (set == "counter") return {orvbuild::kDejaVuBoldPath, 14};
   if (set == "seconds") return {orvbuild::kDejaVuBoldPath, 11};
   return {orvbuild::kDejaVuBoldPath, 18};
 }
@@ -79,11 +80,16 @@ orvbuild::Image GlyphSheetFrame(const std::string& set, int frame, int width, in
     // A bitmap cell one pixel larger on every side than the glyph, which stands
     // at the sprite's origin (1, 1), where the game's pen is: a dark outline all
     // round keeps a name readable over any ground, even where names overlap.
+    // The wide letters, which the script advances two pixels further, are two
+    // columns wider than the face draws them.
     constexpr uint32_t kOutline = 0x101018E8u;
+    const auto draw = [&](int x, int y, uint32_t rgba) {
+      if (!DrawWideLetter(img, text, x, y, rgba)) face.Draw(img, text, x, y, rgba);
+    };
     for (int dy = 0; dy <= 2; ++dy)
       for (int dx = 0; dx <= 2; ++dx)
-        if (dx != 1 || dy != 1) face.Draw(img, text, dx, dy, kOutline);
-    face.Draw(img, text, 1, 1, kWhite);
+        if (dx != 1 || dy != 1) draw(dx, dy, kOutline);
+    draw(1, 1, kWhite);
     return img;
   }
   if (set == "digits") {

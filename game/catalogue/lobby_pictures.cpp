@@ -65,8 +65,14 @@ std::string MapWords(const std::string& name) {
   return words;
 }
 
+// The character select's portrait window (the portrait is drawn at (132, 230)
+// from its centre, over the whole window), inside its light edge; and the top of
+// the vote's lower panel.
+constexpr int kWindowLeft = 110, kWindowTop = 208, kWindowRight = 154, kWindowBottom = 254, kVotePanel = 226;
+
 bool IsLobbyScreen(const std::string& kind) {
-  return kind == "gathering" || kind == "vote" || kind == "charselect" || kind == "waiting" || kind == "refused";
+  return kind == "gathering" || kind == "vote" || kind == "charselect" || kind == "waiting" || kind == "refused" ||
+         kind == "taken";
 }
 
 orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width, int height) {
@@ -85,16 +91,29 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
   } else if (kind == "vote") {
     // The highlighted map's backdrop shows between the bar and the description panel.
     TitleBar(img, "Vote for the map");
-    img.fill(0, 226, width, height, kBar);
-    img.fill(0, 226, width, 227, kEdge);
+    img.fill(0, kVotePanel, width, height, kBar);
+    img.fill(0, kVotePanel, width, kVotePanel + 1, kEdge);
   } else if (kind == "charselect") {
     // The chosen map's backdrop shows between the bars, behind the players' figures.
     TitleBar(img, frame == 1 ? "Choose your killer" : "Choose your survivor");
     img.fill(0, 200, width, height, kBar);
     img.fill(0, 200, width, 201, kEdge);
-    // The portrait's window (the portrait is drawn at (132, 230) from its centre).
-    img.fill(108, 206, 156, 256, kEdge);
-    img.fill(110, 208, 154, 254, 0);
+    // The portrait's window.
+    img.fill(kWindowLeft - 2, kWindowTop - 2, kWindowRight + 2, kWindowBottom + 2, kEdge);
+    img.fill(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, 0);
+  } else if (kind == "taken") {
+    // What the portrait window shows when the survivor under the cursor is
+    // taken and no portrait is drawn over it: the lower part of an empty card,
+    // a red band saying "taken" across it. It lies under the vote's lower
+    // panel, so the vote's window never shows it, and the gathering screen
+    // covers it whole.
+    constexpr uint32_t kCard = 0x18203CFFu, kBand = 0xB01820FFu, kBandEdge = 0xFF7070FFu;
+    img.fill(kWindowLeft, kVotePanel + 1, kWindowRight, kWindowBottom, kCard);
+    const int band = kVotePanel + 6;
+    img.fill(kWindowLeft, band, kWindowRight, band + 12, kBandEdge);
+    img.fill(kWindowLeft, band + 1, kWindowRight, band + 11, kBand);
+    static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
+    face.DrawCentred(img, "taken", (kWindowLeft + kWindowRight) / 2, band + 6, kWhite);
   } else {
     // The waiting room's mini-game plays between the bars.
     img.fill(0, 0, width, 24, kBar);

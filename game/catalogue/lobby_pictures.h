@@ -14,7 +14,8 @@
 namespace orvgame {
 
 // Screens a "screen KIND" look names: gathering, vote, charselect (frame 0
-// survivor, 1 killer), waiting, refused.
+// survivor, 1 killer), waiting, refused, and taken (the empty card the
+// character select's portrait window shows where no portrait is drawn).
 bool IsLobbyScreen(const std::string& kind);
 orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width, int height);
 

@@ -14,9 +14,10 @@ namespace {
 
 constexpr uint32_t kPanel = 0x0A0F20FFu, kEdge = 0x9FD8F0FFu, kGold = 0xFFD860FFu, kHeading = 0xE4ECFFFFu;
 
-// The sprite font's cell (6 x 8), its space (5) and line (8), and the wide
-// letters that take two more pixels.
-constexpr int kCell = 6, kSpace = 5, kLine = 8;
+// The sprite font's step (6), its space (5) and line (8), and the wide letters
+// that take two more pixels; its frames (8 x 10) stand one pixel up and left
+// of the pen, where the sprite's origin is.
+constexpr int kCell = 6, kSpace = 5, kLine = 8, kFrameWidth = 8, kFrameHeight = 10, kOrigin = 1;
 
 // The letter sheet's frame for a character, as the game's text script picks it.
 int LetterFrame(char32_t c) {
@@ -70,14 +71,15 @@ void SpriteFontText(orvbuild::Image& img, const std::string& text, int x, int y)
       colour = uint32_t(code);
       continue;
     }
-    const orvbuild::Image glyph = GlyphSheetFrame("letters", LetterFrame(c), kCell, kLine);
+    const orvbuild::Image glyph = GlyphSheetFrame("letters", LetterFrame(c), kFrameWidth, kFrameHeight);
     for (int gy = 0; gy < glyph.height; ++gy)
       for (int gx = 0; gx < glyph.width; ++gx) {
         const uint8_t* p = glyph.at(gx, gy);
-        if (p[3] == 0 || penX + gx < 0 || penY + gy < 0 || penX + gx >= img.width || penY + gy >= img.height) continue;
+        const int px = penX + gx - kOrigin, py = penY + gy - kOrigin;
+        if (p[3] == 0 || px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
         const uint32_t r = p[0] * ((colour >> 16) & 255) / 255, g = p[1] * ((colour >> 8) & 255) / 255,
                        b = p[2] * (colour & 255) / 255;
-        img.set(penX + gx, penY + gy, r << 24 | g << 16 | b << 8 | p[3]);
+        img.set(px, py, r << 24 | g << 16 | b << 8 | p[3]);
       }
     penX += kCell + (Wide(c) ? 2 : 0);
   }

@@ -33,9 +33,10 @@ struct Colours {
 };
 
 // A value as the file's decoding gives it to the game: a text, a number (true
-// and false as 1 and 0), or unset (null, a missing member, anything else). The
-// purchase keys take this form, and so do a palette's "name" and "character",
-// which pass on as they stand whatever kind the file gives them.
+// and false as 1 and 0, a list or an object as the index of the structure the
+// decoder makes for it, see Nested), or unset (null, a missing member, anything
+// else). The purchase keys take this form, and so do a palette's "name" and
+// "character", which pass on as they stand whatever kind the file gives them.
 using Trade = std::variant<std::string, double, std::monostate>;
 
 // One character's palette as the file holds it.
@@ -49,7 +50,8 @@ struct Palette {
 
 struct Record;
 
-// A list or an object where the record reads a number (or the custom flag):
+// A list or an object where the record reads a number, a purchase key, a
+// palette's name or character (or the custom flag):
 // json_decode stores the index of the list or map it makes for it, a number
 // known only once the document is decoded. `path` leads to it from the
 // document map (member names and list positions); `put` stores it in the

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -141,13 +140,19 @@ bool ReadPair(json_object* from, json_object* to, Colours* out, const Path& from
          ReadNumbers(to, &out->to, toPath, [where](Record* r) { return &where(r)->to; }, nested);
 }
 
-// A purchase key: a text, or a number, true or false as a number; anything
-// else (null, a list, an object, a number that is not finite) is unset.
-Trade ReadTrade(json_object* v) {
+// A purchase key, or a palette's name or character, as the decoder gives it: a
+// text, a number (true and false as 1 and 0), a list or an object (the index of
+// the structure the decoder makes for it, known once decoded: see Nested);
+// anything else (null, a number that is not finite) is unset.
+Trade ReadTrade(json_object* v, Path path, const std::function<Trade*(Record*)>& where, std::vector<Nested>* nested) {
   if (json_object_is_type(v, json_type_string)) return std::string(json_object_get_string(v));
   const json_type t = json_object_get_type(v);
   if (t == json_type_boolean) return json_object_get_boolean(v) ? 1.0 : 0.0;
   if ((t == json_type_int || t == json_type_double) && std::isfinite(Json_LeafReal(v))) return Json_LeafReal(v);
+  if (t == json_type_array || t == json_type_object) {
+    nested->push_back({std::move(path), [where](Record* r, double x) { *where(r) = x; }});
+    return 0.0;
+  }
   return std::monostate{};
 }
 
@@ -180,14 +185,10 @@ bool ReadChoice(json_object* document, const char* name, std::optional<double>* 
   return true;
 }
 
-// A member name that converts to a number as the script's `real` does: the
-// whole name, finite.
-bool KeyNumber(const char* name, double* out) {
-  if (name[0] == '\0') return false;
-  char* end = nullptr;
-  *out = std::strtod(name, &end);
-  return end != nullptr && *end == '\0' && std::isfinite(*out);
-}
+// A member name converted to a number as the script's `real` converts it
+// (decimal, "0x" and "0b" digits, digit groups, "ref ", NaN and the
+// infinities); false where `real` raises.
+bool KeyNumber(const char* name, double* out) { return String_ParseReal(name, out); }
 
 bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, std::vector<Nested>* nested,
                  std::string* error) {
@@ -204,7 +205,13 @@ bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, 
   }
   // The name and the character pass on as they stand (only what the game
   // cannot read, the colour lists above and the custom flag below, is refused).
-  out->name = ReadTrade(Member(entry, "name"));
+  const auto member = [&](const char* field) {
+    Path path = base;
+    path.emplace_back(std::string(field));
+    return path;
+  };
+  out->name = ReadTrade(Member(entry, "name"), member("name"), [at](Record* r) { return &r->palettes[at].name; },
+                        nested);
   // Read as the script's bool reads the decoded value: a number above 0.5, a
   // text it parses (a number's text, "true", "false"), nothing as false.
   const Decoded custom = Decode(Member(entry, "custom"));
@@ -227,7 +234,8 @@ bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, 
       out->custom = false;
       break;
   }
-  out->character = ReadTrade(Member(entry, "character"));
+  out->character = ReadTrade(Member(entry, "character"), member("character"),
+                             [at](Record* r) { return &r->palettes[at].character; }, nested);
   return true;
 }
 
@@ -299,7 +307,10 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   if (!ReadChoice(document.get(), "pet", &r.pet, &r)) return Refuse(error, "has a pet that is not a number");
   json_object* trades = Member(document.get(), "trades");
   if (!json_object_is_type(trades, json_type_array)) return Refuse(error, "has no list of purchases");
-  for (size_t i = 0; i < json_object_array_length(trades); ++i) r.trades.push_back(ReadTrade(json_object_array_get_idx(trades, i)));
+  for (size_t i = 0; i < json_object_array_length(trades); ++i) {
+    r.trades.push_back(ReadTrade(json_object_array_get_idx(trades, i), {std::string("trades"), i},
+                                 [i](Record* into) { return &into->trades[i]; }, &r.nested));
+  }
   json_object* from = Member(document.get(), "petPaletteFrom");
   json_object* to = Member(document.get(), "petPaletteTo");
   if (!json_object_is_type(from, json_type_array) || !json_object_is_type(to, json_type_array) ||

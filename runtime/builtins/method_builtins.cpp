@@ -42,27 +42,6 @@ CScript* ScriptOfUnit(CCode* code) {
   return nullptr;
 }
 
-// A method value for a script, class "method": it runs the script's bytecode when
-// the script has a unit, else its compiled function. The script and its unit
-// share one static struct, made here when neither has one yet.
-void MakeScriptMethod(RValue* out, CScript* script, QkObjectBase* bound) {
-  if (CCode* code = BytecodeUnitOf(script)) {
-    QkObjectBase* statics = script->m_staticStruct != nullptr ? script->m_staticStruct : code->m_staticStruct;
-    if (statics == nullptr) {
-      statics = Struct_CreateStatic();  // rooted: safe before the method exists
-      if (statics != nullptr && script->m_name != nullptr) statics->m_className = script->m_name;
-    }
-    script->m_staticStruct = statics;
-    code->m_staticStruct = statics;
-    CScriptRef_CreateBytecode(out, code, bound);
-  } else {
-    const auto compiled =
-        script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
-    CScriptRef_CreateMethod(out, compiled, bound);
-  }
-  if (RValue_Kind(out) == VALUE_OBJECT && out->obj != nullptr) out->obj->m_className = "method";
-}
-
 // `method` with a function value: a script's function is made afresh for the
 // script (bound to the context when there is one); a builtin's or extension's
 // comes back as it is.
@@ -82,18 +61,22 @@ void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound)
     script = Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled));
   }
   if (script != nullptr) {
-    MakeScriptMethod(&result, script, bound);
+    Method_CreateForScript(&result, script, bound);
   } else {
     RValue_Assign(&result, &function);
   }
 }
 
 // `method` with a function index g and a bound self (or none). Unbound methods
-// are made once per g and kept.
-void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
+// are made once per g and kept. `anyExtension`: an id above the extension base
+// makes a function object even when no extension function has it (the builtin
+// does so; a call of it does nothing); otherwise it names nothing callable.
+void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound, bool anyExtension) {
   if (bound == nullptr) {
-    Method_CreateForIndex(&result, g);
-    if (RValue_Kind(&result) != VALUE_UNDEFINED) return;
+    if (QkObjectBase* cached = Method_FindCachedForIndex(g)) {
+      Result_SetObject(result, cached);
+      return;
+    }
   }
   const int32_t i = g & 0xFFFFFF;
   if (g != -1 && i < Function_Count()) {
@@ -111,12 +94,16 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
   if ((uint32_t(g) & 0x01000000u) != 0) return;
   CScript* script = i >= kFunctionIndexScriptBase ? Script_Get(i - kFunctionIndexScriptBase) : Script_FindByCodeIndex(i);
   if (script != nullptr) {
-    MakeScriptMethod(&result, script, bound);
+    Method_CreateForScript(&result, script, bound);
     if (bound == nullptr && Method_IsMethod(&result)) Method_CacheForIndex(g, result.obj);
     return;
   }
   if (i > kFunctionIndexExtensionBase) {
-    Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
+    if (anyExtension) {
+      Method_CreateExtensionForId(&result, i - kFunctionIndexExtensionBase);
+    } else {
+      Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
+    }
     if (Method_IsMethod(&result)) {
       if (bound != nullptr) {
         Method_SetBoundSelf(AsFunction(result.obj), bound);
@@ -154,7 +141,7 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   }
   const int32_t g = QkGetInt32(args, 1);
   const GCOwnerScope owner(bound);
-  MethodForIndex(result, g, bound);
+  MethodForIndex(result, g, bound, true);
 }
 
 void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -217,7 +204,7 @@ const BuiltinRow kRows[] = {
 
 }  // namespace
 
-void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound) { MethodForIndex(result, index, bound); }
+void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound) { MethodForIndex(result, index, bound, false); }
 
 int32_t Method_GetIndex(const RValue* method) {
   if (!Method_IsMethod(method)) return -1;

@@ -11,7 +11,8 @@
 // builtin's table index; -1 when none (or not a method).
 int32_t Method_GetIndex(const RValue* method);
 // `method`(index, bound): result becomes the method, or a struct value without
-// object when the index names nothing callable.
+// object when the index names nothing callable (an extension id that no
+// extension function has included, unlike the builtin).
 void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound);
 // Whether a handle {tag, index} names something that exists.
 bool Ref_IsValid(uint32_t tag, int32_t index);

@@ -43,13 +43,16 @@ const char* BuiltinName(int32_t index) {
 
 void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (JS_IsCallable(&args[0])) {
-    // The function's own name: a script's or a wrapped builtin's; a function
-    // value with neither leaves the result undefined.
+    // The function's own name: a script's, a wrapped builtin's or the one it
+    // was made with (an extension function's); a function value with none
+    // leaves the result undefined.
     const int32_t index = Method_GetIndex(&args[0]);
     if (index >= kFunctionIndexScriptBase) {
       Result_SetText(result, Script_GetName(index));
     } else if (IsBuiltinIndex(index)) {
       Result_SetText(result, BuiltinName(index));
+    } else if (const char* name = Method_StoredName(reinterpret_cast<CScriptRef*>(args[0].obj))) {
+      Result_SetText(result, name);
     }
     return;
   }

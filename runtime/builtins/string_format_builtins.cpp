@@ -73,6 +73,16 @@ void F_StringExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   out.MoveToResult(result);
 }
 
+// The text keeps its first 255 bytes, so the sizes a script gives are capped
+// where the text cannot change any more. A double's decimal expansion ends
+// within 1074 places: printed to more, it only gains zeros (no rounding), and
+// since the field is w + d + 1 wide its blanks do not depend on d. No number
+// prints more than 310 bytes before its point, so a field over 255 + 310 wider
+// than the number is blanks to the cut (an infinity or NaN, 3 or 4 bytes, with
+// the capped decimals too).
+constexpr int32_t kFormatMaxDecimals = 1100;
+constexpr int32_t kFormatMaxWidth = 1024;
+
 void F_StringFormat(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (RValue_Kind(&args[0]) == VALUE_STRING) {
     RValue_Assign(&result, &args[0]);
@@ -83,6 +93,8 @@ void F_StringFormat(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   int32_t d = QkGetInt32(args, 2);
   if (w < 0) w = 0;
   if (d < 0) d = 0;
+  if (w > kFormatMaxWidth) w = kFormatMaxWidth;
+  if (d > kFormatMaxDecimals) d = kFormatMaxDecimals;
   const int64_t width = d > 0 ? int64_t(w) + d + 1 : w;
   char format[64];
   std::snprintf(format, sizeof format, "%%%lld.%df", static_cast<long long>(width), int(d));

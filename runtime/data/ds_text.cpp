@@ -9,9 +9,11 @@
 
 namespace {
 
-// Arrays nest at most this deep, in writing and in reading: a hostile text must
-// not exhaust the stack, nor an array that holds itself loop for ever.
-constexpr int kMaxNesting = 256;
+// Arrays nest at most this many levels, in writing and in reading: a hostile
+// text must not exhaust the stack, nor an array that holds itself loop for ever.
+// The writer keeps the elements of the arrays above the last level and writes
+// the last as empty; the reader takes every level the writer writes.
+constexpr int kMaxArrayLevels = 257;
 
 void WriteValueAt(CStream* s, const RValue* v, int depth) {
   const uint32_t kind = RValue_Kind(v);
@@ -26,7 +28,7 @@ void WriteValueAt(CStream* s, const RValue* v, int depth) {
       break;
     case VALUE_ARRAY: {
       const ArrayRef* a = v->arr;
-      const int32_t n = a != nullptr && depth < kMaxNesting ? a->length : 0;
+      const int32_t n = a != nullptr && depth + 1 < kMaxArrayLevels ? a->length : 0;
       s->WriteInteger(n);
       for (int32_t i = 0; i < n; ++i) WriteValueAt(s, &a->items[i], depth + 1);
       break;
@@ -124,7 +126,7 @@ namespace {
 template <class Element>
 bool ReadArray(DsTextReader* r, RValue* out, int64_t n, Element element) {
   if (!r->Take(n)) return false;
-  if (++r->depth > kMaxNesting) {
+  if (++r->depth > kMaxArrayLevels) {
     r->damaged = true;
     --r->depth;
     return false;

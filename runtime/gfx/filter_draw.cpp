@@ -151,17 +151,23 @@ void FilterHost::SendParameter(size_t index, double seconds) {
   } else if (p.type == EFFECT_PARAM_SAMPLER) {
     // A sprite reference or index; one that names no sprite is a script error.
     const CSprite* sprite = Sprite_Get(QkGetRefChecked(value, 0, kRefTagSprite, Sprite_Exists, false, false));
-    if (handle < 0 || sprite == nullptr || sprite->kind != SPRITE_KIND_BITMAP || sprite->frameEntries.empty() ||
-        sprite->frameEntries[0] == nullptr) {
-      return;
+    if (sprite == nullptr || sprite->kind != SPRITE_KIND_BITMAP) return;
+    // Each of the three goes to its own uniform: a shader may use the size of
+    // a texture it never samples, and the other way round.
+    if (handle >= 0) {
+      const TPageEntry* first = sprite->frameEntries.empty() ? nullptr : sprite->frameEntries[0];
+      if (first != nullptr) {
+        GR_Texture_SetStage(handle, first->texture, true);
+      } else {
+        GR_Texture_SetStage(handle, -1, false);
+      }
     }
-    const TexturePage* page = GR_Texture_Get(sprite->frameEntries[0]->texture, false, true, true, true);
-    Graphics::SetTexture(handle, page != nullptr ? page->texture : nullptr);
     const double dims[2] = {double(sprite->width), double(sprite->height)};
     const double texel[2] = {sprite->width > 0 ? 1.0 / sprite->width : 0.0,
                              sprite->height > 0 ? 1.0 / sprite->height : 0.0};
     if (m_dimensions[index] >= 0) Shader_SetUniformFValues(m_dimensions[index], 2, dims);
     if (m_texelSizes[index] >= 0) Shader_SetUniformFValues(m_texelSizes[index], 2, texel);
+    if (handle < 0) return;
     const uint32_t wrap = p.repeat ? 0 : 1, filter = p.filter ? 1 : 0;
     g_States.SetSamplerState(handle, 2, wrap);
     g_States.SetSamplerState(handle, 3, wrap);

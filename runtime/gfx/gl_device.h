@@ -202,6 +202,8 @@ const FixedFunctionState& GetFixedFunctionState();
 
 // ---- texture stages and samplers ----
 void SetTexture(int32_t stage, Texture* texture);
+// The stage of the applied script shader's base texture, 0 on the default path.
+int32_t BaseTextureStage();
 void SetSamplerStateDevice(int32_t stage, int32_t state, uint32_t value);
 void ReapplySampler(int32_t stage);
 void ApplySampler();

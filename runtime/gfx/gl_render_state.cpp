@@ -1,5 +1,8 @@
 // How each render state becomes OpenGL calls, or values kept for the built-in
 // shaders; and the viewport and scissor, flipped in y on the back buffer.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/gfx/gl_api.h"
@@ -29,8 +32,10 @@ void SendStencilFunc() {
   g_GL.StencilFunc(s_ff.stencilFunc, s_ff.stencilRef, s_ff.stencilReadMask);
 }
 
+// In 64 bits: a script's rectangle (or a room of any size) may lie anywhere.
 int32_t FlippedY(int32_t y, int32_t height) {
-  return Graphics::IsBackBufferTarget() ? Window_GetHeight() - (y + height) : y;
+  if (!Graphics::IsBackBufferTarget()) return y;
+  return int32_t(std::clamp<int64_t>(int64_t(Window_GetHeight()) - (int64_t(y) + height), INT32_MIN, INT32_MAX));
 }
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "runtime/gfx/pixel_transfer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/gfx/device_frame.h"
@@ -13,6 +16,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
 
@@ -54,7 +58,10 @@ uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
     return nullptr;
   }
   g_GL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-  g_GL.ReadPixels(x, Window_GetHeight() - y - height, width, height, glFormat, type, scratch);
+  // In 64 bits: a script's rectangle may lie anywhere.
+  const auto bottom = int32_t(
+      std::clamp<int64_t>(int64_t(Window_GetHeight()) - y - height, INT32_MIN, INT32_MAX));
+  g_GL.ReadPixels(x, bottom, width, height, glFormat, type, scratch);
   g_GL.PixelStorei(GL_PACK_ALIGNMENT, 4);
   for (int32_t i = 0; i < height; ++i) std::memcpy(result + row * size_t(i), scratch + row * size_t(height - 1 - i), row);
   MemoryManager::Free(scratch);
@@ -246,6 +253,63 @@ void CopyTextureToTarget(Texture* dst, int32_t x, int32_t y, Texture* src, int32
   GR_SetMatrix(kMatrixProjection, projection);
   SetViewport(vx, vy, vw, vh);
   RebindCurrent();
+}
+
+void CopySurfaceRegion(Texture* src, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y) {
+  if (src == nullptr || src->width <= 0 || src->height <= 0) return;
+  Flush();
+  double u0 = double(sx) / src->width, v0 = double(sy) / src->height;
+  double u1 = (double(sx) + w) / src->width, v1 = (double(sy) + h) / src->height;
+  double left = x, top = y, right = double(x) + w, bottom = double(y) + h;
+  Texture* copy = nullptr;
+  if (IsTextureBoundAsTarget(src)) {
+    // A texture drawn into cannot be read by the same draw: the part of the
+    // region inside it goes through a copy first.
+    const int64_t x0 = std::max<int64_t>(sx, 0), y0 = std::max<int64_t>(sy, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(sx) + w, src->width);
+    const int64_t y1 = std::min<int64_t>(int64_t(sy) + h, src->height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const auto cw = int32_t(x1 - x0), ch = int32_t(y1 - y0);
+    uint8_t* pixels = ReadSurfacePixels(src, int32_t(x0), int32_t(y0), cw, ch);
+    if (pixels == nullptr) return;
+    copy = Texture::CreateFromPixels(pixels, int32_t(RowBytes(src, cw) * size_t(ch)), cw, ch, nullptr, src->format, 0);
+    MemoryManager::Free(pixels);
+    if (copy == nullptr) return;
+    left = double(x) + double(x0 - sx), top = double(y) + double(y0 - sy);
+    right = left + cw, bottom = top + ch;
+    u0 = v0 = 0;
+    u1 = v1 = 1;
+  }
+  float viewArea[5], world[16], view[16], projection[16];
+  bool orthographic;
+  float znear, zfar;
+  GR_D3D_GetView(&viewArea[0], &viewArea[1], &viewArea[2], &viewArea[3], &viewArea[4]);
+  GR_D3D_GetProjection(&orthographic, &znear, &zfar);
+  GR_GetMatrix(kMatrixWorld, world);
+  GR_GetMatrix(kMatrixView, view);
+  GR_GetMatrix(kMatrixProjection, projection);
+  int32_t vx, vy, vw, vh;
+  GetViewport(&vx, &vy, &vw, &vh);
+  // One texel to one pixel of the current target, whatever view drew into it.
+  int32_t tw = 0, th = 0;
+  GetTargetSize(&tw, &th);
+  float identity[16];
+  Matrix_BuildIdentity(identity);
+  GR_SetMatrix(kMatrixWorld, identity);
+  GR_D3D_SetView(0, 0, float(tw), float(th), 0);
+  SetViewport(0, 0, tw, th);
+  const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  const float corners[8] = {float(left), float(top), float(right), float(top), float(right), float(bottom),
+                            float(left), float(bottom)};
+  GR_Texture_DrawDevice(copy != nullptr ? copy : src, white, corners, float(u0), float(v0), float(u1), float(v1));
+  Flush();
+  GR_D3D_SetView(viewArea[0], viewArea[1], viewArea[2], viewArea[3], viewArea[4]);
+  GR_D3D_SetProjection(orthographic, znear, zfar);
+  GR_SetMatrix(kMatrixWorld, world);
+  GR_SetMatrix(kMatrixView, view);
+  GR_SetMatrix(kMatrixProjection, projection);
+  SetViewport(vx, vy, vw, vh);
+  Texture::Free(copy);
 }
 
 void DrawTexturedQuad(Texture* texture, uint32_t colour, float x1, float y1, float x2, float y2, float u1, float v1,

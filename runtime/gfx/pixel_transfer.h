@@ -26,6 +26,11 @@ bool WriteDepthPixels(const float* depths, Texture* depthTexture);
 // Draws (sx, sy, w, h) of `source` into `destination` at (x, y).
 void CopyTextureToTarget(Texture* destination, int32_t x, int32_t y, Texture* source, int32_t sx, int32_t sy,
                          int32_t width, int32_t height);
+// Draws (sx, sy, w, h) of `source` one texel to one pixel into the current
+// target with its top-left at (x, y), through the states as they are (the
+// caller turns blending off for a plain copy). A source that is itself a
+// current target is copied first.
+void CopySurfaceRegion(Texture* source, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t x, int32_t y);
 // Six 24-byte vertices of a rectangle with one colour.
 void DrawTexturedQuad(Texture* texture, uint32_t colour, float x1, float y1, float x2, float y2, float u1, float v1,
                       float u2, float v2);

@@ -57,6 +57,24 @@ void FreeTables(ShaderProgram* r) {
   r->hasAttribTable = false;
 }
 
+void FreeNames(ShaderProgram* r) {
+  for (int32_t i = 0; i < r->attribNameCount; ++i) MemoryManager::Free(r->attribNames[i]);
+  MemoryManager::Free(r->attribNames);
+  r->attribNames = nullptr;
+  r->attribNameCount = 0;
+}
+
+// Copies first, then frees the old ones: the names given may be the record's own.
+void KeepNames(ShaderProgram* r, int32_t count, const char* const* names) {
+  auto* copies = static_cast<char**>(
+      MemoryManager::Alloc(sizeof(char*) * static_cast<size_t>(count), __FILE__, __LINE__, true));
+  if (copies == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) copies[i] = CopyText(names[i] != nullptr ? names[i] : "");
+  FreeNames(r);
+  r->attribNames = copies;
+  r->attribNameCount = count;
+}
+
 void DeleteGL(ShaderProgram* r) {
   if (GLApi_Loaded()) {
     if (r->program != kNone && r->program != 0) {
@@ -76,6 +94,7 @@ void Destroy(ShaderProgram* r) {
   if (r == nullptr) return;
   DeleteGL(r);
   FreeTables(r);
+  FreeNames(r);
   MemoryManager::Free(r->vertexText);
   MemoryManager::Free(r->fragmentText);
   MemoryManager::Free(r);
@@ -303,6 +322,8 @@ bool Shader_Link(ShaderProgram* r, char** errorOut, int32_t* failedStageOut, int
   };
   DeleteGL(r);
   FreeTables(r);
+  // Names given now replace those kept; none given (a relink) uses the kept ones.
+  if (attribCount > 0 && attribNames != nullptr) KeepNames(r, attribCount, attribNames);
   const uint32_t vs = Shader_CompileStage(GL_VERTEX_SHADER, r->vertexText, errorOut);
   if (vs == 0) return fail(0);
   r->vertexShader = vs;
@@ -340,7 +361,7 @@ bool Shader_Link(ShaderProgram* r, char** errorOut, int32_t* failedStageOut, int
   r->colourLocation = g_GL.GetAttribLocation(program, "in_Colour");
   for (int i = 0; i < kU_StandardCount; ++i) r->uniformLocations[i] = g_GL.GetUniformLocation(program, kStandardNames[i]);
   BuildUniformTables(r);
-  if (attribCount > 0 && attribNames != nullptr) BindAttributes(r, attribCount, attribNames);
+  if (r->attribNameCount > 0) BindAttributes(r, r->attribNameCount, r->attribNames);
   r->matrixGeneration = 0xFFFFFFFFu;
   return true;
 }

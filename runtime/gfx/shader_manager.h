@@ -57,6 +57,10 @@ struct ShaderProgram {
   int32_t* attribUsageIndices;
   int32_t attribCount;
   bool hasAttribTable;
+  // The attribute names given at creation (owned copies): a relink after the
+  // device lost its objects builds the table from them again.
+  char** attribNames;
+  int32_t attribNameCount;
   int32_t uniformLocations[kU_StandardCount];
   ShaderUniform* uniforms;
   int32_t uniformCount;

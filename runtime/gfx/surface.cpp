@@ -1,5 +1,8 @@
 #include "runtime/gfx/surface.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/gfx/camera.h"
@@ -507,10 +510,13 @@ bool GR_Surface_CopyToBackBuffer(int32_t id, int32_t x, int32_t y) {
   // turns the rows over. The scissor applies to a copy as to a draw.
   // The texture can be larger than the surface; the surface is its top-left part.
   const int32_t w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
-  const int32_t windowHeight = Window_GetHeight();
+  const int64_t windowHeight = Window_GetHeight();
+  // In 64 bits: a script may copy to any point.
+  const auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
   g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  g_GL.BlitFramebuffer(0, 0, w, h, x, windowHeight - y, x + w, windowHeight - y - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_GL.BlitFramebuffer(0, 0, w, h, x, at(windowHeight - y), at(int64_t(x) + w), at(windowHeight - y - h),
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
   g_GL.BindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
 }

@@ -309,7 +309,7 @@ bool GR_Texture_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
 
   const TileRun columns = WholeTextureRun(x, tileW, horizontal, regionLeft, regionWidth);
   const TileRun rows = WholeTextureRun(y, tileH, vertical, regionTop, regionHeight);
-  if (columns.count <= 0 || rows.count <= 0 || !GR_TilesFitTarget(columns.count * rows.count, "Tiled drawing")) {
+  if (columns.count <= 0 || rows.count <= 0 || !GR_TilesFitOneDraw(columns.count * rows.count, "Tiled drawing")) {
     return true;
   }
   for (int64_t i = 0; i < int64_t(columns.count); ++i) {
@@ -476,7 +476,7 @@ bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t c
   const TileGrid grid = TileGrid_Over(e, horizontal, vertical, x, y, xScale, yScale, view);
   const float W = grid.stepX, H = grid.stepY, startX = grid.startX, startY = grid.startY;
   if (W <= 0.0f || H <= 0.0f) return true;
-  if (!(grid.columns > 0) || !(grid.rows > 0) || !GR_TilesFitTarget(grid.columns * grid.rows, "Tiled drawing")) {
+  if (!(grid.columns > 0) || !(grid.rows > 0) || !GR_TilesFitOneDraw(grid.columns * grid.rows, "Tiled drawing")) {
     return true;
   }
   const auto columns = int32_t(grid.columns);

@@ -246,7 +246,15 @@ void GR_Texture_SetPriority(int32_t id, int32_t) { GR_Texture_Get(id, false, fal
 
 void GR_Texture_BindBase(int32_t id) {
   TexturePage* p = GR_Texture_Get(id, false, false, false, true);
-  Graphics::SetTexture(0, p != nullptr ? p->texture : nullptr);
+  Graphics::SetTexture(Graphics::BaseTextureStage(), p != nullptr ? p->texture : nullptr);
+}
+
+void GR_Texture_SetStage(int32_t stage, int32_t id, bool entry) {
+  Graphics::Flush();
+  const TexturePage* p =
+      id >= 0 && GR_Texture_RequestLoad(id, false, true, true, true) ? GR_Texture_Get(id, false, true, true, true) : nullptr;
+  if (p == nullptr && entry) return;
+  Graphics::SetTexture(stage, p != nullptr && !p->borrowed ? p->texture : nullptr);
 }
 
 namespace {

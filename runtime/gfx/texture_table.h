@@ -59,6 +59,11 @@ TexturePage* GR_Texture_GetIfResident(int32_t id);
 Texture* GR_Texture_GetDevice(int32_t id);
 void GR_Texture_SetPriority(int32_t id, int32_t priority);
 void GR_Texture_BindBase(int32_t id);
+// Binds texture `id` on a stage as texture_set_stage does (after a flush): the
+// page is loaded when it is not resident; a page that still is not (or only
+// borrows a substitute) binds no texture for an id, and nothing at all when
+// the texture was given as a page entry (`entry`).
+void GR_Texture_SetStage(int32_t stage, int32_t id, bool entry);
 // `value` is a texture handle (texture_handle.h): the extent of its image on the texture.
 float GR_Texture_GetUExtent(intptr_t value);
 float GR_Texture_GetVExtent(intptr_t value);

@@ -17,3 +17,10 @@ bool GR_TilesFitTarget(double tiles, const char* what) {
   g_Console->Output("%s refused: %.0f tiles are more than the %.0f its target can show\n", what, tiles, most);
   return false;
 }
+
+bool GR_TilesFitOneDraw(double tiles, const char* what) {
+  if (tiles <= kMostTilesOfOneDraw) return true;
+  g_Console->Output("%s refused: %.0f tiles are more than the %.0f one draw lays\n", what, tiles,
+                    kMostTilesOfOneDraw);
+  return false;
+}

@@ -92,7 +92,7 @@ bool GR_TPE_TiledCoversViewport(const TPageEntry* e, bool horizontal, bool verti
   GR_D3D_GetCullArea(&view[0], &view[1], &view[2], &view[3]);
   const TileGrid grid = TileGrid_Over(e, horizontal, vertical, x, y, xScale, yScale, view);
   if (!(grid.stepX > 0.0f) || !(grid.stepY > 0.0f) || !(grid.columns > 0) || !(grid.rows > 0) ||
-      grid.columns * grid.rows > GR_MostTilesForTarget() ||
+      grid.columns * grid.rows > kMostTilesOfOneDraw ||
       !Graphics::BatchHolds(kLayoutTextureColourPosition, int32_t(std::min<double>(
                                                                grid.columns * grid.rows * 6, Graphics::GetMaxVerts())))) {
     return false;
@@ -136,5 +136,5 @@ bool GR_TPE_TiledDrawIsQuiet(const TPageEntry* e, bool horizontal, bool vertical
   GR_D3D_GetCullArea(&view[0], &view[1], &view[2], &view[3]);
   const TileGrid grid = TileGrid_Over(e, horizontal, vertical, x, y, xScale, yScale, view);
   return grid.stepX <= 0.0f || grid.stepY <= 0.0f || !(grid.columns > 0) || !(grid.rows > 0) ||
-         !(grid.columns * grid.rows > GR_MostTilesForTarget());
+         !(grid.columns * grid.rows > kMostTilesOfOneDraw);
 }

@@ -106,8 +106,6 @@ struct StreamBinding {
   }
 };
 
-int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
-
 // Under the default blend (source alpha and its inverse for colour and alpha,
 // added) a fragment of alpha 1 writes its own colour and alpha 1, exactly what
 // it writes unblended. The built-in shaders keep the vertex and texel alpha;
@@ -116,7 +114,7 @@ int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseText
 // mix in texels beyond it.
 bool OpaqueTexelsRead(const Texture* texture, bool ringOpaque) {
   if (texture == nullptr || (texture->flags & kTexHasMips) != 0) return false;
-  const int32_t stage = BaseTextureStage();
+  const int32_t stage = Graphics::BaseTextureStage();
   return ringOpaque || (g_States.GetSentSamplerState(stage, kSS_MagFilter) == 0 &&
                         g_States.GetSentSamplerState(stage, kSS_MinFilter) == 0);
 }
@@ -156,7 +154,6 @@ void VertexFormat::BuildDeviceLayout() {
   device = static_cast<VertexDeviceElement*>(
       MemoryManager::Alloc(sizeof(VertexDeviceElement) * static_cast<size_t>(elementCount), __FILE__, __LINE__, true));
   if (device == nullptr) return;
-  int32_t seen[8] = {};
   for (int32_t i = 0; i < elementCount; ++i) {
     VertexDeviceElement& d = device[i];
     switch (elements[i].type) {
@@ -167,8 +164,11 @@ void VertexFormat::BuildDeviceLayout() {
       case 6: d = {GL_UNSIGNED_BYTE, 4, false, 0}; break;
       default: d = {GL_FLOAT, 4, false, 0}; break;
     }
-    const int32_t usage = elements[i].usage & 7;
-    d.usageIndex = seen[usage]++;
+    // Counted by the exact usage: a custom usage (up to 14) is no second
+    // position, colour, normal or texture coordinate.
+    for (int32_t j = 0; j < i; ++j) {
+      if (elements[j].usage == elements[i].usage) ++d.usageIndex;
+    }
   }
 }
 
@@ -178,6 +178,8 @@ void VertexFormat::FreeDeviceLayout() {
 }
 
 namespace Graphics {
+
+int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
 
 bool BatchHolds(int32_t layout, int32_t count) {
   const int32_t stride = LayoutStride(layout);

@@ -123,9 +123,9 @@ int32_t VertexBuffer_Freeze(VertexBuffer* vb) {
   }
   vb->device.UploadDeviceBuffer(vb->data, vb->writeOffset);
   vb->frozen = true;
+  // The capacity stays what it was: vertex_get_buffer_size still reports it.
   MemoryManager::Free(vb->data);
   vb->data = nullptr;
-  vb->capacity = 0;
   return 0;
 }
 

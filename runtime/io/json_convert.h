@@ -13,6 +13,7 @@
 #include "runtime/value/rvalue.h"
 
 struct json_object;
+struct json_tokener;
 
 // Text after a complete value is an error unless the game data's option bit 30
 // turns strict parsing off.
@@ -24,6 +25,13 @@ void Json_SetStrictParsing(bool strict);
 // Containers nested deeper than this are written as null (as repeated ones are),
 // so a script structure can never exhaust the stack of the writer.
 constexpr int kJsonWriteDepthLimit = 1000;
+
+// A json-c tokenizer that takes every level the writer writes (json-c's own
+// default stops far sooner, so the system's texts would not read back).
+json_tokener* Json_NewTokener();
+// The whole text parsed as json-c's plain parser does, to that depth; null when
+// it does not parse (the text null included).
+json_object* Json_ParseText(const char* text);
 
 // What one conversion call may use: installed for its duration, the previous
 // settings restored afterwards (a replacer may call json_stringify again).

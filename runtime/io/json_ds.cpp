@@ -81,7 +81,7 @@ int32_t Json_ToNewDsMap(json_object* object) {
 }
 
 int32_t Json_TextToDsMap(const char* text, int32_t map) {
-  JsonOwner parsed(text != nullptr ? json_tokener_parse(text) : nullptr);
+  JsonOwner parsed(Json_ParseText(text));
   if (parsed.get() == nullptr || json_object_get_type(parsed.get()) != json_type_object) return -1;
   DsLock lock;
   if (map == -1) return Json_ToNewDsMap(parsed.get());

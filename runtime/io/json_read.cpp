@@ -178,6 +178,22 @@ double Json_LeafReal(json_object* value) {
   return json_object_get_type(value) == json_type_int ? IntegerValue(value) : json_object_get_double(value);
 }
 
+// json-c counts the value inside the deepest container as a level of its own.
+json_tokener* Json_NewTokener() { return json_tokener_new_ex(kJsonWriteDepthLimit + 1); }
+
+json_object* Json_ParseText(const char* text) {
+  if (text == nullptr) return nullptr;
+  json_tokener* tokener = Json_NewTokener();
+  if (tokener == nullptr) return nullptr;
+  json_object* parsed = json_tokener_parse_ex(tokener, text, -1);
+  if (json_tokener_get_error(tokener) != json_tokener_success) {
+    json_object_put(parsed);
+    parsed = nullptr;
+  }
+  json_tokener_free(tokener);
+  return parsed;
+}
+
 bool Json_Parse(RValue* out, const char* text) {
   RValue_Free(out);
   RValue_SetUndefined(out);
@@ -187,7 +203,7 @@ bool Json_Parse(RValue* out, const char* text) {
     g_LastError = "text too long";
     return false;
   }
-  json_tokener* tokener = json_tokener_new();
+  json_tokener* tokener = Json_NewTokener();
   if (tokener == nullptr) {
     g_LastError = "out of memory";
     return false;

@@ -53,13 +53,9 @@ bool AddInt64ToMap(int32_t map, const char* key, int64_t value) {
   return DsMap_AddValue(map, key, &v);
 }
 
-bool AddBoolToMap(int32_t map, const char* key, bool value) {
-  RValue v;
-  v.real = value ? 1.0 : 0.0;
-  v.flags = 0;
-  v.kind = VALUE_BOOL;
-  return DsMap_AddValue(map, key, &v);
-}
+// The checked add: false only for a null key or a missing map; a key already
+// there keeps its value and still answers true.
+bool AddBoolToMap(int32_t map, const char* key, bool value) { return DS_MapTryAddBool(map, key, value); }
 
 void AddValueToMap(int32_t map, const char* key, const RValue* value) { DsMap_AddValue(map, key, value); }
 bool AddListToMap(int32_t map, const char* key, int32_t list) { return AddMarked(map, key, list, KIND_MARK_LIST); }

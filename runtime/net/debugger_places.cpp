@@ -15,25 +15,25 @@ qkSocket* qkServer::DebuggerVictim(int64_t passStart, bool* admittedStays) {
   for (int32_t i = 0; i < m_set->Count(); ++i) {
     qkSocket* client = m_set->SocketAt(i);
     if (client == nullptr || IsListener(client)) continue;
-    const bool gone = Socket_Gone(client->m_descriptor);
     if (client->m_debuggerAdmitted) {
       // The debugger has the server to itself, unless it has just gone (and
-      // left nothing unread).
-      if (!gone) {
+      // left nothing unread: its last commands are still read).
+      if (!Socket_Gone(client->m_descriptor)) {
         *admittedStays = true;
         return nullptr;
       }
       return client;
     }
-    // A place goes to a newcomer when its peer has gone, or when it has not
-    // answered the handshake and has been read at least once since it was
-    // let in (a debugger among those let in during this pass has had no
-    // chance to answer yet); the one waiting longest first. One that has
-    // answered keeps its place until its log-in time is up: any number of
-    // newcomers that say nothing never push a debugger out.
-    if (!gone && (client->m_state != kClientAwaitingAnswer || client->m_handshakeStart >= passStart)) continue;
+    // A connection still logging in whose peer has closed is gone, whatever
+    // it left unread. One that is still there keeps its place while it takes
+    // the steps of its log-in (the debugger answers each within a pass or
+    // two: its answers are read before newcomers are let in); one that has
+    // taken none for kDebuggerStepGraceMicroseconds, dripping bytes or not,
+    // gives it up to a newcomer, the one idle in its log-in longest first.
+    const bool gone = Socket_PeerClosed(client->m_descriptor);
+    if (!gone && client->m_lastStep > passStart - kDebuggerStepGraceMicroseconds) continue;
     const int rank = gone ? 0 : 1;
-    if (victim == nullptr || rank < victimRank || (rank == victimRank && client->m_lastHeard < victim->m_lastHeard)) {
+    if (victim == nullptr || rank < victimRank || (rank == victimRank && client->m_lastStep < victim->m_lastStep)) {
       victim = client;
       victimRank = rank;
     }
@@ -71,7 +71,7 @@ bool qkServer::RoomForDebugger(int64_t passStart, bool* dropped) {
 }
 
 bool qkServer::LetInOrWait(int descriptor, int64_t passStart) {
-  if (Socket_Gone(descriptor)) {
+  if (Socket_PeerClosed(descriptor)) {
     // Gone before it was let in: it takes no place (a flood of them would
     // push out the debugger), no memory, nor a line of the console.
     close(descriptor);
@@ -89,7 +89,8 @@ bool qkServer::LetInOrWait(int descriptor, int64_t passStart) {
 void qkServer::PlaceWaiting(int64_t passStart, bool* dropped) {
   while (!m_waiting.empty()) {
     const int descriptor = m_waiting.front();
-    if (Socket_Gone(descriptor)) {
+    // Closed while it waited: whatever it sent is nobody's log-in.
+    if (Socket_PeerClosed(descriptor)) {
       m_waiting.pop_front();
       close(descriptor);
       continue;

@@ -211,7 +211,9 @@ void qkServer::DropStalledSetUps() {
 int32_t qkServer::ProcessStream() {
   SocketTableLock lock;
   DropStalledSetUps();
-  if (m_set->Poll(0) <= 0) return 0;
+  // Connections waiting for a debugger place are placed even in a pass where
+  // nothing is ready: a place frees when its holder's grace runs out.
+  if (m_set->Poll(0) <= 0 && (!m_debuggerMode || m_waiting.empty())) return 0;
   // In entry order. The ready entries are taken before any is served: freeing
   // a client moves the last entry into its place, and a client accepted now
   // was not polled.
@@ -234,7 +236,6 @@ int32_t qkServer::ProcessStream() {
   if (!m_debuggerMode) AcceptWaiting(listening, &dropped);
   for (qkSocket* socket : ready) {
     if (dropped && !m_set->Contains(socket)) continue;
-    if (m_debuggerMode) socket->m_lastHeard = Timing_GetMicroseconds();
     if (!Socket_ProcessStream(*socket, this)) {
       g_Console->Output("Client(%d) Disconnected: %s\n", socket->m_index, socket->m_address);
       DropClient(socket);
@@ -305,7 +306,7 @@ void qkServer::TakeClient(int descriptor, int64_t passStart, bool* dropped) {
   // A client that does not finish the handshake (or upgrade) in the connect
   // time-out is dropped, so silent connections cannot fill the server.
   client->m_handshakeStart = Timing_GetMicroseconds();
-  client->m_lastHeard = client->m_handshakeStart;
+  client->m_lastStep = client->m_handshakeStart;
   if (!m_raw && m_kind != eSocketType_ws) {
     client->m_state = kClientAwaitingAnswer;
     if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {
@@ -369,6 +370,7 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
     }
     client->m_state = kClientConnected;
     if (client->m_debugger) {
+      client->m_lastStep = Timing_GetMicroseconds();
       if (g_DebuggerServerHooks.connected != nullptr) g_DebuggerServerHooks.connected(client);
     } else {
       Network_PostConnectEvent(m_index, client->m_index, client->m_port, client->m_otherPort, client->m_address,
@@ -381,6 +383,7 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
   if (state == kClientConnected || SocketKind_IsDatagram(m_kind)) {
     if (client->m_debugger && count >= 12 && Kws_ReadU32(bytes) == kDebugPacketMagic &&
         Kws_ReadU32(bytes + 4) == kDebugPacketWord) {
+      client->m_lastStep = Timing_GetMicroseconds();
       if (g_DebuggerServerHooks.packet != nullptr) g_DebuggerServerHooks.packet(client, bytes, count);
       return true;
     }

@@ -13,12 +13,15 @@
 // then has the server to itself: newcomers are refused while it stays. A
 // client not admitted within kDebuggerSetUpMicroseconds of its accept is
 // dropped, and a newcomer finding every place taken takes the place of one
-// whose peer has gone, else of one that has not answered the handshake, else
-// of the one silent longest, so connections that sit silent, or a flood of
-// them, cannot keep a debugger out. Its clients are read before newcomers are
-// accepted, a newcomer already gone takes no place, and one let in keeps its
-// place until it has been read once: newcomers for whom there is no place
-// then wait, in their order (to kDebuggerWaiting; beyond, they are refused).
+// whose peer has closed (whatever it left unread), else of the one that has
+// taken no step of its log-in (a whole handshake answer or log-in packet) for
+// longest, once that is kDebuggerStepGraceMicroseconds: connections that sit
+// silent, drip bytes that never make a step, or stop after the steps anyone
+// can take, cannot keep a debugger out, which takes each step within a pass.
+// Its clients are read before newcomers are accepted, a newcomer whose peer
+// has closed takes no place, and newcomers for whom there is no place wait,
+// in their order (to kDebuggerWaiting; beyond, they are refused), and leave
+// the queue when their peer closes.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,9 @@ extern DebuggerServerHooks g_DebuggerServerHooks;
 
 constexpr int32_t kServerMaxClients = 1014;
 constexpr int64_t kDebuggerSetUpMicroseconds = 3000000;
+// How long a debugger client still logging in keeps its place after its last
+// step when a newcomer needs it: many frames, for a debugger on a busy machine.
+constexpr int64_t kDebuggerStepGraceMicroseconds = 200000;
 // Connections one service of a stream server accepts at most; the rest wait
 // in the system's queue for the next.
 constexpr int32_t kAcceptsPerService = 256;
@@ -104,8 +110,8 @@ class qkServer {
   void Refuse(qkSocket* client);
   bool IsListener(const qkSocket* socket) const { return socket == m_listener || socket == m_loopback6; }
   // Debugger mode: whether a newcomer may have a place (making one when every
-  // place is taken); *dropped tells whether a client went for it. Clients let
-  // in since passStart keep their places.
+  // place is taken); *dropped tells whether a client went for it. Clients that
+  // have taken a step of their log-in in the grace before passStart keep their places.
   bool RoomForDebugger(int64_t passStart, bool* dropped);
   // Debugger mode: whether a newcomer would be given a place, or refused as
   // it is while a debugger is attached, without changing anything.

@@ -183,7 +183,9 @@ int qkSocket::Connect(const char* host, int32_t port) {
   g_Console->Output("Client address is %s\n", m_address);
   const sockaddr_in6 target = *address;
   std::free(address);
-  if (m_descriptor == -1 && CreateDescriptor() < 0 && m_descriptor == -1) return -1;
+  // A kind without a descriptor (or a socket() that failed) goes on with -1:
+  // its connect fails as any other, with its line.
+  if (m_descriptor == -1) CreateDescriptor();
   const int flags = fcntl(m_descriptor, F_GETFL, 0);
   fcntl(m_descriptor, F_SETFL, flags | O_NONBLOCK);
   if (connect(m_descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0 && errno != EINPROGRESS) {

@@ -124,8 +124,9 @@ class qkSocket {
   bool m_debugger = false;
   // A debugger client the link has let in (its log-in checked).
   bool m_debuggerAdmitted = false;
-  // When a debugger client last sent anything (its accept before that), in microseconds.
-  int64_t m_lastHeard = 0;
+  // When a debugger client last took a whole step of its log-in (its
+  // handshake answer, a log-in packet), or was let in, in microseconds.
+  int64_t m_lastStep = 0;
   // Sends go through the send queue (script sockets and a script server's
   // clients); the engine's own links send as they always did.
   bool m_queueSends = false;

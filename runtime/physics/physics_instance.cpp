@@ -24,6 +24,9 @@ void InstallHooks(CPhysicsWorld* world) {
     CInstance* b = Physics_InstanceOf(other);
     Instance_PerformEvent(a, b, kCollisionEvent, b->i_objindex);
   };
+  world->isOwnerDestroyed = [](const CPhysicsObject& body) {
+    return (Physics_InstanceOf(body)->i_flags & INSTANCE_FLAG_MARKED) != 0;
+  };
   world->isOwnerGone = [](const CPhysicsObject& body) {
     return (Physics_InstanceOf(body)->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
   };

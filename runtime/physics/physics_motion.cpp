@@ -25,11 +25,13 @@ void StepPaths(CRoom* room, CPhysicsWorld* world) {
 }
 
 bool PhysicsMotion(CRoom* room, bool anyPath) {
+  // The whole step is the physics section, the paths and a step that does
+  // nothing included.
+  const ProfileScope section(kProfileEngine, kProfPhysicsWorldUpdate);
   CPhysicsWorld* world = room->physicsWorld;
   const int32_t fps = Real_ToInt32(g_GameTimer.GetFPS());
   if (fps <= 0) return true;
   if (anyPath) StepPaths(room, world);
-  const ProfileScope section(kProfileEngine, kProfPhysicsWorldUpdate);
   world->Step(fps);
   return true;
 }

@@ -92,7 +92,7 @@ void CPhysicsWorld::Step(int32_t fps) {
   for (auto it = m_bodies.begin(); it != m_bodies.end();) {
     CPhysicsObject* body = it->get();
     ++it;
-    if (body->ownerDestroyed || (isOwnerGone && isOwnerGone(*body))) {
+    if (body->ownerDestroyed || (isOwnerDestroyed && isOwnerDestroyed(*body))) {
       if (onRelease) onRelease(*body);  // the owner must not keep the freed record
       DestroyBody(body);
     } else {

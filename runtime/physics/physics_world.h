@@ -137,8 +137,11 @@ class CPhysicsWorld {
   std::function<void(CPhysicsObject&)> onSynchronise;
   // Collision event on self with other; the record stays current during the call.
   std::function<void(CPhysicsObject& self, CPhysicsObject& other)> onCollision;
-  // True when the owner is destroyed or being destroyed: its body is dropped
-  // before the next step and its contacts raise no events.
+  // True when the owner is destroyed: its body is dropped before the next step.
+  std::function<bool(const CPhysicsObject&)> isOwnerDestroyed;
+  // True when the owner is destroyed or being destroyed (also one a rollback
+  // game keeps destroyed, which may come back with its body): its contacts
+  // raise no events.
   std::function<bool(const CPhysicsObject&)> isOwnerGone;
   // The world drops the body (world going away, owner gone) while the owner
   // still holds it.

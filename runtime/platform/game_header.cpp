@@ -104,10 +104,22 @@ void SetRoomOrder(const ChunkReader& r, uint32_t roomCountAt) {
   g_GameHeader.roomCount = static_cast<int32_t>(n);
 }
 
+constexpr uint32_t kMaxWindowSide = 32767;
+
 void ReadWindow(const ChunkReader& r, uint8_t v) {
   if (v < gamedata::VERSION_WINDOW) return;
   g_GameHeader.windowWidth = r.U32(gamedata::GEN8_WINDOW_WIDTH);
   g_GameHeader.windowHeight = r.U32(gamedata::GEN8_WINDOW_HEIGHT);
+  // A window (and the application surface of its size) is at most 32767 pixels
+  // a side, the most a window of the display can be: a size beyond is damage,
+  // and the window keeps its default for that side.
+  if (g_GameHeader.windowWidth > kMaxWindowSide || g_GameHeader.windowHeight > kMaxWindowSide) {
+    g_Console->Output("Damaged game data: the window size %u by %u cannot be a window's; the default is used\n",
+                      g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+    r.damaged = true;
+    if (g_GameHeader.windowWidth > kMaxWindowSide) g_GameHeader.windowWidth = 0;
+    if (g_GameHeader.windowHeight > kMaxWindowSide) g_GameHeader.windowHeight = 0;
+  }
   g_GameHeader.windowFlags = r.U32(gamedata::GEN8_WINDOW_FLAGS);
   if (g_CommandLine.inAWindow) g_GameHeader.windowFlags &= ~gamedata::WINDOW_FULLSCREEN;
 }

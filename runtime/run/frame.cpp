@@ -140,6 +140,15 @@ void Run_ResetTiming() {
   g_TickOverrideArgument = nullptr;
 }
 
+int64_t Run_WaitBudget(int32_t targetRate, int64_t elapsed) {
+  // A rate below one frame a second divides to an infinity (0) or less than
+  // nothing (negative); both are clamped before the float becomes an integer.
+  const float b = 1000000.0f / float(targetRate) - float(elapsed);
+  if (!(b > 0)) return 0;
+  if (b >= 1000000.0f) return 1000000;
+  return int64_t(b);
+}
+
 int Run_Frame() {
   // Scratch memory handed out last frame is dead by now.
   GC_NurseryReset();
@@ -169,14 +178,10 @@ int Run_Frame() {
       t.targetRate = 60;
       t.fixedRate = false;
     }
-    if (t.fixedRate && t.targetRate > 0) {
-      int64_t elapsed = t.lastFrameCall - t.frameStart;
-      float b = 1000000.0f / float(t.targetRate) - float(elapsed);
+    if (t.fixedRate) {
       // The profiler's own time last frame is not the game's.
-      if (g_ProfilerActive) b += float(g_ProfilerLastFrameOverhead);
-      if (b < 0) b = 0;
-      budget = int64_t(b);
-      if (budget > 1000000) budget = 1000000;
+      const int64_t overhead = g_ProfilerActive ? g_ProfilerLastFrameOverhead : 0;
+      budget = Run_WaitBudget(t.targetRate, t.lastFrameCall - t.frameStart - overhead);
     }
   });
   if (t.pacingEnabled && t.displayTimingMethod != 2) {

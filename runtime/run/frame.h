@@ -46,6 +46,10 @@ extern bool g_DrawEventsEnabled;
 
 // One frame; the frames-per-second value of the game timer, or 60 when the frame ended the game.
 int Run_Frame();
+// The spare time of a fixed-rate frame in microseconds: one period at the target
+// rate less the time the frame has taken, at least 0 and at most one second (a
+// rate below one frame a second waits that second).
+int64_t Run_WaitBudget(int32_t targetRate, int64_t elapsed);
 // One tick (step and draw) or the installed override.
 void Run_GameTick();
 void Run_Step();

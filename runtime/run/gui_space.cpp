@@ -54,9 +54,6 @@ float Over(float value, float scale) {
   return std::isfinite(q) ? q : value;
 }
 
-// A zero scale counts as 1 (as the GUI builtins read it).
-float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
-
 // The GUI builtins' rebuild: during the GUI pass the pass's transform is
 // applied again; outside it only the window-to-GUI matrix is rebuilt.
 void Rebuild() {
@@ -88,8 +85,10 @@ void GUI_BuildTransform(float view[16], float inverse[16], float* sx, float* sy,
     const float hh = std::floor(WindowHeight() * 0.5f);
     *ox = (g_GuiSettings.xOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.xOffset) - hw;
     *oy = (g_GuiSettings.yOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.yOffset) - hh;
-    *sx = ScaleOrOne(g_GuiSettings.xScale);
-    *sy = ScaleOrOne(g_GuiSettings.yScale);
+    // As given, 0 too: GUI space then collapses onto the offset (the inverse
+    // and the area keep their numbers through Over and Whole).
+    *sx = g_GuiSettings.xScale;
+    *sy = g_GuiSettings.yScale;
   } else {
     *sx = float(r - l) / gw;
     *sy = float(b - t) / gh;

@@ -91,13 +91,16 @@ void Instance_ApplyStructVariables(CInstance* instance, QkObjectBase* vars) {
   const VariableMap* map = vars->m_variables;
   for (int32_t k = 0; k < map->capacity; ++k) {
     const VariableMapEntry& e = map->entries[k];
+    // An unset slot holds no variable of the struct (it does not exist for the
+    // struct's own reads either).
     if (e.hash == 0 || e.slot == nullptr || RValue_IsUnset(e.slot)) continue;
     RValue* value = e.slot;
     if (RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && IsScriptRefObject(value->obj)) {
       auto* ref = reinterpret_cast<CScriptRef*>(value->obj);
       if (Method_BoundSelf(ref) == vars) {
-        // A method bound to the struct becomes a method bound to the instance, in
-        // both: the same function whatever runs it (compiled, bytecode, native).
+        // A method bound to the struct: the instance gets a method of its own of
+        // the same function bound to it, and the struct's method (with whatever
+        // else holds it) is bound to the instance too.
         QkObjectBase* copy = Method_Clone(value->obj);
         Method_SetBoundSelf(reinterpret_cast<CScriptRef*>(copy), Instance_AsObject(instance));
         RValue rebound;
@@ -105,10 +108,8 @@ void Instance_ApplyStructVariables(CInstance* instance, QkObjectBase* vars) {
         rebound.flags = 0;
         rebound.kind = VALUE_OBJECT;
         Variable_SetOnObject(instance, e.id, kArrayIndexWhole, &rebound);
-        RValue_Free(value);
-        RValue_CopyNew(value, &rebound);
-        GC_WriteBarrier(vars, rebound.obj);
         RValue_Free(&rebound);
+        Method_SetBoundSelf(ref, Instance_AsObject(instance));
         continue;
       }
     }

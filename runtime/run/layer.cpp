@@ -449,17 +449,22 @@ void CLayer::Release() {
   elementCount = 0;
 }
 
-void CLayer::SetScriptBegin(const RValue& value) {
-  if (!ScriptRef_Validate(value, "layer_script_begin")) return;
+bool CLayer::SetScriptBegin(const RValue& value) {
+  if (!ScriptRef_Validate(value, "layer_script_begin")) return false;
   StoreSlot(&scriptBegin, value);
+  return true;
 }
-void CLayer::SetScriptEnd(const RValue& value) {
-  if (!ScriptRef_Validate(value, "layer_script_end")) return;
+bool CLayer::SetScriptEnd(const RValue& value) {
+  if (!ScriptRef_Validate(value, "layer_script_end")) return false;
   StoreSlot(&scriptEnd, value);
+  return true;
 }
 
 void Layer_PrepareScriptHost(const CLayer* layer) {
   if (NamesScript(layer->scriptBegin) || NamesScript(layer->scriptEnd)) Layer_EnsureScriptHost();
+}
+void Layer_PrepareScriptHostFor(const RValue& script) {
+  if (NamesScript(script)) Layer_EnsureScriptHost();
 }
 void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
 
@@ -845,8 +850,7 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
         }
       }
       ie->instance = inst;
-      ApplyLinkFlags(inst, layer);
-      inst->i_depth = float(layer->depth);  // as when attached: a later depth check keeps it here
+      ApplyLinkFlags(inst, layer);  // the instance keeps its own depth
       break;
     }
     case LAYER_ELEMENT_TILE_BATCH:

@@ -235,8 +235,9 @@ struct CLayer {
   // the element list.
   void Release();
   // Store a value; the script setters accept only script references.
-  void SetScriptBegin(const RValue& value);
-  void SetScriptEnd(const RValue& value);
+  // False (nothing stored) when the value names no script.
+  bool SetScriptBegin(const RValue& value);
+  bool SetScriptEnd(const RValue& value);
   void SetEffect(const RValue& value);
   // Stores into one of the three value fields through the proxy.
   void StoreSlot(RValue* field, const RValue& value);

@@ -335,10 +335,12 @@ bool Layer_FilterViewScissor(int32_t out[4]) {
     out[3] = GR_Surface_GetHeight(slot.surfaceId);
     return true;
   }
-  out[0] = Real_ToInt32(slot.portX * g_PortScaleX);
-  out[1] = Real_ToInt32(slot.portY * g_PortScaleY);
-  out[2] = Real_ToInt32(slot.portWidth * g_PortScaleX);
-  out[3] = Real_ToInt32(slot.portHeight * g_PortScaleY);
+  // Ports in target pixels: the scale room drawing gives the views' viewports.
+  const float sx = g_RoomDraw.viewportScaleX, sy = g_RoomDraw.viewportScaleY;
+  out[0] = Real_ToInt32(slot.portX * sx);
+  out[1] = Real_ToInt32(slot.portY * sy);
+  out[2] = Real_ToInt32(slot.portWidth * sx);
+  out[3] = Real_ToInt32(slot.portHeight * sy);
   return true;
 }
 

@@ -44,7 +44,10 @@ CInstance* Layer_GetScriptHost();  // null before it is made
 CInstance* Layer_EnsureScriptHost();
 // A room copied from its asset, or read from a saved game, makes the host ahead
 // of time when a layer's begin or end script names a script (a number of 0 or
-// more, or a script function); a script set by a builtin waits for its first run.
+// more, or a script function); storing a script on a layer alone does not.
 void Layer_PrepareScriptHost(const CLayer* layer);
+// The same for one script: the layer-script builtins make the host when the
+// script they store names one, a method included.
+void Layer_PrepareScriptHostFor(const RValue& script);
 // Forgets the host, leaving it to the collector (shutdown).
 void Layer_ResetScriptHost();

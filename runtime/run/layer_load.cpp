@@ -12,6 +12,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_data.h"
 #include "runtime/run/tilemap.h"
+#include "runtime/run/tilemap_access.h"
 #include "runtime/script/arguments.h"
 #include "runtime/value/string_helpers.h"
 
@@ -22,8 +23,6 @@ constexpr uint64_t kLayerRecordSize = 48;
 constexpr uint64_t kEffectEntrySize = 12;
 constexpr uint64_t kBackgroundDataSize = 40;
 constexpr uint64_t kTilemapHeaderSize = 12;
-// A tilemap larger than this many cells is taken as damage whatever its data says.
-constexpr int64_t kMaxTilemapCells = int64_t(1) << 28;
 
 bool g_LayerSystemStarted = false;
 
@@ -235,7 +234,8 @@ void LoadAssets(CRoom* room, CLayer* layer, const RoomData& d, const uint8_t* da
 uint32_t* LoadCells(const RoomData& d, uint64_t packedAt, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
   const int64_t count = int64_t(width) * int64_t(height);
-  if (count > kMaxTilemapCells || packedAt >= d.chunkEnd) {
+  // A larger map is taken as damage whatever its data says.
+  if (count > kTilemapMaxCells || packedAt >= d.chunkEnd) {
     d.damaged = true;
     return nullptr;
   }

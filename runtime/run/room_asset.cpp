@@ -174,12 +174,20 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
       if (at == nullptr || !data.Spend(sizeof(RoomInstanceEntry))) continue;
       // A private copy: the code fields become code-table slots, and the game data
       // stays as read so that a second load sees the same record.
+      RoomInstanceEntry read;
+      std::memcpy(&read, at, sizeof read);
+      // A scale or angle that is no number or an infinity gives the instance a
+      // box that is none, and a NaN angle raises as the room makes it: damage.
+      if (!std::isfinite(read.xscale) || !std::isfinite(read.yscale) || !std::isfinite(read.angle)) {
+        data.damaged = true;
+        continue;
+      }
       auto* entry = static_cast<RoomInstanceEntry*>(
           MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, false));
-      std::memcpy(entry, at, sizeof(RoomInstanceEntry));
+      *entry = read;
+      instanceEntries->entries[instanceEntries->count++] = entry;  // the room's from here
       entry->creationCode = Code_Add(entry->creationCode, 0);
       entry->preCreationCode = Code_Add(entry->preCreationCode, 0);
-      instanceEntries->entries[instanceEntries->count++] = entry;
     }
   }
 
@@ -227,9 +235,22 @@ bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
       if (record == nullptr || !data.Spend(kRoomRecordSize)) {
         g_DebugConsole->Output("ROOM: record of room %u lies outside the data\n", i);
       } else {
-        room = new CRoom();
-        room->LoadFromChunk(record, data);
-        roomName = EngineString_Dup(room->name != nullptr ? room->name : "", kRoomTag, __LINE__);
+        // A record that raises while it is read (legacy backgrounds or tiles)
+        // takes its half-made room with it, and the chunk is reported damaged.
+        struct HalfMade {
+          CRoom* room;
+          ChunkReader& reader;
+          ~HalfMade() {
+            if (room == nullptr) return;
+            DeleteRoom(room);
+            reader.damaged = true;
+            ChunkReader_ReportDamage(reader);
+          }
+        } made{new CRoom(), r};
+        made.room->LoadFromChunk(record, data);
+        roomName = EngineString_Dup(made.room->name != nullptr ? made.room->name : "", kRoomTag, __LINE__);
+        room = made.room;
+        made.room = nullptr;
       }
     }
     DeleteRoom(Rooms()[i]);

@@ -296,6 +296,7 @@ void Room_PrepareViews() {
   if (room == nullptr) return;
   if (!room->viewsEnabled) {
     for (int32_t i = 0; i < 8; ++i) ViewTable_Clear(i);
+    g_PortScaleX = g_PortScaleY = 1.0f;
     return;
   }
   for (int32_t i = 0; i < 8; ++i) {
@@ -306,10 +307,12 @@ void Room_PrepareViews() {
   }
   g_RoomViewCurrent = 0;
   float minX = 999999, maxX = -999999, minY = 999999, maxY = -999999;
+  bool any = false;
   for (int32_t i = 0; i < 8; ++i) {
     ViewTable_Clear(i);
     const CView* v = room->views[i];
     if (v == nullptr || !v->visible) continue;
+    any = true;
     minX = std::min(minX, float(v->xport));
     maxX = std::max(maxX, float(int64_t(v->xport) + v->wport));
     minY = std::min(minY, float(v->yport));
@@ -319,6 +322,9 @@ void Room_PrepareViews() {
   }
   g_RoomDraw.viewportScaleX = float(g_RoomDraw.applicationSurfaceWidth) / (maxX - minX);
   g_RoomDraw.viewportScaleY = float(g_RoomDraw.applicationSurfaceHeight) / (maxY - minY);
+  // The mouse's window-to-port step: the design size over the ports' span.
+  g_PortScaleX = any ? float(g_WindowSettings.windowWidth) / (maxX - minX) : 1.0f;
+  g_PortScaleY = any ? float(g_WindowSettings.windowHeight) / (maxY - minY) : 1.0f;
 }
 
 void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,

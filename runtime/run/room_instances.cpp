@@ -198,6 +198,21 @@ void CRoom::Clear() {
 
 // ---- copying an asset ----
 
+namespace {
+// An instance made for the room that has not joined its lists yet: it is in its
+// object's lists and the object table, so a raise before it joins (a damaged
+// entry's setter, a copy that runs out of memory) deletes it.
+struct Unjoined {
+  CInstance* instance;
+  ~Unjoined() { delete instance; }
+  CInstance* Join() {
+    CInstance* joined = instance;
+    instance = nullptr;
+    return joined;
+  }
+};
+}  // namespace
+
 void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   if (resetFirst) Reset();
   if (source == nullptr) return;
@@ -266,7 +281,8 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
       bool carried = false;
       for (CInstance* c : g_CarriedInstances) carried = carried || (c != nullptr && c->i_id == e.id);
       if (carried) continue;
-      auto* inst = new CInstance(float(e.x), float(e.y), e.id, e.object, true);
+      Unjoined made{new CInstance(float(e.x), float(e.y), e.id, e.object, true)};
+      CInstance* inst = made.instance;
       inst->i_createcode = Code_Get(e.creationCode);
       inst->i_precreatecode = Code_Get(e.preCreationCode);
       inst->SetImageXScale(e.xscale);
@@ -281,11 +297,13 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
       else inst->i_flags &= ~INSTANCE_FLAG_SIMPLE_DRAW;
       inst->SetImageAngle(e.angle);
       inst->BuildPhysicsFixture(this);
-      // The layer whose element names this id takes it when elements start.
+      // The layer whose element names this id takes it when elements start; its
+      // depth is the layer's, as for any instance put on a layer.
       if (CLayerElementBase* el = static_cast<CLayerElementBase*>(instanceElementMap.Find(inst->i_id))) {
         inst->i_layerid = el->layer != nullptr ? el->layer->id : -1;
+        if (el->layer != nullptr) inst->i_depth = float(el->layer->depth);
       }
-      active.Append(inst);
+      active.Append(made.Join());
       instanceCount = active.count;
       Instance_TableAdd(inst);
       TrackFromAncestors(inst);
@@ -296,15 +314,17 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   if (Room_IsFirstInOrder(this)) g_FirstRoomStarted = true;
 
   for (CInstance* s = source->active.head; s != nullptr; s = s->i_roomnext) {
-    auto* inst = new CInstance(s->i_x, s->i_y, s->i_id, s->i_objindex, false);
+    Unjoined made{new CInstance(s->i_x, s->i_y, s->i_id, s->i_objindex, false)};
+    CInstance* inst = made.instance;
     inst->CopyFrom(s, true);
-    active.Append(inst);
+    active.Append(made.Join());
     Instance_TableAdd(inst);
   }
   for (CInstance* s = source->deactivated.head; s != nullptr; s = s->i_roomnext) {
-    auto* inst = new CInstance(s->i_x, s->i_y, s->i_id, s->i_objindex, false);
+    Unjoined made{new CInstance(s->i_x, s->i_y, s->i_id, s->i_objindex, false)};
+    CInstance* inst = made.instance;
     inst->CopyFrom(s, false);
-    deactivated.Append(inst);
+    deactivated.Append(made.Join());
     inst->i_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
     Instance_TableAdd(inst);
   }
@@ -325,9 +345,10 @@ void CRoom::AddInstance(CInstance* instance) {
 
 namespace {
 CInstance* NewInstance(CRoom* room, int32_t object, float x, float y) {
-  auto* inst = new CInstance(x, y, Instance_NextId(), object, true);
+  Unjoined made{new CInstance(x, y, Instance_NextId(), object, true)};
+  CInstance* inst = made.instance;
   inst->BuildPhysicsFixture(room);
-  room->active.Append(inst);
+  room->active.Append(made.Join());
   room->instanceCount = room->active.count;
   Instance_TableAdd(inst);
   return inst;

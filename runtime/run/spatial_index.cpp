@@ -118,15 +118,26 @@ bool SpatialIndex_IsTracked(const CInstance* instance) {
          (objectFlags & (OBJECT_DEF_FLAG_COLLISIONS | OBJECT_DEF_FLAG_TRACKED)) != 0 || SpatialIndex_IndexAll();
 }
 
+namespace {
+// The tree takes no moves while a search walks it; the lock goes with the walk
+// however it ends, a callback's raise included (a script may catch it).
+struct TreeLock {
+  explicit TreeLock(InstanceRTree* tree) : tree(tree), was(tree->m_locked) { tree->m_locked = true; }
+  ~TreeLock() { tree->m_locked = was; }
+  TreeLock(const TreeLock&) = delete;
+  TreeLock& operator=(const TreeLock&) = delete;
+  InstanceRTree* tree;
+  bool was;
+};
+}  // namespace
+
 bool SpatialIndex_Search(int32_t tree, const InstanceRTree::Rect& rect, InstanceRTree::Callback callback,
                          void* user) {
   InstanceRTree* t = SpatialIndex_GetTree(tree);
   if (t == nullptr) return true;
   int32_t hits = 0;
-  t->m_locked = true;
-  const bool completed = InstanceRTree::Search(t, t->m_root, rect, &hits, callback, user);
-  t->m_locked = false;
-  return completed;
+  const TreeLock lock(t);
+  return InstanceRTree::Search(t, t->m_root, rect, &hits, callback, user);
 }
 
 bool SpatialIndex_SearchSegment(int32_t tree, float x1, float y1, float x2, float y2,
@@ -134,11 +145,9 @@ bool SpatialIndex_SearchSegment(int32_t tree, float x1, float y1, float x2, floa
   InstanceRTree* t = SpatialIndex_GetTree(tree);
   if (t == nullptr) return true;
   int32_t hits = 0;
-  t->m_locked = true;
-  const bool completed =
-      InstanceRTree::SearchSegment(t, t->m_root, InstanceRTree::MakeSegment(x1, y1, x2, y2), &hits, callback, user);
-  t->m_locked = false;
-  return completed;
+  const TreeLock lock(t);
+  return InstanceRTree::SearchSegment(t, t->m_root, InstanceRTree::MakeSegment(x1, y1, x2, y2), &hits, callback,
+                                      user);
 }
 
 // ---- Lists -----------------------------------------------------------------------------------

@@ -284,7 +284,7 @@ int32_t LayerElementIdOf(const CInstance* inst) {
 // sequence no frames track), the ordinary animation then runs.
 bool PlayOwnSequence(CInstance* inst, const CSprite* sprite) {
   const SpriteSequenceHooks& hooks = g_SpriteSequenceHooks;
-  if (sprite->sequence == nullptr || hooks.advance == nullptr || hooks.headForImage == nullptr) return false;
+  if (sprite->sequence == nullptr || hooks.advance == nullptr || hooks.headForFrameShare == nullptr) return false;
   const double fps = g_GameTimer.GetFPS();
   // The frame the head shows now: a script that set image_index since moves the
   // head there. A head past the last key shows no frame (a sequence played once
@@ -293,8 +293,8 @@ bool PlayOwnSequence(CInstance* inst, const CSprite* sprite) {
   if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1, nullptr)) return false;
   head = inst->i_sequencepos;
   if (shown >= 0 && std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
-    float wrapped = 0;
-    hooks.headForImage(sprite->sequence, inst->i_imageindex, &head, &wrapped);
+    hooks.headForFrameShare(sprite->sequence, inst->i_imageindex, float(sprite->frameCount), float(g_MathEpsilon),
+                            &head);
   }
   inst->i_sequenceposprevious = head;
   float image = inst->i_imageindex;

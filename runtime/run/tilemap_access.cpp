@@ -19,7 +19,7 @@ bool Tilemap_EnsureCells(CLayerTilemapElement* tilemap) {
   if (tilemap == nullptr || tilemap->cells == nullptr) return false;
   if (!GameData_Contains(tilemap->cells)) return true;
   const int64_t count = int64_t(tilemap->width) * int64_t(tilemap->height);
-  if (count <= 0 || count >= (int64_t(1) << 28)) return false;
+  if (count <= 0 || count > kTilemapMaxCells) return false;
   auto* cells = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, __FILE__, __LINE__, true));
   if (cells == nullptr) return false;
   const uint8_t* end = GameData_RememberedBlock() + GameData_RememberedSize();

@@ -10,6 +10,10 @@ struct TilesetAnimation;
 struct CRoom;
 struct CLayerTilemapElement;
 
+// The most cells a tilemap holds (4 bytes each): the game data's maps and those
+// scripts make or resize alike.
+constexpr int64_t kTilemapMaxCells = int64_t(1) << 28;
+
 // The tilemap element with that id in the room (its kind word exactly 5, so an
 // element waiting for removal is not found), or null.
 CLayerTilemapElement* Tilemap_Find(CRoom* room, int32_t elementId);

@@ -357,8 +357,11 @@ bool SetViewCamera(CInstance*, int32_t k, RValue* value) {
 
 // ---- Input -------------------------------------------------------------------------------
 
-// An instance drawn in GUI space reads the mouse in GUI coordinates.
-bool InGuiSpace(CInstance* self) { return self != nullptr && (self->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0; }
+// An instance drawn in GUI space reads the mouse in GUI coordinates; any other
+// self (a struct has no instance flags) reads it in the room.
+bool InGuiSpace(CInstance* self) {
+  return Object_IsInstance(self) && (self->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0;
+}
 bool GetMouseX(CInstance* self, int32_t, RValue* out) {
   if (InGuiSpace(self)) {
     return YieldReal(out, Display_WindowToGuiX(float(g_MouseWindowX[0]), float(g_MouseWindowY[0])));

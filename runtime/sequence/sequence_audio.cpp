@@ -126,8 +126,9 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
     for (const auto& e : k->channels.Entries()) {
       if (e.hash <= 0 || e.value == nullptr) continue;
       const auto* key = static_cast<const CAudioTrackKey*>(e.value);
-      if (key->soundIndex == -1) continue;
-      // Only keys that got an emitter when the instance was set up play.
+      // Only keys that got an emitter when the instance was set up play; one
+      // whose sound a script cleared since is still walked, so that its voice
+      // stops with its keyframe.
       const auto found = inst->voices.find(SequencePath_With(k, key));
       if (found == inst->voices.end()) continue;
       SequenceVoice* v = &found->second;
@@ -162,6 +163,7 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
         v->voice = Audio_SoundPlay(p);
         if (v->voice == -1) {
           n->emitterIndex = v->emitter;
+          n->soundIndex = -1;  // not an earlier key's voice
           continue;
         }
       }

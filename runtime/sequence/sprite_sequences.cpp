@@ -52,6 +52,28 @@ bool HeadForImage(const CSequence* sequence, float index, float* head, float* wr
   return true;
 }
 
+bool HeadForFrameShare(const CSequence* sequence, float index, float frameCount, float epsilon, float* head) {
+  CSequenceBaseTrack* track = FramesTrack(sequence);
+  if (track == nullptr) return false;
+  const std::vector<Keyframe*>& keys = track->keyframeStore->keyframes;
+  // The share of the sprite's frames the index has reached, in [0, 1).
+  float share = index / frameCount;
+  share -= std::trunc(share);
+  if (share < 0) share += 1;
+  const float k = share * float(keys.size());
+  // No number (an infinite index, a sprite without frames) takes the first key.
+  int64_t key = std::isfinite(k) ? int64_t(k) : 0;
+  float fraction = std::isfinite(k) ? k - float(key) : 0;
+  if (fraction + epsilon >= 1) {
+    // Within the epsilon of the next key: that key, from its start.
+    ++key;
+    fraction = 0;
+  }
+  key = std::clamp<int64_t>(key, 0, int64_t(keys.size()) - 1);
+  *head = fraction * keys[size_t(key)]->length + keys[size_t(key)]->frame;
+  return true;
+}
+
 // Moves the head by `frames` in *direction, wrapped by the loop mode (ping-pong
 // turning the direction), and queues the sprite messages it passed; whether it
 // came to the sequence's end this step.
@@ -212,6 +234,7 @@ void SetSpeed(CSequence* sequence, float speed, int32_t type) {
 void SpriteSequences_Install() {
   g_SpriteSequenceHooks.read = Read;
   g_SpriteSequenceHooks.headForImage = HeadForImage;
+  g_SpriteSequenceHooks.headForFrameShare = HeadForFrameShare;
   g_SpriteSequenceHooks.advance = Advance;
   g_SpriteSequenceHooks.advanceElement = AdvanceElement;
   g_SpriteSequenceHooks.origin = Origin;

@@ -114,6 +114,8 @@ void CSkeletonInstance::PoseBounds() {
 bool CSkeletonInstance::Update(CInstance* instance, const CSprite* sprite, float frame, float xscale, float yscale,
                                float angle) {
   if (m_skeleton == nullptr) return false;
+  // The events below may free this pose: it lives on at least to the end.
+  const SkeletonPoseHold hold;
   skel::Kit_SetYDown(true);
   const float eps = static_cast<float>(g_MathEpsilon);
   const bool unchanged = std::fabs(m_lastFrame - frame) <= eps && !m_dirty && xscale == m_skeleton->scaleX &&

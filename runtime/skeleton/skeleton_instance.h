@@ -20,6 +20,7 @@
 #include "runtime/skeleton/kit/skel_state.h"
 
 class CInstance;
+class CSkeletonInstance;
 class CSprite;
 class CSkeletonSprite;
 class CSkeletonSkin;
@@ -32,13 +33,31 @@ struct SkeletonKeyEvent {
   float floatValue = 0;
   std::string stringValue;
 };
+// Scripts run from inside a pose update (the owner's Animation Update, and
+// Animation Event for the keys it crosses) may free the very pose being
+// updated (setting sprite_index, instance_change). A pose freed while a hold
+// lasts is freed when the outermost hold ends, so the update and the code
+// that called it go on with a live pose; they look the instance's pose up
+// again afterwards rather than keep it. Event target scopes hold, and so does
+// every update.
+class SkeletonPoseHold {
+ public:
+  SkeletonPoseHold();
+  ~SkeletonPoseHold();
+  SkeletonPoseHold(const SkeletonPoseHold&) = delete;
+  SkeletonPoseHold& operator=(const SkeletonPoseHold&) = delete;
+};
+// Frees the pose now, or while a hold lasts when the outermost one ends.
+void SkeletonPose_Free(CSkeletonInstance* pose);
+
 // Who receives key events during an update: set by callers that pose for an
 // instance (null: events go nowhere). The handler delivers them; the default
 // one builds the event's ds_map and performs the instance's animation event.
 CInstance* Skeleton_GetEventTarget();
 void Skeleton_SetEventTarget(CInstance* target);
 // Sets the target for a scope and sets the one before again when it ends,
-// also when an event's script raises.
+// also when an event's script raises; poses freed meanwhile are held until
+// then.
 class SkeletonEventTargetScope {
  public:
   explicit SkeletonEventTargetScope(CInstance* target) : m_previous(Skeleton_GetEventTarget()) {
@@ -49,6 +68,7 @@ class SkeletonEventTargetScope {
   SkeletonEventTargetScope& operator=(const SkeletonEventTargetScope&) = delete;
 
  private:
+  SkeletonPoseHold m_hold;
   CInstance* m_previous;
 };
 using SkeletonEventHandler = void (*)(CInstance* target, const SkeletonKeyEvent& event);

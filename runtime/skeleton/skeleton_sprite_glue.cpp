@@ -146,7 +146,7 @@ CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite) {
   return skeleton;
 }
 
-void SkeletonInstance_Delete(CSkeletonInstance* skeleton) { delete skeleton; }
+void SkeletonInstance_Delete(CSkeletonInstance* skeleton) { SkeletonPose_Free(skeleton); }
 
 CSkeletonInstance* SkeletonInstance_Clone(const CSkeletonInstance* source) {
   if (source == nullptr || source->GetSkeleton() == nullptr) return nullptr;

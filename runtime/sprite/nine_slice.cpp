@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
@@ -38,7 +39,8 @@ AxisLines CutAxis(float target, int32_t size, int32_t lo, int32_t hi) {
   } else {
     near = float(lo), far = float(hi), centre = target - float(lo) - float(hi);
   }
-  const float centreSource = float(std::max(size - lo - hi, 0));
+  // Insets are any 32-bit numbers a script sets: their sums are taken in 64 bits.
+  const float centreSource = float(std::max<int64_t>(int64_t(size) - lo - hi, 0));
   return AxisLines{{0, near, near + centre, near + centre + far},
                    {0, near, near + centreSource, near + centreSource + far}};
 }

@@ -1,6 +1,7 @@
 // A sprite's own state: clearing, frame lookup, bounding radius and mask choice.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
@@ -24,10 +25,11 @@ void CSprite::Clear() {
   ownedEntries.clear();
   ownedMasks.clear();
   // A cleared sprite borrows nothing from the data file: masks laid over its
-  // old box must not be read against the box it gets next.
+  // old box must not be read against the box it gets next. It still came from
+  // the data file (fromGameData stays).
   storedMasks = nullptr;
   storedMaskCount = 0;
-  fromGameData = false;
+  onDataPages = false;
   SetNineSlice(nullptr);
   vector.reset();
   SkeletonSprite_Free(skeleton);
@@ -115,7 +117,8 @@ bool NineSliceAxis(float* x, int band, int32_t mode, float s, int32_t size, int3
     *x = float(size) - s * d;
     return true;
   }
-  const float centre = float(size - hi - lo);
+  // Insets are any 32-bit numbers a script sets: their sums are taken in 64 bits.
+  const float centre = float(int64_t(size) - hi - lo);
   if (mode == NINESLICE_STRETCH) {
     *x = span > 0 ? float(lo) + centre * ((*x - near) / span) : float(lo);
     return true;
@@ -188,12 +191,13 @@ float NineSliceEdge(float x, float shown, int32_t size, int32_t lo, int32_t hi) 
     centre = 0;
   }
   float d;
+  const float farStart = float(int64_t(size) - hi);
   if (x <= float(lo)) {
     d = x;
-  } else if (x >= float(size - hi)) {
-    d = x - float(size - hi) + centre + near;
+  } else if (x >= farStart) {
+    d = x - farStart + centre + near;
   } else {
-    const float source = float(size - lo - hi);
+    const float source = float(int64_t(size) - lo - hi);
     d = near + (source > 0 ? centre * (x - float(lo)) / source : 0.0f);
   }
   return std::min(d, shown);

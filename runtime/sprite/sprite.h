@@ -267,7 +267,7 @@ class CSprite {
   bool SetAlphaFromSprite(const CSprite& source);
   // Frames of its own kept as bitmaps: what the editing operations work on.
   // (Pixels read back from the data file's pages do not make frames its own.)
-  bool HasFrameBitmaps() const { return !frameBitmaps.empty() && !fromGameData; }
+  bool HasFrameBitmaps() const { return !frameBitmaps.empty() && !onDataPages; }
 
   // Frame entries: borrowed from the game data, or owned (made at run time).
   std::vector<TPageEntry*> frameEntries;
@@ -298,7 +298,12 @@ class CSprite {
   int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
   int32_t kind = SPRITE_KIND_BITMAP;
   int32_t collisionKind = SPRITE_COLLISION_PRECISE;
+  // Read from the data file's sprite chunk; kept through Clear, so such a
+  // sprite refills but never takes merged frames.
   bool fromGameData = false;
+  // Its frames lie on the data file's pages (the entry table is borrowed):
+  // nothing is made of its own for them. Cleared with the frames.
+  bool onDataPages = false;
   bool transparent = true;
   bool smooth = false;
   bool preload = true;
@@ -378,6 +383,7 @@ void SkeletonSprite_LoadAsync(const char* path, int32_t requestId);
 CSkeletonSprite* SkeletonSprite_FinishLoad(ImageLoadRequest* request);
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
+// Freed now, or, while a pose update may still use it, once that is done.
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
 // A new pose with the source's data, tracks, skin, attachments and mixes, posed
 // at its frame (instance_copy); null for null.
@@ -519,6 +525,12 @@ struct SpriteSequenceHooks {
   // The head position that shows image `index` (wrapped into the keyframe count,
   // written to *wrapped); false when the sequence has no frames track with a key.
   bool (*headForImage)(const CSequence* sequence, float index, float* head, float* wrapped) = nullptr;
+  // The head position the step moves an instance's own sequence to for image
+  // `index` of a sprite of `frameCount` frames: the index's share of the frames
+  // picks the key by the keyframe count (the next key, from its start, within
+  // `epsilon` of it). False as above.
+  bool (*headForFrameShare)(const CSequence* sequence, float index, float frameCount, float epsilon,
+                            float* head) = nullptr;
   // One step of play at the game speed: the head moves by the sequence's frames
   // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
   // turning the direction), *image becomes the frame shown, and the sprite

@@ -33,7 +33,7 @@ bool SpriteBox_Usable(float left, float top, float right, float bottom) {
 void CSprite::BuildMasks() {
   ownedMasks.clear();
   if (collisionKind != SPRITE_COLLISION_PRECISE || !transparent || frameCount < 1 || kind != SPRITE_KIND_BITMAP ||
-      frameBitmaps.empty() || fromGameData) {
+      frameBitmaps.empty() || onDataPages) {
     return;
   }
   if (!BoxFitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) return;

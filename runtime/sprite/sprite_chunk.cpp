@@ -199,7 +199,7 @@ bool CSprite::LoadFromData(uint32_t record, const SpriteRecordContext& context) 
   s->collisionKind = r.I32(44);
   s->originX = r.I32(48);
   s->originY = r.I32(52);
-  s->fromGameData = true;
+  s->fromGameData = s->onDataPages = true;
   const int32_t marker = r.I32(56);
   if (r.bad || s->width < 0 || s->height < 0 || s->bboxRight < s->bboxLeft || s->bboxBottom < s->bboxTop) {
     return false;

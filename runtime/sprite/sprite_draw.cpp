@@ -93,6 +93,23 @@ void Report(const CSprite* s, const char* form) {
   g_Console->Output(form, s->name != nullptr ? s->name : "");
 }
 
+// A bitmap frame by what the sprite keeps: its page entry (a missing one
+// reported as not loaded) or, for a sprite with no entry table (frames kept as
+// separate textures; a skeleton sprite on the bitmap path keeps neither), the
+// frame's texture id, -1 when there is none. A drawer that finds its texture
+// unavailable answers false, and the form's message for that way is printed.
+template <typename EntryDraw, typename TextureDraw>
+void DrawBitmapFrame(const CSprite* s, int32_t frame, const char* entryMessage, const char* textureMessage,
+                     EntryDraw byEntry, TextureDraw byTexture) {
+  if (s->frameEntries.empty()) {
+    const int32_t id = frame >= 0 && size_t(frame) < s->frameTextures.size() ? s->frameTextures[size_t(frame)] : -1;
+    if (!byTexture(id)) Report(s, textureMessage);
+    return;
+  }
+  TPageEntry* e = EntryOrReport(s, frame);
+  if (e != nullptr && !byEntry(e)) Report(s, entryMessage);
+}
+
 // A sprite played by its sequence has no frame before the first: a negative
 // sub-image draws nothing (the instance forms wrap it as usual).
 bool BeforeSequence(const CSprite* s, float subimage) { return s->sequence != nullptr && subimage < 0; }
@@ -126,12 +143,14 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
+  // The section opens once there are frames: a frameless sprite records none.
+  if (frameCount < 1) return;
   const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
     SkeletonSprite_DrawFrame(this, g_pDrawingInstance, colour, subimage, x, y, xscale, yscale, angle, alpha);
     return;
   }
-  if (frameCount < 1 || BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
+  if (BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {
@@ -144,21 +163,22 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
                   alpha);
     return;
   }
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw(e, colour, float(originX), float(originY), x, y, xscale, yscale, angle * kDegToRad, alpha)) {
-    Report(this, "Error attempting to draw sprite %s\n");
-  }
+  const float ox = float(originX), oy = float(originY), a = angle * kDegToRad;
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite %s\n", "Error attempting to draw sprite %s\n",
+      [&](TPageEntry* e) { return GR_TPE_Draw(e, colour, ox, oy, x, y, xscale, yscale, a, alpha); },
+      [&](int32_t id) { return GR_Texture_Draw(id, colour, ox, oy, x, y, xscale, yscale, a, alpha); });
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
+  if (frameCount < 1) return;
   const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
     DrawInstanceSkeleton(this, in, in->i_imageblend, in->i_imagescalex, in->i_imagescaley, in->i_imageangle,
                          in->i_imagealpha);
     return;
   }
-  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (!Bitmap(this) && !Vector(this)) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {
@@ -172,12 +192,18 @@ void CSprite::DrawInstance(CInstance* in) const {
                   in->i_imagealpha);
     return;
   }
-  TPageEntry* e = EntryOrReport(this, FrameOf(in->GetImageIndex()));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw(e, in->i_imageblend, float(originX), float(originY), in->i_x, in->i_y, in->i_imagescalex,
-                   in->i_imagescaley, in->i_imageangle * kDegToRad, in->i_imagealpha)) {
-    Report(this, "Error attempting to draw sprite (3) %s\n");
-  }
+  const float ox = float(originX), oy = float(originY), a = in->i_imageangle * kDegToRad;
+  DrawBitmapFrame(
+      this, FrameOf(in->GetImageIndex()), "Error attempting to draw sprite (3) %s\n",
+      "Error attempting to draw sprite (4) %s\n",
+      [&](TPageEntry* e) {
+        return GR_TPE_Draw(e, in->i_imageblend, ox, oy, in->i_x, in->i_y, in->i_imagescalex, in->i_imagescaley, a,
+                           in->i_imagealpha);
+      },
+      [&](int32_t id) {
+        return GR_Texture_Draw(id, in->i_imageblend, ox, oy, in->i_x, in->i_y, in->i_imagescalex, in->i_imagescaley,
+                               a, in->i_imagealpha);
+      });
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
@@ -196,11 +222,11 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
     DrawNineSlice(this, 0xFFFFFFFFu, FrameOf(subimage), false, x, y, float(width), float(height), 0, 1);
     return;
   }
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw_Simple(e, x - float(originX), y - float(originY))) {
-    Report(this, "Error attempting to draw sprite (7) %s\n");
-  }
+  const float left = x - float(originX), top = y - float(originY);
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite (7) %s\n", "Error attempting to draw sprite (6) %s\n",
+      [&](TPageEntry* e) { return GR_TPE_Draw_Simple(e, left, top); },
+      [&](int32_t id) { return GR_Texture_Draw_Simple(id, left, top); });
 }
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
@@ -227,11 +253,11 @@ void CSprite::DrawSimpleInstance(CInstance* in) const {
   // Truncated toward zero, then wrapped.
   const int32_t f = Real_ToInt32(std::trunc(in->GetImageIndex()));
   const int32_t r = f % frameCount;
-  TPageEntry* e = EntryOrReport(this, r < 0 ? r + frameCount : r);
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw_Simple(e, in->i_x - float(originX), in->i_y - float(originY))) {
-    Report(this, "Error attempting to draw sprite (9) %s\n");
-  }
+  const float left = in->i_x - float(originX), top = in->i_y - float(originY);
+  DrawBitmapFrame(
+      this, r < 0 ? r + frameCount : r, "Error attempting to draw sprite (9) %s\n",
+      "Error attempting to draw sprite (8) %s\n", [&](TPageEntry* e) { return GR_TPE_Draw_Simple(e, left, top); },
+      [&](int32_t id) { return GR_Texture_Draw_Simple(id, left, top); });
 }
 
 void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, float w, float h, float alpha) const {
@@ -246,21 +272,22 @@ void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, f
     DrawNineSlice(this, colour, FrameOf(subimage), true, x, y, w, h, 0, alpha);
     return;
   }
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw(e, colour, 0, 0, x, y, w / float(width), h / float(height), 0, alpha)) {
-    Report(this, "Error attempting to draw sprite (10) %s\n");
-  }
+  const float xs = w / float(width), ys = h / float(height);
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite (10) %s\n",
+      "Error attempting to draw sprite (11) %s\n",
+      [&](TPageEntry* e) { return GR_TPE_Draw(e, colour, 0, 0, x, y, xs, ys, 0, alpha); },
+      [&](int32_t id) { return GR_Texture_Draw(id, colour, 0, 0, x, y, xs, ys, 0, alpha); });
 }
 
 void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, float w, float h, float x, float y,
                        float xscale, float yscale, float alpha) const {
   if (frameCount < 1 || BeforeSequence(this, subimage) || kind != SPRITE_KIND_BITMAP || RefuseNineSlice(this)) return;
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw_Part(e, colour, left, top, w, h, x, y, xscale, yscale, alpha)) {
-    Report(this, "Error attempting to draw sprite (12) %s\n");
-  }
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite (12) %s\n",
+      "Error attempting to draw sprite (13) %s\n",
+      [&](TPageEntry* e) { return GR_TPE_Draw_Part(e, colour, left, top, w, h, x, y, xscale, yscale, alpha); },
+      [&](int32_t id) { return GR_Texture_Draw_Part(id, colour, left, top, w, h, x, y, xscale, yscale, alpha); });
 }
 
 void CSprite::DrawPos(uint32_t colour, float subimage, float x1, float y1, float x2, float y2, float x3, float y3,
@@ -280,11 +307,15 @@ void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, fl
   const float dw = float(width) * xscale, dh = float(height) * yscale, t = angle * kDegToRad;
   const float cx = x + (dw * std::cos(t) + dh * std::sin(t)) / 2, cy = y + (dh * std::cos(t) - dw * std::sin(t)) / 2;
   if (!Visible(cx, cy, 0.5f * std::sqrt(dw * dw + dh * dh)) || RefuseNineSlice(this)) return;
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw_General(e, c1, c2, c3, c4, left, top, w, h, x, y, xscale, yscale, t, alpha)) {
-    Report(this, "Error attempting to draw sprite (14) %s\n");
-  }
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite (14) %s\n",
+      "Error attempting to draw sprite (15) %s\n",
+      [&](TPageEntry* e) {
+        return GR_TPE_Draw_General(e, c1, c2, c3, c4, left, top, w, h, x, y, xscale, yscale, t, alpha);
+      },
+      [&](int32_t id) {
+        return GR_Texture_Draw_General(id, c1, c2, c3, c4, left, top, w, h, x, y, xscale, yscale, t, alpha);
+      });
 }
 
 void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float subimage, float x, float y,
@@ -303,10 +334,14 @@ void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float s
     return;
   }
   if (!Bitmap(this) || RefuseNineSlice(this)) return;
-  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
-  if (e == nullptr) return;
-  if (!GR_TPE_Draw_Tiled(e, horizontal, vertical, colour, float(originX), float(originY), x, y, xscale, yscale,
-                         alpha)) {
-    Report(this, "Error attempting to draw sprite (16) %s\n");
-  }
+  const float ox = float(originX), oy = float(originY);
+  // A whole texture covers the area it is given.
+  DrawBitmapFrame(
+      this, FrameOf(subimage), "Error attempting to draw sprite (16) %s\n",
+      "Error attempting to draw sprite (17) %s\n",
+      [&](TPageEntry* e) { return GR_TPE_Draw_Tiled(e, horizontal, vertical, colour, ox, oy, x, y, xscale, yscale, alpha); },
+      [&](int32_t id) {
+        return GR_Texture_Draw_Tiled(id, horizontal, vertical, colour, ox, oy, x, y, xscale, yscale, areaLeft, areaTop,
+                                     areaWidth, areaHeight, alpha);
+      });
 }

@@ -56,7 +56,7 @@ void CopyTextureFrames(const CSprite& source, float u, float v, std::vector<int3
   textures->insert(textures->end(), copies.begin(), copies.end());
 }
 
-bool KeptInTextures(const CSprite& s) { return s.frameBitmaps.empty() && !s.fromGameData && !s.ownedEntries.empty(); }
+bool KeptInTextures(const CSprite& s) { return s.frameBitmaps.empty() && !s.onDataPages && !s.ownedEntries.empty(); }
 
 }  // namespace
 
@@ -81,20 +81,20 @@ void CSprite::AssignFrom(const CSprite& source) {
   boundingRadius = source.boundingRadius;
   frameCount = source.frameCount;
   // The separate-masks flag stays this sprite's: its masks are made below.
-  if (source.fromGameData) {
+  if (source.onDataPages) {
     // The pages stay the data file's: the copy shows the same entries, and
     // takes the bitmaps along when there are any, with no textures of its own.
     frameEntries = source.frameEntries;
     frameBitmaps = source.frameBitmaps;
-    fromGameData = true;
+    onDataPages = true;
   } else if (KeptInTextures(source)) {
     std::vector<TPageEntry> entries;
     CopyTextureFrames(source, 1, 1, &frameTextures, &entries);
-    fromGameData = false;
+    onDataPages = false;
     SetOwnedEntries(entries);
   } else {
     frameBitmaps = source.frameBitmaps;
-    fromGameData = false;
+    onDataPages = false;
     CreateTextures();
     BuildOwnedEntries();
   }
@@ -110,11 +110,13 @@ void CSprite::AssignFrom(const CSprite& source) {
 }
 
 bool CSprite::Merge(const CSprite& source) {
-  if (fromGameData) return false;
   if (frameCount <= 0) {
     width = source.width;
     height = source.height;
   }
+  // Frames on the data file's pages cannot take more either: the entry table is
+  // the data file's.
+  if (fromGameData || onDataPages) return false;
   // A source on the data file's pages has no textures to copy: this sprite's
   // frames are then read back into bitmaps and both go the bitmap way.
   if (KeptInTextures(*this) && source.ownedEntries.empty()) GenerateAllFrameBitmaps();
@@ -173,7 +175,7 @@ int32_t Sprite_Duplicate(int32_t index) {
   // read back, so that it can be edited.
   if (copy->frameBitmaps.empty() && copy->kind == SPRITE_KIND_BITMAP && copy->GenerateAllFrameBitmaps()) {
     copy->frameEntries.clear();
-    copy->fromGameData = false;
+    copy->onDataPages = false;
     copy->CreateTextures();
     copy->BuildOwnedEntries();
     copy->BuildMasks();

@@ -28,7 +28,7 @@ void CSprite::FreeTextures() {
 
 void CSprite::CreateTextures(bool rawUpload, bool mipFlag) {
   FreeTextures();
-  if (fromGameData) return;
+  if (onDataPages) return;
   const bool raw = rawUpload && m_rawFrame.block != nullptr;
   frameTextures.assign(raw ? 1 : frameBitmaps.size(), -1);
   // Without a device there is nothing to upload to; the bitmaps still serve
@@ -52,7 +52,7 @@ void CSprite::CreateTextures(bool rawUpload, bool mipFlag) {
 }
 
 void CSprite::BuildOwnedEntries() {
-  if (fromGameData) return;
+  if (onDataPages) return;
   if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
   // The raw frame of a DDS or raw texture load stands for its one bitmap.
   const bool raw = m_rawFrame.block != nullptr;
@@ -206,7 +206,7 @@ bool CSprite::LoadRawFrame(const RawFrame& frame, int32_t format, bool mipFlag, 
   FreeTextures();
   frameBitmaps.clear();
   frameEntries.clear();
-  fromGameData = false;
+  onDataPages = false;
   frameCount = 1;
   width = frame.width;
   height = frame.height;

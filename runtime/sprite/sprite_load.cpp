@@ -208,7 +208,7 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
   if (!Decode(&scratch, bytes, r, !removeBack)) return false;
   CSprite* s = Sprite_Get(index);
   if (s == nullptr) s = Sprite_Put(index, nullptr, nullptr, true);
-  s->fromGameData = false;
+  s->onDataPages = false;
   s->storedMasks = nullptr;
   s->storedMaskCount = 0;
   // The frames are replaced; the playback speed and its type stay the sprite's.

@@ -112,7 +112,7 @@ CBitmap32 CSprite::FrameBitmapOrPage(int32_t frame) const {
 
 void CSprite::CropOwnedEntries(const std::vector<std::vector<uint32_t>>& pixels) {
   // Only frames the sprite keeps as whole-frame bitmaps, drawn through entries of its own.
-  if (fromGameData || frameCount < 1 || ownedEntries.size() != size_t(frameCount) ||
+  if (onDataPages || frameCount < 1 || ownedEntries.size() != size_t(frameCount) ||
       frameBitmaps.size() != size_t(frameCount) || pixels.size() != size_t(frameCount)) {
     return;
   }
@@ -144,7 +144,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float to
   if (kind != SPRITE_KIND_BITMAP) return;
   ownedMasks.clear();
   // Frames on the data file's pages keep the masks stored with them.
-  if (fromGameData) return;
+  if (onDataPages) return;
   // Only a rectangle over a box it is given looks at no pixel.
   const bool needPixels = maskKind != MASK_KIND_RECTANGLE || mode == SPRITE_BBOX_AUTOMATIC;
   std::vector<std::vector<uint32_t>> pixels(needPixels ? size_t(std::max(frameCount, 0)) : 0);

@@ -244,6 +244,8 @@ void Sprite_SetLoadedCount(int32_t count) {
 
 int32_t Sprite_GetFirstFrameTexture(int32_t index) {
   const CSprite* s = Sprite_Get(index);
-  if (s == nullptr || s->frameEntries.empty() || s->frameEntries[0] == nullptr) return -1;
-  return s->frameEntries[0]->texture;
+  if (s == nullptr) return -1;
+  // Frames kept as separate textures (no entry table) give their first texture id.
+  if (s->frameEntries.empty()) return s->frameTextures.empty() ? -1 : s->frameTextures[0];
+  return s->frameEntries[0] != nullptr ? s->frameEntries[0]->texture : -1;
 }

@@ -350,7 +350,7 @@ void FinishSprite(Payload& p, CSprite* s, uint32_t masks, int32_t maskWidth, int
   } else {
     s->width = fallbackW, s->height = fallbackH;
   }
-  if (!s->fromGameData) {
+  if (!s->onDataPages) {
     s->separateMasks = masks > 0;
     s->bboxMode = SPRITE_BBOX_AUTOMATIC;
     s->preload = true;

@@ -390,8 +390,11 @@ void DrawTransformedLines(const char* text, int32_t separation, int32_t wrapWidt
     float ly = y - ox * s + oy * c;
     for (const TextLine* line = lines.first; line != nullptr; line = line->next) {
       if (line->text[0] != 0) {
-        const float w = static_cast<float>(font->LineWidth(line->text, 0.0f));
-        const float off = halign == 1 ? -w * xScale / 2.0f : halign == 2 ? -w * xScale : 0.0f;
+        // Half the width in whole pixels (toward zero), as the plain forms take it.
+        const int32_t w = font->LineWidth(line->text, 0.0f);
+        const float off = halign == 1 ? static_cast<float>(w / -2) * xScale
+                          : halign == 2 ? static_cast<float>(-w) * xScale
+                                        : 0.0f;
         drawLine(font, line->text, lx + off * c, ly - off * s, xs, ys);
       }
       lx += sep * s;

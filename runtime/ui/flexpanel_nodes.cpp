@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "runtime/script/code_error.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/ui/layer/uilayer_container.h"
@@ -46,25 +48,102 @@ flex::Node* FlexPanel_CreateNode(void* owner) {
 
 void FlexPanel_DeleteNode(flex::Node* node, bool recursive) {
   if (!node) return;
+  NodeTable& t = Table();
+  // What goes, children before their parents, gathered before anything runs.
+  std::vector<flex::Node*> doomed;
   if (recursive) {
-    // Freeing a child detaches it, so child 0 is always the next one.
-    for (size_t n = node->ChildCount(); n > 0; --n) FlexPanel_DeleteNode(node->Child(0), true);
+    std::vector<std::pair<flex::Node*, size_t>> walk{{node, 0}};
+    while (!walk.empty()) {
+      flex::Node* at = walk.back().first;
+      const size_t next = walk.back().second;
+      if (next < at->ChildCount()) {
+        walk.back().second = next + 1;
+        walk.emplace_back(at->Child(next), 0);
+      } else {
+        doomed.push_back(at);
+        walk.pop_back();
+      }
+    }
+  } else {
+    doomed.push_back(node);
   }
-  auto* context = static_cast<FlexPanelNodeContext*>(node->GetContext());
-  // A UI-layer panel lives as long as its node: it goes with it.
-  if (context && context->owner) {
-    auto* owner = static_cast<kw::uilayer::UILayerContainer*>(context->owner);
-    context->owner = nullptr;
+  // Out of every script's reach before a panel goes (its elements' objects may
+  // run Destroy events): the ids name nothing, and the node leaves its tree
+  // (without recursive its children become roots), so such an event can
+  // neither delete one of them again nor walk them.
+  for (flex::Node* n : doomed) {
+    const FlexPanelNodeContext* c = FlexPanel_Context(n);
+    if (c && c->id >= 0 && size_t(c->id) < t.slots.size()) t.slots[size_t(c->id)] = nullptr;
+  }
+  if (flex::Node* parent = node->Parent()) parent->RemoveChild(node);
+  if (!recursive) node->RemoveAllChildren();
+  // A UI-layer panel lives as long as its node: it goes with it. A UI layer
+  // belongs to its registry and only forgets the node.
+  for (flex::Node* n : doomed) {
+    FlexPanelNodeContext* c = FlexPanel_Context(n);
+    auto* owner = c ? static_cast<kw::uilayer::UILayerContainer*>(c->owner) : nullptr;
+    if (!owner) continue;
+    c->owner = nullptr;
     owner->node = nullptr;
-    delete owner;
+    if (!owner->is_layer()) delete owner;
   }
-  if (context) {
-    if (context->data) GCRootContainer_Remove(context->data);
-    FlexPanel_SetMeasureFunctionValue(node, nullptr);
+  for (flex::Node* n : doomed) {
+    auto* context = static_cast<FlexPanelNodeContext*>(n->GetContext());
+    if (context) {
+      if (context->data) GCRootContainer_Remove(context->data);
+      FlexPanel_SetMeasureFunctionValue(n, nullptr);
+    }
+    delete n;  // its children are gone already, or roots
+    delete context;
   }
-  if (context && context->id >= 0 && size_t(context->id) < Table().slots.size()) Table().slots[size_t(context->id)] = nullptr;
-  delete node;
-  delete context;
+}
+
+namespace {
+
+// The trees held now (the root and why), innermost last.
+struct HeldTree {
+  const flex::Node* root;
+  const char* why;
+};
+std::vector<HeldTree>& HeldTrees() {
+  static std::vector<HeldTree> held;
+  return held;
+}
+
+const flex::Node* RootOf(const flex::Node* node) {
+  while (node->Parent()) node = node->Parent();
+  return node;
+}
+
+}  // namespace
+
+FlexPanelTreeHold::FlexPanelTreeHold(const flex::Node* node, const char* why) {
+  HeldTrees().push_back({node ? RootOf(node) : nullptr, why});
+}
+FlexPanelTreeHold::~FlexPanelTreeHold() { HeldTrees().pop_back(); }
+
+const char* FlexPanel_HeldBecause(const flex::Node* node) {
+  const auto& held = HeldTrees();
+  if (!node || held.empty()) return nullptr;
+  const flex::Node* root = RootOf(node);
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    if (it->root == root) return it->why;
+  return nullptr;
+}
+
+bool FlexPanel_CalculateLayout(flex::Node* node, float width, float height, flex::Direction direction) {
+  if (!node || FlexPanel_HeldBecause(node)) return false;
+  // Let go again also when a measure function raises.
+  const FlexPanelTreeHold hold(node, "its layout is being calculated");
+  flex::CalculateLayout(node, width, height, direction, g_roundingScale);
+  return true;
+}
+
+bool FlexPanel_RefuseWhileHeld(const flex::Node* node, const char* builtin) {
+  const char* why = FlexPanel_HeldBecause(node);
+  if (!why) return false;
+  Code_Error("%s() cannot change a flexpanel node while %s", builtin, why);
+  return true;
 }
 
 FlexPanelNodeContext* FlexPanel_Context(const flex::Node* node) {

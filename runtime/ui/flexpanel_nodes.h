@@ -27,7 +27,30 @@ struct FlexPanelNodeContext {
 // Null when no node could be made.
 flex::Node* FlexPanel_CreateNode(void* owner);
 // With recursive, the whole subtree goes; without, the children become roots.
+// The nodes leave the table and the tree before any panel goes, so a Destroy
+// event its elements' objects run finds them deleted.
 void FlexPanel_DeleteNode(flex::Node* node, bool recursive);
+
+// Walks that run script code between their steps hold the tree they walk: a
+// layout (script measure functions) and the reading of a tree into a struct
+// (an instance element's pre-creation code). A node of a held tree is not to
+// be deleted, moved or laid out again: the builtins that would refuse with
+// "%s() cannot change a flexpanel node while %s", the second text naming the
+// walk ("its layout is being calculated", "it is being read into a struct").
+class FlexPanelTreeHold {
+ public:
+  FlexPanelTreeHold(const flex::Node* node, const char* why);
+  ~FlexPanelTreeHold();
+  FlexPanelTreeHold(const FlexPanelTreeHold&) = delete;
+  FlexPanelTreeHold& operator=(const FlexPanelTreeHold&) = delete;
+};
+// Why the node's tree is held; null when it is not.
+const char* FlexPanel_HeldBecause(const flex::Node* node);
+// Raises the refusal for the builtin when the node's tree is held.
+bool FlexPanel_RefuseWhileHeld(const flex::Node* node, const char* builtin);
+// Lays out the node's subtree at the rounding scale, holding its tree; false
+// (nothing done) when the tree is held already.
+bool FlexPanel_CalculateLayout(flex::Node* node, float width, float height, flex::Direction direction);
 
 FlexPanelNodeContext* FlexPanel_Context(const flex::Node* node);
 int32_t FlexPanel_GetNodeId(const flex::Node* node);

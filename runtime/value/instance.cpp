@@ -101,19 +101,31 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
       i_depth(0),
       i_lastframecount(-1) {
   m_objectKind = OBJECT_KIND_INSTANCE;
-  m_tableSlot = GCObjectTable_Add(this);
-  m_generation = GC_AllocGeneration();
-  m_creationEpoch = g_GCEpoch;
-  GCGeneration_NoteSlot(m_generation, m_tableSlot);
   for (int32_t& t : i_timer) t = -1;
   i_collisionnode.Detach();
   i_spatialnode.Detach();
   i_withnode.Detach();
+  // Made before the instance registers anywhere: a raise there leaves nothing.
+  m_prototype = Instance_GetPrototype();
+  m_tableSlot = GCObjectTable_Add(this);
+  m_generation = GC_AllocGeneration();
+  m_creationEpoch = g_GCEpoch;
+  GCGeneration_NoteSlot(m_generation, m_tableSlot);
+  // Joining the object's lists and the spatial queue can raise (a list that
+  // cannot grow, a sprite's skeleton): no destructor runs then, so the instance
+  // leaves them here (its table entry goes with the base's destructor).
+  struct Unwind {
+    CInstance* instance;
+    bool done = false;
+    ~Unwind() {
+      if (!done) instance->EngineTeardown();
+    }
+  } unwind{this};
   SetObjectIndex(objectIndex, addToObjectLists);
+  unwind.done = true;
   i_x = i_xstart = i_xprevious = x;
   i_y = i_ystart = i_yprevious = y;
   i_id = id;
-  m_prototype = Instance_GetPrototype();
 }
 
 void CInstance::EngineTeardown() {

@@ -211,6 +211,7 @@ HasInstanceHook Method_HasInstanceHook(CScriptRef* f) {
 CCode* Method_BytecodeUnit(CScriptRef* f) { return f != nullptr ? static_cast<CCode*>(Impl(f)->m_bytecodeFunction) : nullptr; }
 int32_t Method_ExtensionIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionIndex : -1; }
 int32_t Method_ScriptIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_scriptIndex : -1; }
+const char* Method_StoredName(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionName : nullptr; }
 
 // ---- Making function objects ---------------------------------------------------
 
@@ -386,8 +387,12 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
 
 void Method_CreateExtension(RValue* out, int32_t id) {
   RValue_SetUndefined(out);
+  if (Extension_GetFunctionName(id) == nullptr) return;
+  Method_CreateExtensionForId(out, id);
+}
+
+void Method_CreateExtensionForId(RValue* out, int32_t id) {
   const char* name = Extension_GetFunctionName(id);
-  if (name == nullptr) return;
   CScriptRef_CreateEmpty(out);
   FunctionObject* function = Impl(out->obj);
   function->m_className = "Function";
@@ -399,13 +404,59 @@ void Method_CreateExtension(RValue* out, int32_t id) {
   function->AddRealMemberById(LengthId(), count > 0 ? double(count) : 0.0, 0);
 }
 
+void Method_CreateForScript(RValue* out, CScript* script, QkObjectBase* bound) {
+  RValue_SetUndefined(out);
+  if (script == nullptr) return;
+  // The script and its unit share one static struct, made here when neither has one.
+  CCode* unit = script->m_code;
+  QkObjectBase* statics = script->m_staticStruct != nullptr ? script->m_staticStruct
+                          : unit != nullptr                ? unit->m_staticStruct
+                                                           : nullptr;
+  if (statics == nullptr) {
+    statics = Struct_CreateStatic();  // rooted: safe before the method exists
+    if (statics != nullptr && script->m_name != nullptr) statics->m_className = script->m_name;
+  }
+  script->m_staticStruct = statics;
+  if (unit != nullptr) unit->m_staticStruct = statics;
+  if (unit != nullptr && unit->m_bytecode != nullptr) {
+    CScriptRef_CreateBytecode(out, unit, bound);
+  } else {
+    const auto compiled =
+        script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
+    CScriptRef_CreateMethod(out, compiled, bound);
+  }
+  if (!Method_IsMethod(out)) return;
+  FunctionObject* function = Impl(out->obj);
+  if (function->m_compiledFunction != nullptr) {
+    // Rows without code share one stub: the call names the script by its index.
+    for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+      if (Script_Get(i) == script) {
+        function->m_scriptIndex = i;
+        break;
+      }
+    }
+  }
+  function->m_className = "method";
+  function->m_extensionName = script->m_name;
+  function->m_staticStruct = statics;
+  GC_WriteBarrier(function, statics);
+  if (script->IsConstructor()) {
+    function->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+  } else {
+    function->m_flags &= ~OBJECT_FLAG_CONSTRUCTOR;
+  }
+}
+
+QkObjectBase* Method_FindCachedForIndex(int32_t index) {
+  if (g_IndexMethodCache == nullptr) return nullptr;
+  return static_cast<QkObjectBase*>(RuntimeHashMap_FindInt(g_IndexMethodCache, index));
+}
+
 void Method_CreateForIndex(RValue* out, int32_t index) {
   RValue_SetUndefined(out);
-  if (g_IndexMethodCache != nullptr) {
-    if (void* hit = RuntimeHashMap_FindInt(g_IndexMethodCache, index)) {
-      SetObject(out, static_cast<QkObjectBase*>(hit));
-      return;
-    }
+  if (QkObjectBase* hit = Method_FindCachedForIndex(index)) {
+    SetObject(out, hit);
+    return;
   }
   const StructScriptServices& s = g_StructScriptServices;
   if (index >= 0 && index < Function_Count()) {
@@ -416,12 +467,15 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
   } else if (index >= kFunctionIndexScriptBase && index < kFunctionIndexExtensionBase) {
     const int32_t scriptIndex = index - kFunctionIndexScriptBase;
     if (s.exists == nullptr || !s.exists(scriptIndex)) return;
-    if (void* compiled = s.compiledFunction != nullptr ? s.compiledFunction(scriptIndex) : nullptr) {
+    CScript* script = Script_Get(scriptIndex);
+    const bool bytecode = script != nullptr && script->m_code != nullptr && script->m_code->m_bytecode != nullptr;
+    if (script != nullptr && (bytecode || script->m_row != nullptr)) {
+      // What `method` makes of the index, so that every holder of it shares one.
+      Method_CreateForScript(out, script, nullptr);
+      if (!Method_IsMethod(out)) return;
+    } else if (void* compiled = s.compiledFunction != nullptr ? s.compiledFunction(scriptIndex) : nullptr) {
       CScriptRef_CreateMethod(out, reinterpret_cast<CompiledScriptFunction>(compiled), nullptr);
       Impl(out->obj)->m_scriptIndex = scriptIndex;
-    } else if (CScript* script = Script_Get(scriptIndex); script != nullptr && script->m_code != nullptr &&
-                                                           script->m_code->m_bytecode != nullptr) {
-      CScriptRef_CreateBytecode(out, script->m_code, nullptr);
     } else {
       return;
     }

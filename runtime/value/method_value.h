@@ -11,6 +11,7 @@
 
 class CCode;
 class CInstance;
+class CScript;
 class CScriptRef;
 
 // Builtin signature (native functions of method values).
@@ -106,6 +107,18 @@ QkObjectBase* Method_Clone(QkObjectBase* source);
 // A new, unbound method value for native extension function id (out undefined
 // when no function has that id); not cached.
 void Method_CreateExtension(RValue* out, int32_t id);
+// The same for any id, one that no function has included: that method has no
+// name, and a call of it finds no function and does nothing.
+void Method_CreateExtensionForId(RValue* out, int32_t id);
+// The name a function object was made with (a script's or an extension
+// function's); null when it has none.
+const char* Method_StoredName(CScriptRef* function);
+
+// A method for a script, as `method` makes it: class "method", the script's static
+// struct (shared with its unit, made when neither has one), flagged a constructor
+// by the script's code index, running the unit's bytecode or else the compiled
+// function; bound to `bound` when it is given.
+void Method_CreateForScript(RValue* out, CScript* script, QkObjectBase* bound);
 
 // What the `method` builtin does with (undefined, index): an unbound method for
 // a function index (builtin, compiled or bytecode script, or extension function
@@ -114,3 +127,5 @@ void Method_CreateForIndex(RValue* out, int32_t functionIndex);
 // Keeps an unbound method made for a function index (as `method` was given it)
 // for the rest of the run: Method_CreateForIndex of that index hands it out.
 void Method_CacheForIndex(int32_t functionIndex, QkObjectBase* function);
+// The method kept for a function index, or null.
+QkObjectBase* Method_FindCachedForIndex(int32_t functionIndex);

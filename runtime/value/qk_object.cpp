@@ -80,12 +80,15 @@ QkObjectBase* g_SharedStructPrototype = nullptr;
 VariableMap* VariableMap_Create(int32_t capacity) {
   auto* map = static_cast<VariableMap*>(MemoryManager::Alloc(sizeof(VariableMap), __FILE__, __LINE__, false));
   if (map == nullptr) return nullptr;
+  // Running out of memory for the entries may raise: the header goes then too.
+  struct Header {
+    VariableMap* map;
+    ~Header() { MemoryManager::Free(map); }
+  } header{map};
   map->entries = static_cast<VariableMapEntry*>(
       MemoryManager::Alloc(sizeof(VariableMapEntry) * size_t(capacity), __FILE__, __LINE__, true));
-  if (map->entries == nullptr) {
-    MemoryManager::Free(map);
-    return nullptr;
-  }
+  if (map->entries == nullptr) return nullptr;
+  header.map = nullptr;
   map->capacity = capacity;
   map->used = 0;
   map->mask = capacity - 1;
@@ -239,6 +242,13 @@ QkObjectBase::QkObjectBase(int32_t slotCount, uint32_t defaultKind)
       m_defaultKind(defaultKind) {}
 
 QkObjectBase::~QkObjectBase() {
+  // An object that goes while the table still holds it (a constructor that
+  // raised after it registered, so no destructor of its own ran) takes its entry
+  // along: the collector must never meet the freed memory.
+  if (m_tableSlot >= 0) {
+    GCObjectTable_Remove(this);
+    m_tableSlot = -1;
+  }
   if (m_variables != nullptr) {
     VariableMapEntry* entries = m_variables->entries;
     for (int32_t i = 0; i < m_variables->capacity; ++i) {
@@ -464,7 +474,13 @@ QkObjectBase* QkObjectBase_Alloc(int32_t slotCount, uint32_t defaultKind, int32_
     object = new QkObjectBase(slotCount, defaultKind);
     object->m_objectKind = objectKind;
   }
+  // A table that must grow and cannot raises: the object goes with the raise.
+  struct Unregistered {
+    QkObjectBase* object;
+    ~Unregistered() { delete object; }
+  } unregistered{object};
   object->m_tableSlot = GCObjectTable_Add(object);
+  unregistered.object = nullptr;
   object->m_generation = GC_AllocGeneration();
   object->m_creationEpoch = g_GCEpoch;
   object->m_flags = OBJECT_FLAG_EXTENSIBLE;

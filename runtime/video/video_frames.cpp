@@ -178,6 +178,14 @@ const AVFrame* VideoStreamer_bookworm::Deliver() {
       return nullptr;
     }
   }
+  // The picture is delivered at the first frame's size whatever size later
+  // frames have; the scaler reads each frame as the context says, so one made
+  // for another size or format is made anew for this one.
+  if (m_converter != nullptr && (m_converterWidth != m_videoFrame->width || m_converterHeight != m_videoFrame->height ||
+                                 m_converterFormat != m_videoFrame->format)) {
+    g_FFmpeg.sws_freeContext(m_converter);
+    m_converter = nullptr;
+  }
   if (m_converter == nullptr) {
     m_converter = g_FFmpeg.sws_getContext(m_videoFrame->width, m_videoFrame->height, AVPixelFormat(m_videoFrame->format),
                                  m_converted->width, m_converted->height, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
@@ -186,6 +194,9 @@ const AVFrame* VideoStreamer_bookworm::Deliver() {
       g_Console->Output("cannot convert video format (sws_getContext() returned NULL)\n");
       return nullptr;
     }
+    m_converterWidth = m_videoFrame->width;
+    m_converterHeight = m_videoFrame->height;
+    m_converterFormat = m_videoFrame->format;
   }
   g_FFmpeg.sws_scale(m_converter, m_videoFrame->data, m_videoFrame->linesize, 0, m_videoFrame->height, m_converted->data,
             m_converted->linesize);

@@ -90,7 +90,10 @@ class VideoStreamer_bookworm : public VideoStreamer {
   int64_t m_frameDuration = 40000;  // microseconds, from the stream's frame rate
   AVFrame* m_videoFrame = nullptr;
   SwsContext* m_converter = nullptr;
-  AVFrame* m_converted = nullptr;
+  // The input the context was made for: a frame of another size or pixel
+  // format (a stream may change mid-way) gets a context of its own.
+  int32_t m_converterWidth = 0, m_converterHeight = 0, m_converterFormat = -1;
+  AVFrame* m_converted = nullptr;  // keeps the size of the first frame converted
   int32_t m_videoIndex = -1;
   AVStream* m_videoStream = nullptr;
   int64_t m_videoStart = 0;

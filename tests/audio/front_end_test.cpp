@@ -647,6 +647,81 @@ TEST_F(AudioGame, PlaySettingsFromAStructAreClamped) {
   EXPECT_EQ(voice, -1);  // emitter 55 does not exist: the library refuses
 }
 
+// The mask is an int32 conversion of the member, as the other ids are: a real
+// beyond the int32 range saturates, an int64 keeps its low 32 bits.
+TEST_F(AudioGame, APlaySettingsListenerMaskIsReadAsAnInt32) {
+  StartGame();
+  QkObjectBase* settings = Struct_New();
+  RValue keep = Obj(settings);
+  RValue wide;
+  wide.i64 = int64_t(0x1FFFFFFFFLL);
+  wide.flags = 0;
+  wide.kind = VALUE_INT64;
+  const struct {
+    const char* what;
+    RValue mask;
+    uint32_t expected;
+  } rows[] = {
+      {"a small real", Real(6), 6u},
+      {"minus one", Real(-1), 0xFFFFFFFFu},
+      {"a real past the int32 range", Real(4294967295.0), 0x80000000u},
+      {"an int64", wide, 0xFFFFFFFFu},
+  };
+  for (const auto& row : rows) {
+    settings->AddValueMember("listener_mask", &row.mask, MEMBER_WRITABLE);
+    EXPECT_EQ(AudioPlayParams_FromStruct(settings).listenerMask, row.expected) << row.what;
+  }
+  (void)keep;
+}
+
+// An object that answers its members through its property hook alone, as the
+// engine's structs do: gain 0.25, pitch 2, loop on and a position struct.
+QkObjectBase* g_HookPosition = nullptr;
+void PlaySettingsHook(QkObjectBase*, RValue* out, const char* name) {
+  const std::string n = name;
+  if (n == "gain") RValue_SetReal(out, 0.25);
+  if (n == "pitch") RValue_SetReal(out, 2);
+  if (n == "loop") RValue_SetReal(out, 1);
+  if (n == "position" && g_HookPosition != nullptr) {
+    out->obj = g_HookPosition;
+    out->flags = 0;
+    out->kind = VALUE_OBJECT;
+  }
+  if (n == "x") RValue_SetReal(out, 7);
+}
+
+TEST_F(AudioGame, PlaySettingsAreReadThroughThePropertyHooks) {
+  StartGame();
+  QkObjectBase* settings = Struct_New();
+  RValue keep = Obj(settings);
+  QkObjectBase* position = Struct_New();
+  RValue keepPosition = Obj(position);
+  position->m_getOwnProperty = PlaySettingsHook;
+  g_HookPosition = position;
+  settings->m_getOwnProperty = PlaySettingsHook;
+  AudioPlayParams p = AudioPlayParams_FromStruct(settings);
+  g_HookPosition = nullptr;
+  EXPECT_EQ(p.gain, 0.25);
+  EXPECT_EQ(p.pitch, 2.0);
+  EXPECT_TRUE(p.loop);
+  EXPECT_EQ(p.positioning, 1u);
+  EXPECT_EQ(p.x, 7.0f);
+  // Without a hook of its own, the nearest prototype's hook is asked for the
+  // struct itself: its own members count, its prototype's do not.
+  QkObjectBase* base = Struct_New();
+  RValue keepBase = Obj(base);
+  base->AddRealMember("gain", 0.75, MEMBER_WRITABLE);
+  QkObjectBase* child = Struct_New();
+  RValue keepChild = Obj(child);
+  child->m_prototype = base;
+  child->m_getOwnProperty = nullptr;
+  child->AddRealMember("pitch", 3, MEMBER_WRITABLE);
+  p = AudioPlayParams_FromStruct(child);
+  EXPECT_EQ(p.pitch, 3.0);
+  EXPECT_EQ(p.gain, AudioPlayParams().gain);
+  (void)keep, (void)keepPosition, (void)keepBase, (void)keepChild;
+}
+
 TEST_F(AudioGame, WithThrowOnErrorAMissingAssetRaisesAndAMissingVoiceWarns) {
   StartGame();
   Call("audio_throw_on_error", {Real(1)});

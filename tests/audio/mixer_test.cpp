@@ -223,6 +223,25 @@ TEST_F(MixerTest, SixteenBitOutputClipsAndTruncates) {
   }
 }
 
+// A sample that is no number becomes 0 on a 16-bit device: the frames it reaches
+// (the one before it interpolates towards it) are silent, the rest keep their values.
+TEST_F(MixerTest, SixteenBitOutputOfASampleThatIsNoNumberIsSilence) {
+  delete device;
+  device = new MemoryDevice(0x1103);
+  qkalcSetContextsDevice(context, device);
+  std::vector<uint8_t> data = SamplesFloat({0.5f, std::nanf(""), 0.25f, -0.5f, 0.0f, 0.0f});
+  int32_t b = NewBuffer(0x10010, data, 48000);
+  int32_t s = NonSpatialSource(b);
+  qkalSourcePlay(s);
+  std::vector<int16_t> out(8 * 2);
+  device->RenderSamples(out.data(), 8);
+  const int16_t expected[] = {0, 0, 8192, -16384};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(out[2 * i], expected[i]) << i;
+    EXPECT_EQ(out[2 * i + 1], expected[i]) << i;
+  }
+}
+
 TEST_F(MixerTest, BufferWithoutAMixingFunctionIsSkippedWithAMessageButAdvances) {
   LogCatcher log;
   std::vector<uint8_t> data = Samples16(std::vector<int16_t>(4 * 100, 1000));

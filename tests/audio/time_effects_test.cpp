@@ -1,8 +1,10 @@
 // The delay, the reverb and the compressor: echoes where and how loud they should
 // be, a delay-time change heard as a glide, the reverb's first reflection at its
 // shortest comb and its tails across device changes, and the compressor's settled
-// reduction, its ratio and threshold limits and its envelope while bypassed.
+// reduction, its ratio and threshold limits and its envelope while bypassed; and
+// every effect that keeps samples recovering from one that is no number.
 #include <cmath>
+#include <limits>
 
 #include "audio_fixture.h"
 #include "runtime/audio/effects/compressor_effect.h"
@@ -173,6 +175,41 @@ TEST(CompressorEffectTest, SilenceLetsTheEnvelopeFallAndBypassKeepsItFollowing) 
   AudioDeviceProperties slower{44100, 1};
   c->OnDeviceChanged(&slower);
   EXPECT_EQ(comp->GetFollower().GetAttackCoefficient(), attack);
+}
+
+// A sample that is no number or infinite (an absurd gain upstream makes one)
+// passes through, but none stays in what an effect keeps: a second of plain input
+// later, every effect with a memory gives plain numbers again.
+TEST(EffectRecoveryTest, EveryEffectWithAMemoryRecoversFromASampleThatIsNoNumber) {
+  const struct {
+    const char* name;
+    uint32_t kind;
+    std::vector<double> values;
+  } rows[] = {
+      {"delay, full feedback", DelayEffectKind, {0, 0.01, 1, 0.5}},
+      {"reverb", Reverb1EffectKind, {0, 0.9, 0.2, 0.5}},
+      {"compressor", CompressorEffectKind, {0, 1, 0.1, 4, 0.001, 0.01, 1}},
+      {"low pass", LPF2EffectKind, {0, 2000, 1}},
+      {"high pass", HPF2EffectKind, {0, 200, 1}},
+      {"peak", PeakEQEffectKind, {0, 1000, 1, 2}},
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& r : rows) {
+    auto effect = Make(r.kind, r.values);
+    ASSERT_NE(effect, nullptr) << r.name;
+    std::vector<float> bad(480, 0.25f);
+    bad[10] = inf;
+    bad[11] = nan;
+    bad[12] = -inf;
+    effect->Process(bad.data(), 1, int(bad.size()));
+    std::vector<float> plain(48000, 0.25f);
+    effect->Process(plain.data(), 1, int(plain.size()));
+    std::vector<float> after(480, 0.25f);
+    effect->Process(after.data(), 1, int(after.size()));
+    int notNumbers = 0;
+    for (float v : after) notNumbers += std::isfinite(v) ? 0 : 1;
+    EXPECT_EQ(notNumbers, 0) << r.name;
+  }
 }
 
 }  // namespace

@@ -173,6 +173,48 @@ TEST_F(MethodScripts, AnUnboundMethodByCodeIndexIsMadeOnce) {
   EXPECT_NE(boundOnce.v.obj, first.v.obj);
 }
 
+// Every method `method` makes of a script is of class "method" and carries the
+// script's static struct, the one its unit keeps, whatever made the first
+// unbound one of its index.
+TEST_F(MethodScripts, ScriptMethodsCarryTheScriptsStaticStruct) {
+  // The interpreter's own value of an index comes first here: `method` shares it.
+  RValue early;
+  Method_CreateForIndex(&early, kTag);
+  ASSERT_TRUE(Method_IsMethod(&early));
+  QkObjectBase* bound = Tagged(4);
+  Held compiledValue = MethodOf(Undef(), Real(kTwice));
+  Held interpretedValue = MethodOf(Obj(bound), Real(kInc));
+  struct Case {
+    const char* what;
+    RValue context;
+    RValue function;
+    int32_t script;
+  } cases[] = {
+      {"compiled by index", Undef(), Real(kTwice), 0},
+      {"compiled by index, bound", Obj(bound), Real(kTwice), 0},
+      {"compiled method value", Obj(bound), compiledValue.v, 0},
+      {"interpreted by index", Undef(), Real(kInc), 1},
+      {"interpreted by index, bound", Obj(bound), Real(kInc), 1},
+      {"interpreted method value", Undef(), interpretedValue.v, 1},
+      {"interpreted, first made elsewhere", Undef(), Real(kTag), 2},
+  };
+  for (const Case& c : cases) {
+    Held method = MethodOf(c.context, c.function);
+    ASSERT_TRUE(Method_IsMethod(method.get())) << c.what;
+    EXPECT_STREQ(method->obj->m_className, "method") << c.what;
+    EXPECT_FALSE(method->obj->m_flags & OBJECT_FLAG_CONSTRUCTOR) << c.what;
+    CScript* script = Script_Get(c.script);
+    QkObjectBase* statics = Method_StaticStruct(reinterpret_cast<CScriptRef*>(method->obj));
+    ASSERT_NE(statics, nullptr) << c.what;
+    EXPECT_EQ(statics, script->m_staticStruct) << c.what;
+    if (script->m_code != nullptr) {
+      EXPECT_EQ(statics, script->m_code->m_staticStruct) << c.what;
+    }
+    EXPECT_EQ(Call("static_get", {method.Copy()}).v.obj, statics) << c.what;
+  }
+  EXPECT_EQ(MethodOf(Undef(), Real(kTag)).v.obj, early.obj);
+}
+
 TEST_F(MethodScripts, TheUnhandledHandlerTakesScriptIndices) {
   struct Case {
     int32_t index;

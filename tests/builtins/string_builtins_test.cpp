@@ -1,6 +1,9 @@
 // String builtins: inspection, editing, formatting, splitting and joining,
 // by code point, with invalid UTF-8 never read past its end.
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +292,47 @@ TEST_F(StringBuiltins, FormattingWithPlaceholders) {
   Held one(Str("same"));
   Held back = Call("string", {one.Copy()});
   EXPECT_EQ(back.v.str, one.v.str);
+}
+
+// The text keeps its first 255 bytes: however wide the field or however many
+// decimals a script asks for, that is the text the whole printout begins with.
+TEST_F(StringBuiltins, FormatSizesBeyondTheTextGiveTheTextsBeginning) {
+  // What the C library prints for the sizes as asked, cut at 255 bytes.
+  auto printed = [](double x, int w, int d) {
+    const int width = d > 0 ? w + d + 1 : w;
+    const int n = std::snprintf(nullptr, 0, "%*.*f", width, d, x);
+    std::string text(size_t(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%*.*f", width, d, x);
+    text.resize(std::min<size_t>(size_t(n), 255));
+    return text;
+  };
+  const double tiny = std::ldexp(1.0, -1074), nine = 0.9999999999999999;
+  const double values[] = {1, -2.5, 1.0 / 3, tiny, -tiny, nine, 1e308, -1.7976931348623157e308, HUGE_VAL, std::nan("")};
+  const struct {
+    int w, d;
+  } sizes[] = {{0, 1074}, {0, 1101}, {0, 1500}, {3, 2000}, {560, 0}, {570, 0}, {1100, 3}, {600, 700}, {2000, 2000}};
+  for (const double x : values) {
+    for (const auto& size : sizes) {
+      Held r = Call("string_format", Args({x, size.w, size.d}));
+      EXPECT_EQ(Text(r), printed(x, size.w, size.d)) << x << " " << size.w << " " << size.d;
+    }
+  }
+  // Sizes no printout could take: the same beginnings.
+  struct Case {
+    double x, w, d;
+    std::string expected;
+  } huge[] = {
+      {1, 0, 2000000000, "1." + std::string(253, '0')},
+      {-1, 0, 2147483647, "-1." + std::string(252, '0')},
+      {1, 2000000000, 0, std::string(255, ' ')},
+      {1, 2000000000, 2000000000, std::string(255, ' ')},
+      {HUGE_VAL, 0, 2000000000, std::string(255, ' ')},
+      {tiny, 0, 2000000000, printed(tiny, 0, 1074)},
+  };
+  for (const Case& c : huge) {
+    Held r = Call("string_format", Args({c.x, c.w, c.d}));
+    EXPECT_EQ(Text(r), c.expected) << c.x << " " << c.w << " " << c.d;
+  }
 }
 
 TEST_F(StringBuiltins, RangeOutsideTheArrayWarnsAndGivesUndefined) {

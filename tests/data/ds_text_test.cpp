@@ -11,6 +11,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/stream.h"
 #include "runtime/script/array_access.h"
+#include "runtime/value/array_access.h"
 
 using namespace datatest;
 
@@ -306,4 +307,102 @@ TEST_F(DsText, MapColonFormAndVersions) {
   ASSERT_TRUE(m.ReadFromString(twice.c_str()));
   EXPECT_EQ(m.Size(), 1);
   EXPECT_EQ(m.Find(m.FindFirst())->value.real, 1.0);
+}
+
+namespace {
+
+class DsTextFiles : public DataFilesTest {};
+
+// An array holding an array holding ... `levels` deep, the innermost empty.
+RValue EmptyArray() {
+  RValue v;
+  v.arr = ArrayRef_Create();
+  v.flags = 0;
+  v.kind = VALUE_ARRAY;
+  return v;
+}
+RValue Nested(int levels) {
+  RValue inner = EmptyArray();
+  for (int i = 1; i < levels; ++i) {
+    RValue outer = EmptyArray();
+    ArrayRef_SetElement(&outer, &inner, nullptr, 0);
+    RValue_Free(&inner);
+    inner = outer;
+  }
+  return inner;
+}
+
+// A counted copy of what the value holds, for a call to own.
+RValue Counted(const Value& v) {
+  RValue c;
+  RValue_CopyNew(&c, &v.v);
+  return c;
+}
+
+// How many arrays the value nests (each holding the next as its only element).
+int Levels(const RValue* v) {
+  int levels = 0;
+  while (v != nullptr && RValue_Kind(v) == VALUE_ARRAY && v->arr != nullptr) {
+    ++levels;
+    v = v->arr->length > 0 ? &v->arr->items[0] : nullptr;
+  }
+  return levels;
+}
+
+}  // namespace
+
+// Every kind of structure holding an array nested deeper than the text keeps
+// (an array that holds itself is one): the reader takes back what the writer
+// wrote, from the text and from a file it was saved to, and writes it again the same.
+TEST_F(DsTextFiles, EveryStructureReadsBackItsOwnDeepestText) {
+  constexpr int kKeptLevels = 257;
+  struct Kind {
+    const char* name;
+    std::function<void(int32_t index, const Value& array)> add;  // puts the array in
+    std::function<Value(int32_t index)> first;                   // the value held
+    std::vector<double> create;                                  // ds_*_create's arguments
+  } kinds[] = {
+      {"list", [](int32_t i, const Value& a) { Call("ds_list_add", {Real(i), Counted(a)}); },
+       [](int32_t i) { return Call("ds_list_find_value", {Real(i), Real(0)}); }, {}},
+      {"stack", [](int32_t i, const Value& a) { Call("ds_stack_push", {Real(i), Counted(a)}); },
+       [](int32_t i) { return Call("ds_stack_top", {Real(i)}); }, {}},
+      {"queue", [](int32_t i, const Value& a) { Call("ds_queue_enqueue", {Real(i), Counted(a)}); },
+       [](int32_t i) { return Call("ds_queue_head", {Real(i)}); }, {}},
+      {"priority", [](int32_t i, const Value& a) { Call("ds_priority_add", {Real(i), Counted(a), Real(1)}); },
+       [](int32_t i) { return Call("ds_priority_find_max", {Real(i)}); }, {}},
+      {"grid", [](int32_t i, const Value& a) { Call("ds_grid_set", {Real(i), Real(0), Real(0), Counted(a)}); },
+       [](int32_t i) { return Call("ds_grid_get", {Real(i), Real(0), Real(0)}); }, {1, 1}},
+      {"map", [](int32_t i, const Value& a) { Call("ds_map_add", {Real(i), Str("k"), Counted(a)}); },
+       [](int32_t i) { return Call("ds_map_find_value", {Real(i), Str("k")}); }, {}},
+  };
+  auto create = [](const Kind& k) {
+    std::vector<RValue> args;
+    for (double d : k.create) args.push_back(Real(d));
+    return Call((std::string("ds_") + k.name + "_create").c_str(), std::move(args)).Index();
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string prefix = std::string("ds_") + k.name;
+    const Value deep(Nested(300));
+    const int32_t made = create(k);
+    k.add(made, deep);
+    const Value text = Call((prefix + "_write").c_str(), {Real(made)});
+    ASSERT_EQ(text.Kind(), VALUE_STRING);
+
+    // Saved to a file and loaded back, as a game keeps it.
+    const int32_t out = Buffer_Create(0, BUFFER_GROW, 1);
+    Call("buffer_write", {Ref(kRefTagBuffer, out), Real(BUFFER_STRING), Str(text.Text().c_str())});
+    Call("buffer_save", {Ref(kRefTagBuffer, out), Str("deep.txt")});
+    const Value loaded = Call("buffer_load", {Str("deep.txt")});
+    const Value fromFile = Call("buffer_read", {loaded.v, Real(BUFFER_STRING)});
+    EXPECT_TRUE(fromFile.Text() == text.Text()) << "the file holds another text";
+
+    for (const Value* source : {&text, &fromFile}) {
+      const int32_t back = create(k);
+      Call((prefix + "_read").c_str(), {Real(back), Str(source->Text().c_str())});
+      const Value held = k.first(back);
+      EXPECT_EQ(Levels(&held.v), kKeptLevels);
+      EXPECT_TRUE(Call((prefix + "_write").c_str(), {Real(back)}).Text() == text.Text()) << "written again differs";
+    }
+  }
 }

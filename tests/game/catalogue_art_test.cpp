@@ -288,7 +288,7 @@ std::vector<TextSheet> TextSheets() {
             "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f"
             "\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f+")},
       {632, orvbuild::kFixed5x7Path, 7, true, NumberTexts(0, 9)},
-      {184, orvbuild::kDejaVuBoldPath, 12, false, Each("0123456789:")},
+      {184, orvbuild::kDejaVuBoldPath, 14, false, Each("0123456789:")},
       {857, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(1, 10)},
       {862, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(0, 30)},
       {864, orvbuild::kDejaVuBoldPath, 13, false, NumberTexts(0, 7)},
@@ -305,6 +305,13 @@ std::vector<bool> LightInk(const orvbuild::Image& img) {
       ink[size_t(y * img.width + x)] = std::min({p[0], p[1], p[2]}) * p[3] > 127 * 255;
     }
   return ink;
+}
+
+// The letters the small-text script steps two pixels further than the others.
+bool WideLetter(const std::string& text) {
+  static const std::u32string kWide = U"wmxn\u043c\u0434\u0438\u0439\u044e\u044c\u043b\u0448\u0449\u0446\u0436";
+  const std::u32string c = orvbuild::DecodeUtf8(text);
+  return c.size() == 1 && kWide.find(c[0]) != std::u32string::npos;
 }
 
 // A bitmap cell's glyph stands at the sprite's origin, where the game's pen is.
@@ -327,7 +334,8 @@ int Mismatch(const std::vector<bool>& a, const std::vector<bool>& b) {
 
 // Every frame reads as its own character: of all the sheet's characters drawn by
 // the test from the same face, its own is the one the frame matches (a bitmap
-// cell exactly), and it has ink.
+// cell exactly; the wide letters are the face's rows drawn six columns wide),
+// and it has ink.
 TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
   for (const TextSheet& sheet : TextSheets()) {
     SCOPED_TRACE(sheet.sprite);
@@ -343,6 +351,26 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
       const int own = Mismatch(ink, expected[f]);
       const int inked = int(std::count(ink.begin(), ink.end(), true));
       EXPECT_GE(inked, 3) << "frame " << f << " ('" << sheet.texts[f] << "') has no ink";
+      if (sheet.sprite == 512 && WideLetter(sheet.texts[f])) {
+        // Two columns wider than the face draws it, to fill its wider step: the
+        // face's rows, six columns from the pen.
+        int first = w, last = -1;
+        for (int y = 0; y < h; ++y) {
+          bool row = false, faceRow = false;
+          for (int x = 0; x < w; ++x) {
+            if (ink[size_t(y * w + x)]) {
+              row = true;
+              first = std::min(first, x);
+              last = std::max(last, x);
+            }
+            faceRow = faceRow || expected[f][size_t(y * w + x)];
+          }
+          EXPECT_EQ(row, faceRow) << "frame " << f << " ('" << sheet.texts[f] << "') row " << y;
+        }
+        EXPECT_EQ(first, sprite.origin_x) << "frame " << f << " ('" << sheet.texts[f] << "')";
+        EXPECT_EQ(last, sprite.origin_x + 5) << "frame " << f << " ('" << sheet.texts[f] << "')";
+        continue;
+      }
       if (sheet.cell) EXPECT_EQ(own, 0) << "frame " << f << " is not '" << sheet.texts[f] << "'";
       else EXPECT_LE(own, inked / 8) << "frame " << f << " is not '" << sheet.texts[f] << "'";
       size_t nearest = f;
@@ -477,7 +505,7 @@ TEST(SurvivorHudArt, ASurvivorOutForGoodShowsARedCross) {
 // table) are flashes of our own: round, their corners clear, fading to nothing
 // over their frames; none is a square that would hide a character.
 TEST(EffectArt, TheEffectTablesPicturesAreFadingFlashesNotSquares) {
-  const int effects[] = {770, 771, 137, 138, 139, 773, 804, 228, 291, 779, 313, 806, 805, 133, 132, 872, 803};
+  const int effects[] = {770, 771, 137, 138, 139, 773, 804, 228, 291, 779, 313, 806, 805, 133, 132, 872, 803, 423};
   const auto ink = [](const orvbuild::Image& img) {
     double sum = 0;
     for (int y = 0; y < img.height; ++y)
@@ -497,6 +525,87 @@ TEST(EffectArt, TheEffectTablesPicturesAreFadingFlashesNotSquares) {
   }
   // Amy's special C pose is her figure, not a square either.
   EXPECT_GE(ColoursShown(TheBuilder().sprite(627).frames.front(), PaletteColours(4)).size(), 2u);
+}
+
+// Each effect drawn over or beside the characters pictures what it stands for,
+// at the size the game draws it: the dust of a dash sandy grey and low, the
+// pieces of a broken ring gold quarters of the 16-pixel ring (each the quarter
+// it flies from), a splash of water blue, the demon Sally's shock field its
+// bolts, the heal sparkle green, the monitor's burst a flash; none is a square.
+TEST(EffectArt, EachEffectShowsWhatItStandsFor) {
+  const auto shown = [](const orvbuild::Image& img, bool (*is)(const uint8_t*)) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) n += img.at(x, y)[3] > 100 && is(img.at(x, y));
+    return n;
+  };
+  const auto opaque = [](const orvbuild::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) n += img.at(x, y)[3] > 100;
+    return n;
+  };
+  const auto corners = [](const orvbuild::Image& f) {
+    return f.alpha(0, 0) == 0 && f.alpha(f.width - 1, 0) == 0 && f.alpha(0, f.height - 1) == 0 &&
+           f.alpha(f.width - 1, f.height - 1) == 0;
+  };
+  // Dust: sandy grey, nowhere bright gold or white, in the lower half at first.
+  const orvbuild::Sprite& dust = TheBuilder().sprite(228);
+  for (const orvbuild::Image& f : dust.frames) {
+    EXPECT_TRUE(corners(f));
+    EXPECT_EQ(shown(f, [](const uint8_t* p) { return p[2] < p[0] - 60 || (p[0] > 230 && p[2] > 230); }), 0);
+  }
+  int low = 0, high = 0;
+  for (int y = 0; y < dust.frames[0].height; ++y)
+    for (int x = 0; x < dust.frames[0].width; ++x)
+      (y >= dust.frames[0].height / 2 ? low : high) += dust.frames[0].alpha(x, y) > 100;
+  EXPECT_GT(low, 10);
+  EXPECT_GT(low, high);
+  // The ring pieces: an eighth of the ring's area each, gold, and each lies on
+  // the side of its frame away from where the ring's middle was.
+  const struct {
+    int sprite;
+    bool right, low;
+  } kPieces[] = {{774, true, false}, {775, false, true}, {776, false, false}, {777, true, true}};
+  for (const auto& p : kPieces) {
+    SCOPED_TRACE(p.sprite);
+    const orvbuild::Sprite& s = TheBuilder().sprite(p.sprite);
+    ASSERT_EQ(s.frames.size(), 1u);
+    const orvbuild::Image& f = s.frames[0];
+    EXPECT_EQ(f.width, 8);
+    EXPECT_EQ(f.height, 8);
+    EXPECT_EQ(s.origin_x, 4);
+    EXPECT_EQ(s.origin_y, 4);
+    EXPECT_GE(shown(f, [](const uint8_t* c) { return c[0] > 120 && c[0] >= c[1] && c[2] + 40 < c[1]; }), 8);
+    EXPECT_EQ(shown(f, [](const uint8_t* c) { return c[1] > c[0]; }), 0) << "green";
+    // The corner where the ring's middle was stays clear; the arc runs round it
+    // half way across the frame.
+    EXPECT_EQ(f.alpha(p.right ? 0 : 7, p.low ? 0 : 7), 0);
+    EXPECT_GT(f.alpha(p.right ? 4 : 3, p.low ? 3 : 4), 0);
+  }
+  // Water: blue drops.
+  for (const orvbuild::Image& f : TheBuilder().sprite(872).frames) {
+    EXPECT_TRUE(corners(f));
+    EXPECT_GT(shown(f, [](const uint8_t* c) { return c[2] > c[0] + 60 && c[2] > c[1]; }), opaque(f) / 2);
+  }
+  // The shock field: its pink bolts in every frame, a different crackle each.
+  const orvbuild::Sprite& shock = TheBuilder().sprite(805);
+  for (size_t k = 0; k < shock.frames.size(); ++k) {
+    EXPECT_TRUE(corners(shock.frames[k]));
+    if (k + 1 < shock.frames.size()) {
+      EXPECT_GT(shown(shock.frames[k], [](const uint8_t* c) { return c[0] > 180 && c[1] < 120 && c[2] > 100; }), 8);
+      EXPECT_NE(shock.frames[k].rgba, shock.frames[k + 1].rgba);
+    }
+  }
+  // The heal sparkle: green, and no square.
+  for (const orvbuild::Image& f : TheBuilder().sprite(1).frames) {
+    EXPECT_TRUE(corners(f));
+    EXPECT_GT(shown(f, [](const uint8_t* c) { return c[1] > c[0] + 40 && c[1] > c[2] + 40; }), 4);
+  }
+  // The monitor's burst plays out a flash like the others.
+  const orvbuild::Sprite& burst = TheBuilder().sprite(423);
+  ASSERT_GE(burst.frames.size(), 2u);
+  for (const orvbuild::Image& f : burst.frames) EXPECT_TRUE(corners(f));
 }
 
 // What the attacks and the slowed players show over the characters: the Tails

@@ -561,9 +561,9 @@ TEST_F(GLTest, AWholeTextureTilesTheRegionFromTheWrappedPosition) {
   GR_Texture_Free(texture);
 }
 
-// However large the numbers, a tiled draw lays no more tiles than about one a
-// pixel of its target: one of a pixel over the whole target draws whole, one
-// that would lay more refuses, says so and draws nothing.
+// However large the numbers, a tiled draw lays no more tiles than one draw can
+// finish: tiles smaller than a pixel of the target, more of them than it has
+// pixels, all draw; a draw past 2^28 tiles refuses, says so and draws nothing.
 TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
   const int32_t texture = FourColourTexture();
   ASSERT_GE(texture, 0);
@@ -574,12 +574,13 @@ TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
     float x, scale, region;
     bool refused;
   } cases[] = {
-      {"entry tiles of 0.26 over the view", false, 0, 0.13f, 0, true},
+      {"entry tiles of 0.012 over the view", false, 0, 0.006f, 0, true},
       {"entry tiles of 0.0004 over the view", false, 0, 0.0002f, 0, true},
-      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, true},
+      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, false},
       {"entry tiles of 1 over the view", false, 0, 0.5f, 0, false},
       {"whole tiles of 1 over 320 x 320", true, 0, 0.5f, float(kWidth), false},
-      {"whole tiles of 1 over 1100 x 1100", true, 0, 0.5f, 1100, true},
+      {"whole tiles of 1 over 500 x 500", true, 0, 0.5f, 500, false},
+      {"whole tiles of 1 over 20000 x 20000", true, 0, 0.5f, 20000, true},
       {"whole tiles of 1 over 1e6 x 1e6", true, 0, 0.5f, 1e6f, true},
       {"whole tiles past every integer", true, 0, 1e30f, 1e6f, false},
       {"a whole tiling from far away", true, 1e30f, 1, 100, false},
@@ -599,6 +600,45 @@ TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
     const bool said = gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos;
     EXPECT_EQ(said, c.refused) << c.what << ": " << gfxtest::g_console;
     EXPECT_EQ(g_BatchStats.drawnVertices == before, c.refused) << c.what;
+  }
+  GR_Texture_Free(texture);
+}
+
+// A 16 x 16 target under a view zoomed out three times: a one-pixel tile covers
+// a third of a target pixel, and both tiled draws still fill the whole target
+// (more tiles than twice its pixels, each one laid).
+TEST_F(GLTest, TilesSmallerThanATargetPixelStillFillTheTarget) {
+  const uint32_t red = kRed;
+  const int32_t texture = GR_Texture_CreateFromPixels(1, 1, &red, sizeof red, kSurfaceRGBA8, 0);
+  ASSERT_GE(texture, 0);
+  TPageEntry entry{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, int16_t(texture)};
+  constexpr int kSide = 16, kArea = 3 * kSide;
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole texture" : "page entry");
+    const int32_t target = GR_Surface_Create(kSide, kSide, -1, kSurfaceRGBA8);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, target, -1));
+    GR_Draw_Clear(0xFF000000u);
+    GR_D3D_SetView(0, 0, kArea, kArea, 0);
+    Graphics::Flush();
+    const int64_t before = g_BatchStats.drawnVertices;
+    if (whole) {
+      GR_Texture_Draw_Tiled(texture, true, true, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 0, 0, kArea, kArea, 1);
+    } else {
+      GR_TPE_Draw_Tiled(&entry, true, true, 0xFFFFFF, 0, 0, 0, 0, 1, 1, 1);
+    }
+    Graphics::Flush();
+    // At least every tile of the area, each of four or six vertices.
+    EXPECT_GE(g_BatchStats.drawnVertices - before, int64_t(kArea) * kArea * 4);
+    GR_Surface_ResetTarget();
+    uint8_t* pixels = GR_Surface_Screenshot_Part(target, 0, 0, kSide, kSide);
+    ASSERT_NE(pixels, nullptr);
+    int red_pixels = 0;
+    for (int i = 0; i < kSide * kSide; ++i) {
+      red_pixels += pixels[4 * i] == 255 && pixels[4 * i + 1] == 0 && pixels[4 * i + 2] == 0 ? 1 : 0;
+    }
+    MemoryManager::Free(pixels);
+    EXPECT_EQ(red_pixels, kSide * kSide);
+    GR_Surface_Free(target, true);
   }
   GR_Texture_Free(texture);
 }

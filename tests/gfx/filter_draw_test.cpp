@@ -51,6 +51,12 @@ const char* const kOffset =
     "varying vec2 v_vTexcoord;\nuniform vec2 kw_pCamOffset;\n"
     "void main() { gl_FragColor = vec4(kw_pCamOffset.x / 255.0, kw_pCamOffset.y / 255.0, 0.0, 1.0); }\n";
 
+// A sampler parameter's size and texel size as red, green, blue and alpha; the
+// sampler itself is not in the program (a shader may use only its size).
+const char* const kSized =
+    "varying vec2 v_vTexcoord;\nuniform vec2 g_NoiseDimensions;\nuniform vec2 g_NoiseTexelSize;\n"
+    "void main() { gl_FragColor = vec4(g_NoiseDimensions / 255.0, g_NoiseTexelSize * 5.0); }\n";
+
 class FilterDrawTest : public GLTest {
  protected:
   void SetUp() override {
@@ -62,6 +68,8 @@ class FilterDrawTest : public GLTest {
     b.add_shader(0, "filter_swap_shader", kVertex, kSwap);
     b.add_shader(1, "amount_shader", kVertex, kAmount);
     b.add_shader(2, "filter_offset_shader", kVertex, kOffset);
+    b.add_shader(3, "sized_shader", kVertex, kSized);
+    b.add_sprite(0, "spr_noise", 40, 20, 1, {orvbuild::Shape::Rect});
     ASSERT_TRUE(m_game.Load(b.build()));
     EffectDescription amount;
     amount.name = "amount";
@@ -317,6 +325,36 @@ TEST_F(FilterDrawTest, ASamplerNamingNoSpriteIsAnErrorWhenDrawn) {
   const int32_t s = Surface(8, 8, 0xFF000000u);
   GR_Surface_SetTarget(0, s, -1);
   EXPECT_NE(script_test::ErrorOf([&] { filter->LayerEnd(8, 0); }).find("invalid reference"), std::string::npos);
+}
+
+// A sampler's "Dimensions" and "TexelSize" uniforms are sent by their own
+// handles, whether or not the program has the sampler itself.
+TEST_F(FilterDrawTest, ASamplersSizesReachAProgramWithoutTheSampler) {
+  EffectDescription sized;
+  sized.name = "sized";
+  sized.kind = EFFECT_KIND_FILTER;
+  sized.shaderName = "sized_shader";
+  EffectParamDesc p;
+  p.name = "g_Noise";
+  p.type = EFFECT_PARAM_SAMPLER;
+  p.elements = 1;
+  p.hasDefaults = true;
+  p.defaults.sprites = {"spr_noise"};
+  sized.params.push_back(p);
+  EffectDescription_Register("sized", sized);
+  FilterHost* filter = Filter(Effect("sized"));
+  ASSERT_NE(filter, nullptr);
+  const int32_t s = Surface(8, 8, 0xFF000000u);
+  GR_Surface_SetTarget(0, s, -1);
+  filter->LayerEnd(8, 0);
+  GR_Surface_ResetTarget();
+  uint8_t* px = GR_Surface_Screenshot_Part(s, 4, 4, 1, 1);
+  ASSERT_NE(px, nullptr);
+  EXPECT_NEAR(px[0], 40, 1);                 // width
+  EXPECT_NEAR(px[1], 20, 1);                 // height
+  EXPECT_NEAR(px[2], 255.0 * 5 / 40, 1);     // 1 / width, times 5
+  EXPECT_NEAR(px[3], 255.0 * 5 / 20, 1);     // 1 / height, times 5
+  MemoryManager::Free(px);
 }
 
 }  // namespace

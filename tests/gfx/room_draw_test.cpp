@@ -647,9 +647,15 @@ TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
   GUI_ApplyTransform();
   EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 20);
   EXPECT_FLOAT_EQ(Display_WindowToGuiX(20, 0), 10);
-  g_GuiSettings.xScale = 0;  // counts as 1, as the GUI builtins read it
+  g_GuiSettings.xScale = 0;  // taken as given: every GUI x lands on the offset
   GUI_ApplyTransform();
-  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 0);
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(500), 0);
+  EXPECT_TRUE(std::isfinite(Display_WindowToGuiX(20, 0)));
+  float zeroArea[4];
+  GUI_GetDisplayArea(nullptr, nullptr, zeroArea);
+  for (float edge : zeroArea) EXPECT_TRUE(std::isfinite(edge));
+  g_GuiSettings.xScale = 1;
   // An odd window width: the GUI origin sits at the whole half left of the centre,
   // so GUI 0 is still window pixel 0 one way, while a window pixel maps back from
   // the exact centre, half a pixel short.

@@ -17,6 +17,8 @@
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
@@ -253,6 +255,33 @@ TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {
   EXPECT_EQ(current.real, -1);
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(5); }), "Illegal shader handle");  // the count
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(-7); }), "Illegal shader handle");
+}
+
+// The base texture of a page goes to the stage of the applied shader's base
+// texture, wherever its sampler sits (here a copy of sh_tint's record given
+// stage 2 for it), and to stage 0 on the default path.
+TEST_F(ScriptShaderTest, TheBaseTextureIsBoundOnTheAppliedShadersStage) {
+  const uint32_t texels[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  const int32_t id = GR_Texture_CreateFromPixels(2, 2, texels, sizeof texels, kSurfaceRGBA8, 0);
+  ASSERT_GE(id, 0);
+  Texture* device = GR_Texture_GetDevice(id);
+  ASSERT_NE(device, nullptr);
+  Shader moved = *Shader_Get(0);
+  moved.handles[kSH_BaseTexture] = 2;
+  Shader_Request(&moved);
+  Shader_Apply();
+  Graphics::Flush();
+  GR_Texture_BindBase(id);
+  EXPECT_EQ(Graphics::GetStageTexture(2), device);
+  EXPECT_NE(Graphics::GetStageTexture(0), device);
+  Shader_Request(nullptr);
+  Shader_Apply();
+  Graphics::Flush();
+  GR_Texture_BindBase(id);
+  EXPECT_EQ(Graphics::GetStageTexture(0), device);
+  Graphics::SetTexture(0, nullptr);
+  Graphics::SetTexture(2, nullptr);
+  GR_Texture_Free(id);
 }
 
 // shader_set reads a shader reference: numbers and shader references name a

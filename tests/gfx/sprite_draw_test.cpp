@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "builtins/builtin_test_support.h"
@@ -27,6 +28,7 @@
 #include "runtime/sprite/sprite_load.h"
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/sprite/vector_draw.h"
+#include "runtime/value/instance.h"
 #include "support/loaded_game.h"
 #include "support/local_http_server.h"
 #include "support/raised_error.h"
@@ -527,7 +529,7 @@ TEST_F(SpriteDrawTest, PixelsReadBackFromAReducedPageAreTheFramesOwn) {
   expectBlocks(s, "the page's sprite");
   // A sprite edit: a copy of the frames as the data file's (the copy reads
   // them back into frames of its own), with its masks.
-  s->fromGameData = true;
+  s->fromGameData = s->onDataPages = true;
   const int32_t copyIndex = Sprite_Duplicate(index);
   const CSprite* copy = Sprite_Get(copyIndex);
   ASSERT_NE(copy, nullptr);
@@ -598,6 +600,51 @@ TEST_F(SpriteDrawTest, ACopyOfASpriteKeptInTexturesDrawsItsWholeFrames) {
     EXPECT_TRUE(Sprite_Delete(index));
     if (!c.ownsPage) GR_Texture_Free(page);
   }
+}
+
+// A sprite with no entry table keeps its frames as separate textures: every
+// form draws the frame's own texture, frame 1 green over frame 0 red.
+TEST_F(SpriteDrawTest, FramesKeptAsSeparateTexturesDrawFromTheirTextures) {
+  // Texels in memory order: red, green, blue, alpha.
+  const uint32_t red[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  const uint32_t green[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+  CSprite s;
+  s.width = s.height = 2;
+  s.originX = s.originY = 1;
+  s.frameCount = 2;
+  s.frameTextures = {GR_Texture_CreateFromPixels(2, 2, red, sizeof red, kSurfaceRGBA8, 0),
+                     GR_Texture_CreateFromPixels(2, 2, green, sizeof green, kSurfaceRGBA8, 0)};
+  ASSERT_GE(s.frameTextures[0], 0);
+  ASSERT_GE(s.frameTextures[1], 0);
+  s.ComputeBoundingRadius();
+  CInstance in(50, 50, 100001, 0, false);
+  in.i_imageindex = 1;
+  in.i_imagescalex = in.i_imagescaley = 4;
+  const struct {
+    const char* what;
+    std::function<void()> draw;
+    int x, y;  // inside what the form covers
+  } forms[] = {
+      {"Draw", [&] { s.Draw(0xFFFFFF, 1, 50, 50, 4, 4, 0, 1); }, 47, 52},
+      {"DrawInstance", [&] { s.DrawInstance(&in); }, 47, 52},
+      {"DrawSimple", [&] { s.DrawSimple(1, 50, 50); }, 49, 50},
+      {"DrawSimpleInstance", [&] { s.DrawSimpleInstance(&in); }, 49, 50},
+      {"DrawStretched", [&] { s.DrawStretched(0xFFFFFF, 1, 40, 40, 20, 20, 1); }, 58, 41},
+      {"DrawPart", [&] { s.DrawPart(0xFFFFFF, 1, 1, 0, 1, 2, 40, 40, 5, 5, 1); }, 42, 48},
+      {"DrawGeneral",
+       [&] { s.DrawGeneral(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1, 0, 0, 2, 2, 40, 40, 5, 5, 0, 1); }, 48, 48},
+      {"DrawTiled", [&] { s.DrawTiled(true, true, 0xFFFFFF, 1, 0, 0, 4, 4, 0, 0, 320, 240, 1); }, 3, 3},
+  };
+  gfxtest::g_console.clear();
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
+  for (const auto& f : forms) {
+    GR_Draw_Clear(0);
+    f.draw();
+    Graphics::Flush();
+    ExpectColours(f.what, {{f.x, f.y, 0, 255, 0}});
+  }
+  g_ConsoleLogHook = nullptr;
+  EXPECT_EQ(gfxtest::g_console, "");
 }
 
 TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {

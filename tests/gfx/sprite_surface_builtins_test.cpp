@@ -150,7 +150,7 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
   ASSERT_GE(copy, 1);
   CSprite* s = Sprite_Get(int32_t(copy));
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
-  EXPECT_FALSE(s->fromGameData);
+  EXPECT_FALSE(s->onDataPages);
   EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kSpriteSurfaceRed);
   EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kSpriteSurfaceGreen);
   // Editable now: a merge of the original adds its frame read back the same way.
@@ -183,7 +183,7 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges
   CSprite* loaded = Sprite_Put(5, nullptr, "spr_loaded", true);
   loaded->width = loaded->height = 4;
   loaded->frameCount = 2;
-  loaded->fromGameData = false;
+  loaded->onDataPages = false;
   loaded->frameTextures.assign(1, texture);
   const TPageEntry entries[2] = {{0, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}, {2, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}};
   loaded->TakeOwnedEntries(entries, 2, texture);
@@ -224,7 +224,7 @@ TEST_F(SpriteSurfaceBuiltinsTest, MasksRefuseAFramePageInAnotherFormat) {
   s->width = s->height = 4;
   s->frameCount = 1;
   s->frameEntries.assign(1, &entry);
-  s->fromGameData = false;
+  s->onDataPages = false;
   const char* const refused =
       "GenerateBitmapDataForFrame() - can't use texture with format surface_r8unorm, must be surface_rgba8unorm";
   for (int32_t kind : {MASK_KIND_PRECISE, MASK_KIND_ELLIPSE}) {

@@ -212,6 +212,31 @@ TEST_F(TextDrawTest, TransformedTextTurnsAboutItsPoint) {
   EXPECT_EQ(Pixel(99, 146), kTextBlack);
 }
 
+// Centred, a line of odd width moves left by half its width in whole pixels,
+// then scaled: "aaa" is 15 wide, so at x scale 4 it starts 7 x 4 = 28 pixels
+// left of the point in both transformed forms.
+TEST_F(TextDrawTest, TransformedFormsCentreByHalfTheWidthInWholePixels) {
+  SquareFont();
+  for (const bool colours : {false, true}) {
+    SCOPED_TRACE(colours ? "colour form" : "plain form");
+    gfxtest::ResetDeviceForTest();
+    GR_Draw_SetColour(0xFFFFFF);
+    g_States.SetSamplerState(0, kSS_MagFilter, 0);
+    GR_Text_SetAlign(1, 0);
+    if (colours) {
+      GR_Text_DrawTransformedColour("aaa", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 100, 50, 4, 1, 0, 1.0f, 0xFFFFFF);
+    } else {
+      GR_Text_DrawTransformed("aaa", -1, -1, 100, 50, 4, 1, 0);
+    }
+    Graphics::Flush();
+    // The first glyph covers x 72..87 (its 4 texels at scale 4), the row 50.
+    EXPECT_EQ(Pixel(71, 51), kTextBlack);
+    EXPECT_EQ(Pixel(72, 51), kTextWhite);
+    EXPECT_EQ(Pixel(87, 51), kTextWhite);
+    EXPECT_EQ(Pixel(88, 51), kTextBlack);
+  }
+}
+
 TEST_F(TextDrawTest, SdfGlyphDrawsItsCoreAndOutline) {
   // A disc of radius 8 around texel (16, 16) as distances with spread 8.
   std::vector<uint32_t> texels(32 * 32);

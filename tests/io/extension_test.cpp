@@ -657,6 +657,15 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   EXPECT_FALSE(t->DsMap_AddReal(map, "number", 1));  // present already
   EXPECT_TRUE(t->DsMap_AddBool(map, "flag", true));
   EXPECT_FALSE(t->DsMap_AddBool(9999, "flag", true));
+  // The bool slot answers true for a key already there, which keeps its value;
+  // false only for a null key.
+  EXPECT_TRUE(t->DsMap_AddBool(map, "flag", false));
+  ASSERT_NE(DsMap_Find(map, "flag"), nullptr);
+  EXPECT_EQ(RValue_Kind(DsMap_Find(map, "flag")), uint32_t(VALUE_BOOL));
+  EXPECT_EQ(DsMap_Find(map, "flag")->real, 1);
+  EXPECT_TRUE(t->DsMap_AddBool(map, "text", true));
+  EXPECT_EQ(DsMap_GetString(map, "text"), "value");
+  EXPECT_FALSE(t->DsMap_AddBool(map, nullptr, true));
   const int32_t list = t->DsList_Create();
   t->DsMap_AddList(map, "list", list);
   t->DsList_AddInt64(list, 5);
@@ -771,6 +780,54 @@ TEST_F(ExtensionTest, ExtensionFunctionsBecomeMethodsAndTheUnhandledHandler) {
   EXPECT_EQ(error, "attempting to call invalid function with script index 500099");
   callBuiltin("exception_unhandled_handler", {Undef()}, &error);
   EXPECT_EQ(RValue_Kind(Exception_GetUnhandledHandler()), VALUE_UNDEFINED);
+}
+
+// `method` makes a function value of any extension id, one that no package
+// declares included: that one has no name and a call of it does nothing. Its
+// name, when it has one, is what script_get_name answers.
+TEST_F(ExtensionTest, MethodOfAnExtensionIdIsAFunctionValueCarryingItsName) {
+  LoadTestLibrary();
+  auto callBuiltin = [](const char* name, std::vector<RValue> args) {
+    ReleaseAll release{args};
+    Result r;
+    const std::string error = ErrorOf([&] {
+      Function_CallBuiltin(Function_FindBuiltin(name), r.v, nullptr, nullptr, int(args.size()), args.data());
+    });
+    EXPECT_EQ(error, "") << name;
+    return r;
+  };
+  QkObjectBase* target = Struct_New();
+  RValue targetValue = {{0}, 0, VALUE_OBJECT};
+  targetValue.obj = target;
+  const struct {
+    const char* what;
+    int32_t id;
+    const char* name;  // null: script_get_name answers undefined
+  } rows[] = {
+      {"a declared function", 2, "tx_real1"},
+      {"an id no package declares", 99, nullptr},
+  };
+  for (const auto& row : rows) {
+    const double index = kFunctionIndexExtensionBase + row.id;
+    Result unbound = callBuiltin("method", {Undef(), Real(index)});
+    ASSERT_TRUE(Method_IsMethod(&unbound.v)) << row.what;
+    EXPECT_EQ(callBuiltin("method", {Undef(), Real(index)}).v.obj, unbound.v.obj) << row.what << ": kept";
+    Result bound = callBuiltin("method", {targetValue, Real(index)});
+    ASSERT_TRUE(Method_IsMethod(&bound.v)) << row.what;
+    EXPECT_NE(bound.v.obj, unbound.v.obj) << row.what;
+    Result name = callBuiltin("script_get_name", {bound.v});
+    if (row.name == nullptr) {
+      EXPECT_EQ(RValue_Kind(&name.v), uint32_t(VALUE_UNDEFINED)) << row.what;
+      // Called, it reaches no function and leaves the result as it was.
+      Result called;
+      RValue n = Real(21);
+      RValue* args[1] = {&n};
+      Code_CallMethod(nullptr, nullptr, &called.v, 1, &unbound.v, args);
+      EXPECT_EQ(RValue_Kind(&called.v), uint32_t(VALUE_UNDEFINED)) << row.what;
+    } else {
+      EXPECT_EQ(name.text(), row.name) << row.what;
+    }
+  }
 }
 
 }  // namespace

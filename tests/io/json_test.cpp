@@ -172,8 +172,8 @@ TEST_F(JsonTest, MalformedAndHostileTextFailsWithTheReason) {
       {"1 x", "JSON parse error : extra characters at the end of JSON"},
       {"{} {}", "JSON parse error : extra characters at the end of JSON"},
       {deep, "JSON parse error : nesting too deep"},
-      {"{\"a\":[{\"b\":[{\"c\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}]}]}",
-       "JSON parse error : nesting too deep"},
+      {std::string(kJsonWriteDepthLimit + 1, '[') + "1" + std::string(kJsonWriteDepthLimit + 1, ']'),
+       "JSON parse error : nesting too deep"},  // one level more than any text the system writes
       {"[1,2,]", ""},        // the tokenizer forgives a trailing comma inside
       {"  [1]  \n", ""},     // white space after the value is fine
       {"null", ""},
@@ -230,6 +230,48 @@ TEST_F(JsonTest, DeeplyNestedValuesAreCutInsteadOfOverflowing) {
   }
   const std::string text = Stringify(outer);
   EXPECT_EQ(text.find("null"), size_t(kJsonWriteDepthLimit));
+}
+
+// Every level the writer writes is read back: by json_parse, by json_decode and
+// by the map text of the secure saves.
+TEST_F(JsonTest, TheReadersTakeEveryLevelTheWriterWrites) {
+  RValue outer = Array({});
+  RValue* at = &outer;
+  for (int i = 0; i < kJsonWriteDepthLimit + 50; ++i) {
+    RValue inner = Array({});
+    ArrayRef_SetElement(at, &inner, nullptr, 0);
+    RValue_Free(&inner);
+    at = &at->arr->items[0];
+  }
+  const std::string text = Stringify(outer);
+  RValue_Free(&outer);
+  Result parsed = Call(F_JsonParse, {Str(text.c_str())});
+  int levels = 0;
+  for (const RValue* v = &parsed.v; RValue_Kind(v) == VALUE_ARRAY && v->arr->length > 0; v = &v->arr->items[0]) {
+    ++levels;
+  }
+  EXPECT_EQ(levels, kJsonWriteDepthLimit);  // the writer's last level holds null
+  EXPECT_TRUE(Stringify(parsed.v) == text) << "written again differs";
+
+  // A map whose lists nest as deep as the writer goes: decoded, encoded and read
+  // as a secure save's text, it keeps every level.
+  std::string deep = "{\"k\":";
+  for (int i = 1; i < kJsonWriteDepthLimit; ++i) deep += "[";
+  deep += "1.0";
+  for (int i = 1; i < kJsonWriteDepthLimit; ++i) deep += "]";
+  deep += "}";
+  Result ref = Call(F_JsonDecode, {Str(deep.c_str())});
+  ASSERT_EQ(ref.kind(), VALUE_REF);
+  const int32_t map = int32_t(uint32_t(ref.v.bits));
+  EXPECT_EQ(DsMap_Find(map, "default"), nullptr);  // not kept whole as a text that did not parse
+  EXPECT_TRUE(Call(F_JsonEncode, {Real(map)}).text() == deep) << "json_encode lost levels";
+  std::string saved;
+  DsMap_ToJsonText(map, &saved);
+  const int32_t loaded = Json_TextToDsMap(saved.c_str(), -1);
+  ASSERT_GE(loaded, 0);
+  EXPECT_TRUE(Call(F_JsonEncode, {Real(loaded)}).text() == deep) << "the secure text lost levels";
+  DestroyDsMap(map, false);
+  DestroyDsMap(loaded, false);
 }
 
 // A reviver that doubles numbers and records the keys it saw.

@@ -63,10 +63,13 @@ std::vector<Place> Walk(Place from, Place to, int step) {
   return path;
 }
 
+// Passive virtual players: the killer among them keeps its place beside the
+// player instead of walking up to it.
 orvtest::ServerProcess Server(bool beside) {
   std::vector<std::string> options = {"--no-udp", "--bots", "3", "--killer", "bot", "--skip-vote", "--countdown", "0",
                                       "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--seed", "5"};
   if (beside) options.push_back("--bots-beside");
+  options.push_back("--bots-passive");
   return orvtest::ServerProcess(options);
 }
 

@@ -26,7 +26,7 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
                      "--fault", "error=full house@vote+1.5",
                      "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby",
                      "--fault", "bot-clone@match+2", "--fault", "flood=100000", "--fault", "hurt=60@match+3",
-                     "--fault", "hurt"},
+                     "--fault", "hurt", "--fault", "delay=2500@ending+1", "--fault", "bunch=400", "--bots-passive"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -42,7 +42,8 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.bot_killer_kind, 3);
   EXPECT_DOUBLE_EQ(o.bots_take_rings_s, 2.5);
   EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
-  ASSERT_EQ(o.faults.size(), 8u);
+  EXPECT_TRUE(o.bots_passive);
+  ASSERT_EQ(o.faults.size(), 10u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");
   EXPECT_EQ(o.faults[0].phase, Phase::Vote);
@@ -62,6 +63,13 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.faults[6].delay_steps, 180);
   EXPECT_EQ(o.faults[7].number, 100);  // the whole of a survivor's health unless told otherwise
   EXPECT_EQ(o.faults[7].phase, Phase::Match);
+  EXPECT_EQ(o.faults[8].kind, Fault::Kind::Delay);
+  EXPECT_EQ(o.faults[8].number, 2500);
+  EXPECT_EQ(o.faults[8].phase, Phase::Ending);
+  EXPECT_EQ(o.faults[8].delay_steps, 60);
+  EXPECT_EQ(o.faults[9].kind, Fault::Kind::Bunch);
+  EXPECT_EQ(o.faults[9].number, 400);
+  EXPECT_EQ(o.faults[9].phase, Phase::Match);  // from the match on unless told otherwise
 }
 
 // Every limit and deadline is set from the command line and listed by --help; by
@@ -120,6 +128,8 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--fault", "flood"}, "--fault flood: flood needs a count of 1 or more"},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
       {{"--fault", "hurt=256"}, "--fault hurt=256: hurt needs a damage of 0 to 255"},
+      {{"--fault", "delay"}, "--fault delay: delay needs a time of 1 to 60000 milliseconds"},
+      {{"--fault", "bunch=0"}, "--fault bunch=0: bunch needs a time of 1 to 60000 milliseconds"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
       {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},
       {{"--frame-timeout", "-2"}, "--frame-timeout: bad number of seconds \"-2\""},

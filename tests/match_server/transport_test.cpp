@@ -239,6 +239,51 @@ TEST_F(TransportTest, DatagramsOfOneWakeLeaveWholeAndInOrder) {
   close(fd);
 }
 
+// The round trip a peer's answers to the pings give, in whole milliseconds
+// rounded up: a game shows a ping of 0 as one not measured yet, so an answer
+// within the millisecond counts as 1, and one held back a few milliseconds at
+// least as many.
+TEST_F(TransportTest, ARoundTripOnceMeasuredIsNeverZeroMilliseconds) {
+  TransportConfig config;
+  config.ping_interval_ms = 20;
+  Open(config);
+  int fd = Socket(SOCK_STREAM, transport.port());
+  PeerId peer = Join();
+  EXPECT_EQ(transport.RoundTripMs(peer), 0);  // no ping answered yet
+  quelnet::FrameReader reader;
+  uint8_t buf[4096];
+  struct Case {
+    int hold_ms;  // how long the peer waits before it answers
+    int least_ms;
+  };
+  for (const Case c : {Case{0, 1}, Case{6, 6}}) {
+    // A few pings answered this way, so the last answer is one of them.
+    int answered = 0;
+    for (int wakes = 0; answered < 4 && wakes < 20000; ++wakes) {
+      transport.Tick();
+      transport.Wait(0);
+      pollfd pfd{fd, POLLIN, 0};
+      if (poll(&pfd, 1, 1) <= 0) continue;
+      ssize_t r = recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(r, 0);
+      reader.Feed(buf, size_t(r), [&](const quelnet::Frame& f) {
+        if (f.type != FrameType::Ping) return true;
+        if (c.hold_ms > 0) usleep(useconds_t(c.hold_ms) * 1000);
+        Bytes pong;
+        quelnet::AppendPing(pong, FrameType::Pong, quelnet::GetU64(f.payload));
+        EXPECT_EQ(send(fd, pong.data(), pong.size(), 0), ssize_t(pong.size()));
+        // Read at once, as a server with nothing else to do would.
+        transport.Wait(5);
+        ++answered;
+        return true;
+      });
+    }
+    ASSERT_EQ(answered, 4);
+    EXPECT_GE(transport.RoundTripMs(peer), c.least_ms) << "answers held " << c.hold_ms << " ms";
+  }
+  close(fd);
+}
+
 // A start on any free port takes a stream and a datagram port of one number. With
 // many datagram ports held by other sockets, the stream port the system picks is
 // often one of them (about 20 of these 600 starts meet one); every start still succeeds.

@@ -1,5 +1,8 @@
 // The network builtins' argument checks, the socket table's limits and
 // datagram sockets over loopback UDP.
+#include <cerrno>
+#include <cstring>
+
 #include "net_test_support.h"
 
 using namespace nettest;
@@ -102,6 +105,34 @@ TEST_F(NetworkBuiltins, TableHoldsTenTwentyFourThenRefuses) {
   console.text.clear();
   Call("network_destroy", {Real(1024)});
   EXPECT_EQ(console.text, "FreeSocket: Specified socket 1024 invalid\n");
+}
+
+// Kinds 3, 4 and 5 never get a descriptor: a connect or a bind goes on with
+// none and fails as it would on any socket, with the console line it prints.
+TEST_F(NetworkBuiltins, KindsWithoutADescriptorFailTheirConnectAndTheirBindWithTheirLines) {
+  const int port = FreePort();
+  for (int kind : {3, 4, 5}) {
+    SCOPED_TRACE(kind);
+    const int32_t socket = int32_t(Call("network_create_socket", {Real(kind)}).Number());
+    ASSERT_GE(socket, 0);
+    console.text.clear();
+    EXPECT_EQ(Call("network_connect_raw", {Real(socket), Str("127.0.0.1"), Real(port)}).Number(), -1);
+    EXPECT_NE(console.text.find("Socket(" + std::to_string(socket) + "): Connection to 127.0.0.1 failed: " +
+                                std::strerror(EBADF) + "\n"),
+              std::string::npos)
+        << console.text;
+    Call("network_destroy", {Real(socket)});
+  }
+  for (int kind : {4, 5}) {
+    SCOPED_TRACE(kind);
+    console.text.clear();
+    EXPECT_EQ(Call("network_create_socket_ext", {Real(kind), Real(port)}).Number(), -1);
+    EXPECT_EQ(console.text, "Error: Socket -1 Can't bind port -1 -- " + std::to_string(EBADF) + "\n");
+    // The index went back to the table.
+    const int32_t next = int32_t(Call("network_create_socket", {Real(kind)}).Number());
+    EXPECT_EQ(next, 0);
+    Call("network_destroy", {Real(next)});
+  }
 }
 
 TEST_F(NetworkBuiltins, FramedUdpBetweenTwoSockets) {

@@ -88,6 +88,23 @@ TEST(OpenURL, ProgramChoice) {
   EXPECT_STREQ(Platform_URLOpenerProgram(), Platform_ChooseURLOpener("/usr/bin/open"));
 }
 
+// The opener belongs to the set-up: the package list installs xdg-utils, and on
+// a machine set up by it the program a link starts is there to run.
+TEST(OpenURL, TheSetUpInstallsTheOpener) {
+  std::ifstream script(std::string(ORV_SOURCE_DIR) + "/scripts/install-deps");
+  ASSERT_TRUE(script.good());
+  std::stringstream text;
+  text << script.rdbuf();
+  const std::string all = text.str();
+  const size_t start = all.find("PACKAGES=(");
+  ASSERT_NE(start, std::string::npos);
+  std::string packages = all.substr(start, all.find(')', start) - start);
+  for (char& c : packages) c = c == '\n' ? ' ' : c;
+  EXPECT_NE((packages + " ").find(" xdg-utils "), std::string::npos) << packages;
+  EXPECT_EQ(access("/usr/bin/xdg-open", X_OK), 0) << "scripts/install-deps was not run on this machine";
+  EXPECT_EQ(access(Platform_URLOpenerProgram(), X_OK), 0) << Platform_URLOpenerProgram();
+}
+
 // A program that cannot run: the child prints the program's path and the
 // error on standard error and ends; the caller goes on.
 TEST(OpenURL, AProgramThatCannotRunIsReportedByTheChild) {

@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace Rollback {
 namespace {
 
@@ -22,6 +24,25 @@ TEST(RelayAddress, DottedAddressesAndHostNamesResolve) {
   const char* refused[] = {"10.1.2.3", "10.1.2.3:", "10.1.2.3:65536", "10.1.2.3:99999999999999999999", ":80",
                            "a:b:80"};
   for (const char* text : refused) EXPECT_FALSE(ParseAddressWithPort(text, &address, &port)) << text;
+}
+
+// A text of any length a script may give is read without recursing per
+// character (100,000 characters once overflowed the stack): refused where its
+// shape is wrong, before any lookup.
+TEST(RelayAddress, TextsOfAHundredThousandCharactersAreReadWithoutRecursion) {
+  const std::string longName(100000, 'a');
+  uint32_t address = 0;
+  uint16_t port = 0;
+  EXPECT_FALSE(ParseAddress(longName + "\n", &address));
+  EXPECT_FALSE(ParseAddress("\r" + longName, &address));
+  EXPECT_FALSE(ParseAddressWithPort(longName + ":x", &address, &port));
+  EXPECT_FALSE(ParseAddressWithPort(longName + ":" + std::string(100000, '7'), &address, &port));
+  EXPECT_FALSE(ParseAddressWithPort(":" + std::string(100000, '7'), &address, &port));
+  EXPECT_TRUE(ParseAddressWithPort("127.0.0.1:" + std::string(3, '0') + "80", &address, &port));
+  EXPECT_EQ(port, 80);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(ParseUserToken(std::string(100000, 'a')).valid);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(UserToken, ThirtyTwoDigitsWithFourDashesAreSixteenBytes) {

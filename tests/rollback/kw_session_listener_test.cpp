@@ -8,6 +8,7 @@
 
 #include "runtime/platform/random.h"
 #include "runtime/rollback/glue/glue_state.h"
+#include "runtime/rollback/state/rollback_serializer.h"
 #include "runtime/run/room.h"
 #include "runtime/script/error_context.h"
 #include "runtime/builtins/method_builtins.h"
@@ -15,7 +16,9 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
+#include "runtime/value/struct.h"
 #include "support/capture_console.h"
+#include "script/script_test_support.h"
 #include "support/raised_error.h"
 #include "value/instance_fixture.h"
 
@@ -353,6 +356,66 @@ TEST_F(RollbackListener, AHeldMethodKeepsItsBoundInstanceInEitherRecordOrder) {
         EXPECT_EQ(self, bound);
       }
     }
+  }
+}
+
+// A managed instance holding a chain of structs: a chain as deep as the
+// reader takes is saved and comes back whole; one level deeper is not saved
+// (its reader would refuse the state halfway through the room), with an
+// error, and a chain thousands of levels deep is refused the same way.
+TEST_F(RollbackListener, StatesAreSavedOnlyAsDeepAsTheyLoadBack) {
+  const struct {
+    int32_t levels;  // structs in the chain; the last one's number sits one level deeper
+    bool saved;
+  } rows[] = {{kMaxValueDepth - 1, true}, {kMaxValueDepth, false}, {20000, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.levels);
+    for (CInstance* i : Active()) {
+      m_room.RemoveInstance(i, false, true, true);
+      if (std::find(m_instances.begin(), m_instances.end(), i) == m_instances.end()) m_instances.push_back(i);
+    }
+    CInstance* holder = Managed(0, 1);
+    QkObjectBase* top = Struct_New();
+    QkObjectBase* at = top;
+    for (int32_t level = 1; level < r.levels; ++level) {
+      QkObjectBase* next = Struct_New();
+      RValue v = script_test::Obj(next);
+      at->AddValueMember("next", &v, 0);
+      at = next;
+    }
+    at->AddRealMember("end", 7, 0);
+    RValue chain = script_test::Obj(top);
+    holder->AddValueMember("chain", &chain, 0);
+
+    uint8_t *bytes = nullptr, *ids = nullptr;
+    int32_t length = 0, idsSize = 0;
+    bool saved = false;
+    const std::string saveError = RaisedErrorOf([&] { saved = listener.SaveGameState(&bytes, &length, &ids, &idsSize); });
+    EXPECT_EQ(saved, r.saved);
+    if (!r.saved) {
+      EXPECT_EQ(saveError, "Rollback state not saved: values nest deeper than 200.");
+      EXPECT_EQ(bytes, nullptr);
+      EXPECT_EQ(length, 0);
+      continue;
+    }
+    ASSERT_EQ(saveError, "");
+    Saved s{std::vector<uint8_t>(bytes, bytes + length), std::vector<uint8_t>(ids, ids + idsSize)};
+    listener.FreeBuffer(bytes);
+    listener.FreeBuffer(ids);
+    holder->AddRealMember("chain", 0, 0);  // changed since the save
+    ASSERT_TRUE(Load(s)) << error;
+    int32_t levels = 0;
+    const RValue* link = holder->FindMember("chain");
+    const QkObjectBase* last = nullptr;
+    while (link != nullptr && RValue_Kind(link) == VALUE_OBJECT && link->obj != nullptr) {
+      ++levels;
+      last = link->obj;
+      link = last->FindMember("next");
+    }
+    EXPECT_EQ(levels, r.levels);
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(last->FindMember("end"), nullptr);
+    EXPECT_EQ(last->FindMember("end")->real, 7);
   }
 }
 

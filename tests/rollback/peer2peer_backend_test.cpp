@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -334,6 +335,57 @@ TEST(Peer2PeerBackend, ANewcomerGetsTheTimeOutSetWhileItsSeatWasEmpty) {
   joiner.alive = true;
   net.Run(500);
   EXPECT_FALSE(survivor.backend->Status(1).disconnected);
+}
+
+// Three players; the third never asks for the start and falls silent once
+// the others run their endpoints with it. Each of the two disconnects it as
+// any player (event 1004, the log's lines), asks for the start without it,
+// and the relay starts the room with those two: both hold the seat silent
+// from frame -1 and confirm the same frames.
+TEST(Peer2PeerBackend, ASeatSilentBeforeTheStartIsDisconnectedAndLeftOutOfTheStartByBoth) {
+  relay::RelayOptions options;
+  options.idle_ms = 8000;  // the relay would drop it only later
+  RelayNetwork net(options);
+  auto& a = net.Add(3, 61);
+  auto& b = net.Add(3, 62);
+  auto& silent = net.Add(3, 63, 9, true);
+  for (auto* p : {&a, &b}) p->backend->SetDisconnectTimeout(3000);
+  auto runsWith = [](NetPlayer& p, int32_t seat) {
+    return p.backend->NumPlayers() == 3 && p.backend->Endpoint(seat).IsRunning();
+  };
+  for (int ms = 0; ms < 20000 && !(runsWith(a, 2) && runsWith(b, 2) && silent.backend->LocalPlayer() == 2); ms++) {
+    net.Run(1);
+  }
+  ASSERT_TRUE(runsWith(a, 2) && runsWith(b, 2)) << net.relay.log;
+  ASSERT_EQ(silent.backend->LocalPlayer(), 2);
+  EXPECT_FALSE(a.game.HasEvent(kEventRunning));
+  silent.alive = false;
+  setenv("ggpo_log", "true", 1);
+  RollbackLogReload();
+  testing::internal::CaptureStdout();
+  for (int ms = 0; ms < 8000 && !(a.backend->Status(2).disconnected && b.backend->Status(2).disconnected); ms++) {
+    net.Run(1);
+  }
+  fflush(stdout);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  unsetenv("ggpo_log");
+  RollbackLogReload();
+  EXPECT_NE(logged.find("Disconnecting queue 2 at frame -1 by user request.\n"), std::string::npos);
+  EXPECT_NE(logged.find("Changing queue 2 local connect status for last frame from -1 to -1 on disconnect request"),
+            std::string::npos);
+  ASSERT_TRUE(net.RunUntilFrame(150, 60000)) << net.relay.log;
+  for (auto* p : {&a, &b}) {
+    EXPECT_TRUE(p->game.HasEvent(kEventDisconnected));
+    EXPECT_TRUE(p->game.HasEvent(kEventRunning));
+    EXPECT_TRUE(p->backend->Status(2).disconnected);
+    EXPECT_EQ(p->backend->Status(2).last_frame, -1);
+  }
+  EXPECT_NE(net.relay.log.find("room 9: player 2 left out of the start"), std::string::npos) << net.relay.log;
+  net.Run(500);
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(a, b, &mismatches), 100);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(net.relay.core().ChecksumMismatches(), 0) << net.relay.log;
 }
 
 TEST(Peer2PeerBackend, DisconnectingAPlayerTwiceIsRefusedTheSecondTime) {

@@ -153,10 +153,46 @@ TEST(RollbackPeers, FourPlayersThroughTheRelayPlayTheSameGame) {
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 
+// Three players: the third synchronises with both, never asks for the start
+// and vanishes. The other two let its seat go once it is silent past their
+// time-out, ask for the start without it, and the relay starts the room with
+// them alone: both treat the seat as silent from the first frame and play the
+// same game.
+// The players' time-out (5 s) is well above the handshake's retry interval
+// (2 s): a peer still synchronising answers only that often. The relay keeps
+// a silent client longer than that.
+TEST(RollbackPeers, ASeatSilentBeforeTheStartIsLeftOutByBothAndTheyPlayTheSameGame) {
+  Relay relay({"--loss", "5", "--idle-timeout", "20000"});
+  ASSERT_GT(relay.port(), 0);
+  std::vector<std::unique_ptr<ChildProcess>> players;
+  for (int seed : {31, 32}) players.push_back(Peer(PlayerArgs(relay, 3, 240, seed)));
+  std::vector<std::string> vanishing = PlayerArgs(relay, 3, 240, 33);
+  vanishing.push_back("--vanish-before-start");
+  auto silent = Peer(vanishing);
+  EXPECT_EQ(silent->Wait(150), 0) << Output(*silent);
+  EXPECT_FALSE(silent->WaitForLine("vanishing before the start", 0).empty()) << Output(*silent);
+  const std::string assigned = silent->WaitForLine("assigned", 0);
+  ASSERT_FALSE(assigned.empty()) << Output(*silent);
+  const int seat = std::atoi(assigned.c_str() + 9);
+  for (auto& player : players) {
+    EXPECT_EQ(player->Wait(150), 0) << Output(*player) << relay.LogText();
+    EXPECT_FALSE(player->WaitForLine("disconnected " + std::to_string(seat), 0).empty()) << Output(*player);
+  }
+  EXPECT_GE(CompareFrames(*players[0], *players[1], 1, 240), 200) << Output(*players[0]) << Output(*players[1]);
+  EXPECT_TRUE(relay.WaitForLog("player " + std::to_string(seat) + " left out of the start", 0)) << relay.LogText();
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
 // Two have synchronised and wait for the third when one of them stalls for
-// longer than the disconnect time-out: the room must still start and play.
-TEST(RollbackPeers, AMachineThatStallsBeforeTheStartIsSynchronisedAnew) {
-  Relay relay({"--loss", "5"});
+// longer than the disconnect time-out: the other lets it go, and the stalled
+// one, running again, lets that one go in turn. The third synchronises with
+// both. The relay starts the room with the largest group that still plays
+// together, a stalled-on player and the third; the one left out is told the
+// game went on without it, and the two play the same game. The relay keeps a
+// silent client well beyond the stall: at its default (8 s) a busy machine's
+// late last ping before the stall could get the stalled one dropped.
+TEST(RollbackPeers, AMachineThatStallsBeforeTheStartCostsOneSeatAndTheOthersPlayTheSameGame) {
+  Relay relay({"--loss", "5", "--idle-timeout", "20000"});
   ASSERT_GT(relay.port(), 0);
   auto a = Peer(PlayerArgs(relay, 3, 180, 21));
   auto b = Peer(PlayerArgs(relay, 3, 180, 22));
@@ -169,9 +205,21 @@ TEST(RollbackPeers, AMachineThatStallsBeforeTheStartIsSynchronisedAnew) {
   std::this_thread::sleep_for(std::chrono::seconds(7));
   b->Signal(SIGCONT);
   auto c = Peer(PlayerArgs(relay, 3, 180, 23));
-  for (auto* peer : {a.get(), b.get(), c.get()}) EXPECT_EQ(peer->Wait(150), 0) << Output(*peer);
-  EXPECT_GE(CompareFrames(*a, *b, 1, 180), 140) << Output(*a) << Output(*b);
-  EXPECT_GE(CompareFrames(*a, *c, 1, 180), 140) << Output(*a) << Output(*c);
+  std::vector<ChildProcess*> played, leftOut;
+  for (auto* peer : {a.get(), b.get()}) {
+    const int status = peer->Wait(150);
+    if (status == 4) {
+      leftOut.push_back(peer);
+    } else {
+      EXPECT_EQ(status, 0) << Output(*peer);
+      played.push_back(peer);
+    }
+  }
+  ASSERT_EQ(leftOut.size(), 1u) << Output(*a) << Output(*b) << relay.LogText();
+  EXPECT_NE(leftOut[0]->Err().find("the game started without this player"), std::string::npos) << Output(*leftOut[0]);
+  EXPECT_EQ(c->Wait(150), 0) << Output(*c);
+  EXPECT_GE(CompareFrames(*played[0], *c, 1, 180), 140) << Output(*played[0]) << Output(*c);
+  EXPECT_TRUE(relay.WaitForLog("left out of the start", 0)) << relay.LogText();
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 

@@ -82,5 +82,33 @@ TEST_F(RollbackReferenceCheck, WarnsOnceForEachReferenceLeavingTheManagedSetByIt
   RValue_Free(&list);
 }
 
+// A chain of structs far deeper than any call stack holds is walked to its
+// end: the reference at the bottom is reported once.
+TEST_F(RollbackReferenceCheck, AChainOfAnyDepthIsWalkedToItsEnd) {
+  AddObject(0);
+  Resolve();
+  CInstance* keeper = Make(0);
+  keeper->i_flags |= INSTANCE_FLAG_MANAGED | INSTANCE_FLAG_PERSISTENT;
+  InRoom(keeper);
+  CInstance* outsider = Make(0);  // not managed
+  InRoom(outsider);
+  QkObjectBase* top = Struct_New();
+  QkObjectBase* at = top;
+  for (int32_t level = 0; level < 200000; ++level) {
+    QkObjectBase* next = Struct_New();
+    RValue v = Obj(next);
+    at->AddValueMember("next", &v, 0);
+    at = next;
+  }
+  RValue bad = RefTo(outsider);
+  at->AddValueMember("pal", &bad, 0);
+  RValue chain = Obj(top);
+  keeper->AddValueMember("chain", &chain, 0);
+  CaptureConsole console;
+  Rollback_CheckRoomReferences();
+  ASSERT_EQ(console.calls.size(), 1u);
+  EXPECT_EQ(console.calls[0].rfind("Warning! Object referenced in variable 'pal' does not exist", 0), 0u);
+}
+
 }  // namespace
 }  // namespace Rollback

@@ -234,6 +234,48 @@ class ForwardingSquatter {
   Clock::time_point next_{};
 };
 
+// One hostile address of a pair that starts its own two-seat room: both ask
+// for the start (naming both seats) once seated, and each forwards a 12-byte
+// peer datagram to the other every half second, so the room looks like a game
+// under way. Each asks for its seat again every time, so a relay that let it
+// go seats it anew.
+class StartingForwarder {
+ public:
+  StartingForwarder(uint32_t host, uint16_t relayPort, uint32_t tag) : client_(host, 0, relayPort), tag_(tag) {}
+
+  void Step(Clock::time_point now) {
+    for (const Rollback::UdpRelayMsg& msg : client_.Receive()) {
+      if (msg.IsKind(Rollback::UdpRelayMsg::ResponseInfo)) {
+        seated_ = true;
+        seat_ = msg.u.response_info.you;
+      }
+      if (msg.IsKind(Rollback::UdpRelayMsg::ConnectionRejected) || msg.IsKind(Rollback::UdpRelayMsg::EndGame)) {
+        seated_ = false;
+      }
+    }
+    if (now < next_) return;
+    next_ = now + std::chrono::milliseconds(500);
+    client_.Send(client_.Request(tag_, 2), id_++);
+    if (!seated_) return;
+    Rollback::UdpRelayMsg start(Rollback::UdpRelayMsg::StartGameRequest);
+    start.u.start_game.peers = 3;
+    client_.Send(start, id_++);
+    uint8_t peer[12] = {};
+    std::memcpy(peer, &tag_, 4);
+    peer[4] = uint8_t(1 - seat_);
+    client_.SendBytes(peer, sizeof peer);
+  }
+  bool seated() const { return seated_; }
+
+ private:
+  RawClient client_;
+  uint32_t tag_;
+  uint32_t id_ = 0;
+  bool seated_ = false;
+  int seat_ = 0;
+  Clock::time_point next_{};
+};
+
 // The runtime's relay client, as a player's machine runs it.
 struct HonestClient : Rollback::Udp::Callbacks {
   Rollback::PollSinks sinks;

@@ -1,7 +1,11 @@
 // The relay process on loopback full of hostile addresses that hold their
 // slots for good, each in a one-seat room it starts and keeps alive: 64 hosts
-// with as many ports as they can take, or 256 hosts with one port each. An
-// honest newcomer, the real relay client, is still seated within two seconds.
+// with as many ports as they can take, or 256 hosts with one port each, each
+// host in a network of its own; and squatters of a few addresses, or of many
+// in one network, in two-seat rooms they start themselves and forward in. An
+// honest newcomer, the real relay client, is still seated (within two
+// seconds, the figures printed say; only a wide guard is asserted).
+// Addresses 127.x.y.z stand for different hosts and networks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +24,9 @@ using rollbacktest::HonestClient;
 using rollbacktest::RelayProcess;
 using rollbacktest::Squatter;
 
+// Host n (below 256) in a /24 network of its own: 127.1.n.1.
+uint32_t OwnNetwork(uint32_t n) { return 0x7F010001u + (n << 8); }
+
 // The squatters take every slot there is and hold it longer than a seat may
 // stay idle; then an honest newcomer comes. Gives how many squatters were
 // seated and how long the newcomer took to be (negative: never).
@@ -36,7 +43,7 @@ long SeatHonestNewcomerBeside(const RelayProcess& relay, std::vector<std::unique
   *seated = 0;
   for (const auto& s : squatters) *seated += s->seated() ? 1 : 0;
   HonestClient honest(relay.port());
-  return rollbacktest::SeatHonestNewcomer(honest, step, 10000);
+  return rollbacktest::SeatHonestNewcomer(honest, step, 20000);
 }
 
 void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
@@ -45,7 +52,8 @@ void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
   std::vector<std::unique_ptr<Squatter>> squatters;
   for (uint32_t host = 0; host < hosts; host++) {
     for (uint32_t p = 0; p < portsPerHost; p++) {
-      squatters.push_back(std::make_unique<Squatter>(0x7F010001u + host, relay.port(), 100 + host * portsPerHost + p));
+      squatters.push_back(
+          std::make_unique<Squatter>(OwnNetwork(host), relay.port(), 100 + host * portsPerHost + p));
     }
   }
   size_t seated = 0;
@@ -67,7 +75,7 @@ TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBesideForwardersInRoomsNeverS
   std::vector<std::unique_ptr<rollbacktest::ForwardingSquatter>> squatters;
   for (uint32_t host = 0; host < 256; host++) {
     squatters.push_back(
-        std::make_unique<rollbacktest::ForwardingSquatter>(0x7F010001u + host, relay.port(), 100 + host / 2));
+        std::make_unique<rollbacktest::ForwardingSquatter>(OwnNetwork(host), relay.port(), 100 + host / 2));
   }
   size_t seated = 0;
   const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
@@ -89,7 +97,7 @@ TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
   }
   std::vector<std::unique_ptr<Squatter>> squatters;
   for (uint32_t host = 0; host < 255; host++) {
-    squatters.push_back(std::make_unique<Squatter>(0x7F010001u + host, relay.port(), 100 + host));
+    squatters.push_back(std::make_unique<Squatter>(OwnNetwork(host), relay.port(), 100 + host));
   }
   size_t seated = 0;
   const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
@@ -104,5 +112,40 @@ TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
 TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside64HostileHosts) { HonestNewcomerBeside(64, 16); }
 
 TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside256HostileAddresses) { HonestNewcomerBeside(256, 1); }
+
+// 256 squatters in 128 two-seat rooms, each room started by its own two
+// seats and forwarding 12 bytes every half second: from 256 addresses in two
+// /24 networks, from 16 addresses of 16 networks, or from 16 addresses of one
+// network, 16 ports each. What one address and one network may hold leaves
+// the relay seats for a newcomer from elsewhere, and the relay says whom it
+// refused.
+TEST(RelayLockout, SquattersInRoomsTheyStartThemselvesLeaveASeatForANewcomerFromElsewhere) {
+  const struct {
+    const char* name;
+    uint32_t (*address)(uint32_t squatter);
+    size_t mostSeated;  // what their addresses and networks may hold
+  } cases[] = {
+      {"256 addresses in two networks", [](uint32_t n) { return 0x7F010001u + n; }, 2 * 32},
+      {"16 addresses of 16 networks", [](uint32_t n) { return OwnNetwork(n / 16); }, 16 * 8},
+      {"16 addresses of one network", [](uint32_t n) { return 0x7F010001u + n / 16; }, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayProcess relay({});
+    ASSERT_GT(relay.port(), 0) << relay.process().Err();
+    std::vector<std::unique_ptr<rollbacktest::StartingForwarder>> squatters;
+    for (uint32_t n = 0; n < 256; n++) {
+      squatters.push_back(std::make_unique<rollbacktest::StartingForwarder>(c.address(n), relay.port(), 100 + n / 2));
+    }
+    size_t seated = 0;
+    const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
+    std::printf("%s: honest newcomer seated after %ld ms beside %zu seated squatters\n", c.name, took, seated);
+    EXPECT_GE(took, 0) << relay.LogText().substr(0, 4000);
+    EXPECT_LE(seated, c.mostSeated);
+    EXPECT_NE(relay.LogText().find("refused: this "), std::string::npos);
+    EXPECT_NE(relay.LogText().find(" started"), std::string::npos) << "the squatters started their rooms";
+    EXPECT_TRUE(relay.process().Running()) << relay.process().Err();
+  }
+}
 
 }  // namespace

@@ -121,10 +121,11 @@ struct NetPlayer {
   int32_t sinceFrame = 0;
   uint32_t keys;
 
-  NetPlayer(uint16_t relayPort, uint32_t tag, int32_t players, uint32_t seed) : keys(seed) {
+  // manualStart: it never asks for the start by itself.
+  NetPlayer(uint16_t relayPort, uint32_t tag, int32_t players, uint32_t seed, bool manualStart = false) : keys(seed) {
     game.numPlayers = players;
     backend = std::make_unique<Rollback::Peer2PeerBackend>(&game, 1, tag, "127.0.0.1", relayPort, uint64_t(players),
-                                                            false, false);
+                                                            manualStart, false);
     game.backend = backend.get();
     backend->SetIntOption(1, 0);
   }
@@ -173,8 +174,8 @@ class RelayNetwork {
     players.clear();
     Rollback::SetClockForTesting(nullptr);
   }
-  NetPlayer& Add(int32_t players_, uint32_t seed, uint32_t tag = 9) {
-    players.push_back(std::make_unique<NetPlayer>(relay.port(), tag, players_, seed));
+  NetPlayer& Add(int32_t players_, uint32_t seed, uint32_t tag = 9, bool manualStart = false) {
+    players.push_back(std::make_unique<NetPlayer>(relay.port(), tag, players_, seed, manualStart));
     return *players.back();
   }
   void Run(int ms) {

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/rollback/lib/support.h"
@@ -170,6 +173,33 @@ TEST_F(UdpProtocolTest, SilenceIsAnInterruptionThenADisconnectionEachOnce) {
   EXPECT_EQ(a->Count(UdpProtocol::Event::Disconnected), 1);
   EXPECT_EQ(a->events.front().type, UdpProtocol::Event::NetworkInterrupted);
   EXPECT_EQ(a->events.front().disconnect_timeout, 700);
+}
+
+// Silence during the handshake: a peer that answered and then fell silent
+// (it let this side go, and answers no sync request again) is disconnected
+// after the time-out and three sync retries (a lost request costs one retry's
+// wait); a peer never heard from (a seat not taken yet) is waited for.
+TEST_F(UdpProtocolTest, APeerSilentAfterItAnsweredTheHandshakeIsDisconnectedAfterTheTimeOut) {
+  const struct {
+    const char* name;
+    int answeredMs;  // both polled this long, then only this side
+    int disconnected;
+  } cases[] = {{"answered, then silent", 2, 1}, {"never heard from", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    a->endpoint.SetDisconnectTimeout(1000);
+    a->endpoint.Synchronize();
+    if (c.answeredMs > 0) b->endpoint.Synchronize();
+    Pump(c.answeredMs);
+    ASSERT_FALSE(a->endpoint.IsRunning());
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Connected), c.answeredMs > 0 ? 1 : 0);
+    const int allowed = 1000 + 3 * int(UdpProtocol::kSyncRetryMs);
+    Pump(allowed - 100, false);
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Disconnected), 0);
+    Pump(600, false);
+    EXPECT_EQ(a->Count(UdpProtocol::Event::Disconnected), c.disconnected);
+  }
 }
 
 TEST_F(UdpProtocolTest, TrafficAfterAnInterruptionResumesIt) {
@@ -359,20 +389,102 @@ TEST_F(UdpProtocolTest, SimulatedLatencyHoldsEachDatagramTwoThirdsToOnceTheLaten
   EXPECT_EQ(a->socket->sent.size(), 1u);
 }
 
-// A latency a script sets far beyond any real one (600 000 000 ms) is held to
-// the simulator's 10 s: with out-of-order sends on too, datagrams still leave.
-TEST_F(UdpProtocolTest, AHugeSimulatedLatencyIsHeldToTenSeconds) {
+// A latency is taken as it is (20 s is 20 s) but where the integer
+// arithmetic of its jitter and its held-back delay would overflow.
+TEST_F(UdpProtocolTest, ASimulatedLatencyIsTakenAsItIsButWhereItsArithmeticWouldOverflow) {
+  const struct {
+    int32_t set;
+    int32_t taken;
+  } cases[] = {{20000, 20000},
+               {kMaxSimulatedLatencyMs, kMaxSimulatedLatencyMs},
+               {kMaxSimulatedLatencyMs + 1, kMaxSimulatedLatencyMs},
+               {600000000, kMaxSimulatedLatencyMs},
+               {INT32_MAX, kMaxSimulatedLatencyMs},
+               {-5, 0}};
+  for (const auto& c : cases) {
+    a->endpoint.SetSendLatency(c.set);
+    EXPECT_EQ(a->endpoint._send_latency, c.taken) << c.set;
+  }
+  EXPECT_EQ(kMaxSimulatedLatencyMs, (INT32_MAX - 1000) / 10);
+}
+
+// 20 s of latency hold a datagram from 2/3 of 20 s to 2/3 of 40 s.
+TEST_F(UdpProtocolTest, TwentySecondsOfSimulatedLatencyHoldADatagramThatLong) {
   a->socket->record = true;
-  a->endpoint.SetSendLatency(600000000);
-  a->endpoint._oop_percent = 50;
-  EXPECT_EQ(a->endpoint._send_latency, 10000);
+  a->endpoint.SetSendLatency(20000);
   a->endpoint.Synchronize();
   a->socket->sent.clear();
-  for (int t = 0; t < 300; t++) {
+  for (int t = 0; t < 130; t++) {
+    g_now += 100;
+    a->sinks.Service();
+  }
+  EXPECT_TRUE(a->socket->sent.empty());
+  for (int t = 0; t < 140; t++) {
     g_now += 100;
     a->sinks.Service();
   }
   EXPECT_GE(a->socket->sent.size(), 1u);
+}
+
+// The largest latency: its jitter and a held-back datagram's delay are
+// computed without overflow (the sanitizer build stops at one), and a
+// datagram leaves within 2/3 of twice the latency.
+TEST_F(UdpProtocolTest, TheLargestSimulatedLatencyStillSendsAndHoldsBack) {
+  a->socket->record = true;
+  a->endpoint.SetSendLatency(INT32_MAX);
+  a->endpoint.Synchronize();
+  a->socket->sent.clear();
+  const int32_t most = int32_t(int64_t(kMaxSimulatedLatencyMs) * 2 * 2 / 3);
+  for (int32_t waited = 0; waited <= most && a->socket->sent.empty(); waited += 1000000) {
+    g_now += 1000000;
+    a->sinks.Service();
+  }
+  EXPECT_GE(a->socket->sent.size(), 1u);
+  a->endpoint._oop_percent = 100;
+  setenv("ggpo_log", "true", 1);
+  RollbackLogReload();
+  testing::internal::CaptureStdout();
+  a->endpoint.SendInputAck();
+  for (int32_t waited = 0; waited <= most; waited += 1000000) {
+    g_now += 1000000;
+    a->sinks.Service();
+  }
+  fflush(stdout);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  unsetenv("ggpo_log");
+  RollbackLogReload();
+  const size_t at = logged.find("creating rogue oop (seq: ");
+  ASSERT_NE(at, std::string::npos) << logged.substr(0, 2000);
+  const long delay = std::atol(logged.c_str() + logged.find("delay: ", at) + 7);
+  EXPECT_GE(delay, 0);
+  EXPECT_LT(delay, int64_t(kMaxSimulatedLatencyMs) * 10 + 1000);
+}
+
+// The byte counters of the endpoint and of the transport go past 2 GiB (a
+// long session, or a peer that floods) and the statistics still read them.
+TEST_F(UdpProtocolTest, ByteCountersGoPastTwoGibibytes) {
+  Synchronize();
+  const int64_t start = int64_t(INT32_MAX) - 3;
+  a->endpoint._bytes_sent = start;
+  a->udp._bytes_sent = start;
+  a->udp._packets_sent = start;
+  b->udp._bytes_received = start;
+  b->udp._packets_received = start;
+  a->socket->sent.clear();
+  a->endpoint.SendInputAck();
+  ASSERT_EQ(a->socket->sent.size(), 1u);
+  const int64_t size = int64_t(a->socket->sent[0].size());
+  EXPECT_EQ(a->endpoint._bytes_sent, start + size);
+  EXPECT_EQ(a->udp._bytes_sent, start + size);
+  EXPECT_EQ(a->udp._packets_sent, start + 1);
+  Pump(5);
+  EXPECT_GE(b->udp._bytes_received, start + size);
+  EXPECT_GE(b->udp._packets_received, start + 1);
+  // The statistics' pass (every second while running) with those counts.
+  Pump(1100);
+  NetworkStats stats;
+  a->endpoint.GetNetworkStats(&stats);
+  EXPECT_GE(stats.kbpsSent, 0);
 }
 
 TEST_F(UdpProtocolTest, AHeldBackDatagramLeavesAfterTheOnesBehindIt) {

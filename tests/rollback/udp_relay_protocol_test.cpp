@@ -137,18 +137,52 @@ TEST_F(RelayClientTest, TheRequestFollowsTheThirdPongWithTheMeanRoundTrip) {
   EXPECT_EQ(Step().size(), 1u);
 }
 
-// The relay client's simulated latency is held the same way: a record still
-// leaves, within the 10 s and their jitter.
-TEST_F(RelayClientTest, AHugeSimulatedLatencyIsHeldToTenSeconds) {
-  Join();
-  client->relay->SetSimulatedLatency(600000000);
-  client->relay->SendChat("late", -1);
-  int chats = 0;
-  for (int t = 0; t < 140 && chats == 0; t++) {
-    g_relayNow += 100;
-    for (const UdpRelayMsg& msg : Step()) chats += msg.IsKind(UdpRelayMsg::ChatMsg);
+// The relay client takes a latency as the endpoints do: 30 s hold a chat
+// from 2/3 of 30 s on, and the largest one still lets it leave.
+TEST_F(RelayClientTest, ASimulatedLatencyIsTakenAsItIsButWhereItsArithmeticWouldOverflow) {
+  const int32_t most = int32_t(int64_t(kMaxSimulatedLatencyMs) * 2 * 2 / 3);
+  const struct {
+    int32_t latency;
+    int32_t noneWithin;  // ms
+    int32_t leftWithin;  // ms, in steps of step
+    int32_t step;
+  } cases[] = {{30000, 15000, 26000, 100}, {600000000, 0, most + 2000000, 1000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.latency);
+    client = std::make_unique<Client>(fake.port());
+    Join();
+    client->relay->SetSimulatedLatency(c.latency);
+    client->relay->SendChat("late", -1);
+    auto chatsWithin = [&](int32_t ms) {
+      int chats = 0;
+      for (int32_t t = 0; t < ms && chats == 0; t += c.step) {
+        g_relayNow += c.step;
+        for (const UdpRelayMsg& msg : Step()) chats += msg.IsKind(UdpRelayMsg::ChatMsg);
+      }
+      return chats;
+    };
+    EXPECT_EQ(chatsWithin(c.noneWithin), 0);
+    EXPECT_GE(chatsWithin(c.leftWithin), 1);
   }
-  EXPECT_GE(chats, 1);
+}
+
+// Under simulated latency a record sent unreliably goes at once and once more
+// later, both times under the id the waiting table gave it.
+TEST_F(RelayClientTest, AnUnreliableRecordUnderLatencyGoesUnderItsTableId) {
+  Join();
+  client->relay->SetSimulatedLatency(40);
+  UdpRelayMsg chat(UdpRelayMsg::ChatMsg);
+  fake.Send(chat, 77);
+  std::vector<UdpRelayMsg> acks;
+  for (int t = 0; t < 20 && acks.size() < 2; t++) {
+    g_relayNow += 10;
+    for (const UdpRelayMsg& msg : Step()) {
+      if (msg.IsKind(UdpRelayMsg::MsgAck) && msg.u.msg_ack.acked_id == 77) acks.push_back(msg);
+    }
+  }
+  ASSERT_EQ(acks.size(), 2u);
+  EXPECT_NE(acks[0].hdr.message_id, 0u);
+  EXPECT_EQ(acks[0].hdr.message_id, acks[1].hdr.message_id);
 }
 
 TEST_F(RelayClientTest, OnlyTheFirstAnswerToTheRequestCounts) {

@@ -9,6 +9,7 @@
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/value/rvalue.h"
+#include "support/raised_error.h"
 
 std::vector<CollisionTraceEntry> g_CollisionTrace;
 bool g_CollisionDestroySelf = false;
@@ -121,6 +122,40 @@ TEST_F(Spatial, AnEntryWhosePreviousBoxWasLostIsStillRemoved) {
   EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, 2001, 2001, 2002, 2002), a);
   Delete(a);
   EXPECT_EQ(Entries(0), 19);
+}
+
+// A search whose callback raises (a shape test meeting a box that is no number,
+// caught by the script) leaves the tree unlocked: the boxes move on after it.
+TEST_F(Spatial, ASearchThatRaisesLeavesTheTreeOpen) {
+  AddSprite(0, 10, 10);
+  CObjectDef* object = AddObject(0, OBJECT_DEF_FLAG_BOX_TRACKED | OBJECT_DEF_FLAG_TRACKED);
+  object->m_spriteIndex = 0;
+  CInstance* a = Make(0, 0, 0);
+  SpatialIndex_ProcessQueued();
+  ASSERT_NE(a->i_flags & INSTANCE_FLAG_IN_TREE, 0u);
+  const auto raising = [](CInstance*, void*) -> bool {
+    Code_Error("invalid bound");
+    return true;
+  };
+  const InstanceRTree::Rect everywhere{{-1e9f, -1e9f}, {1e9f, 1e9f}};
+  for (const bool segment : {false, true}) {
+    SCOPED_TRACE(segment ? "segment" : "rectangle");
+    const std::string raised = RaisedErrorOf([&] {
+      if (segment) {
+        SpatialIndex_SearchSegment(0, -1000, 5, 1000, 5, raising, nullptr);
+      } else {
+        SpatialIndex_Search(0, everywhere, raising, nullptr);
+      }
+    });
+    EXPECT_EQ(raised, "invalid bound");
+    EXPECT_FALSE(SpatialIndex_GetTree(0)->m_locked);
+    Move(a, segment ? 900 : 500, 0);
+    SpatialIndex_ProcessQueued();
+    EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, 1, 1, 2, 2), nullptr);
+    EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, false, false, nullptr, segment ? 901 : 501, 1, segment ? 902 : 502,
+                                  2),
+              a);
+  }
 }
 
 TEST_F(Spatial, AnInstanceThatChangedLayerClassLeavesTheTreeItWasIndexedIn) {

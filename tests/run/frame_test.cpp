@@ -17,6 +17,8 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/timing.h"
+#include "runtime/platform/window.h"
+#include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/qk_object.h"
@@ -261,6 +263,45 @@ TEST_F(RunTrace, ViewPortsFarOutAreMeasuredWhole) {
   EXPECT_GT(g_RoomDraw.viewportScaleY, 0);
 }
 
+// The views' set-up gives the mouse conversions the design size's scale to the
+// span of the visible ports: ports covering half the design width are met by
+// window pixels twice as far; 1 when views are off or none is visible.
+TEST_F(RunTrace, TheViewSetUpScalesTheMouseToThePortsSpan) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  orvbuild::View half;
+  half.port_width = 320;
+  half.port_height = 240;
+  b.room(0).views.push_back(half);
+  Start(b);
+  const WindowSettings settings = g_WindowSettings;
+  const int32_t clientW = g_ClientWidth, clientH = g_ClientHeight, deviceW = g_DeviceWidth, deviceH = g_DeviceHeight;
+  g_WindowSettings.windowWidth = g_ClientWidth = g_DeviceWidth = 640;
+  g_WindowSettings.windowHeight = g_ClientHeight = g_DeviceHeight = 480;
+  const bool keepAspect = g_KeepAspectRatio;
+  g_KeepAspectRatio = false;
+
+  Room_PrepareViews();
+  EXPECT_FLOAT_EQ(g_PortScaleX, 2.0f);
+  EXPECT_FLOAT_EQ(g_PortScaleY, 2.0f);
+  // Window pixel (400, 300) is port pixel (200, 150): inside the one view.
+  EXPECT_EQ(Window_FindViewAt(400, 300), 0);
+  EXPECT_EQ(Window_WindowToPortX(400), 200);
+  EXPECT_EQ(Window_FindViewAt(639, 479), 0);
+
+  g_RunRoom->views[0]->visible = false;
+  Room_PrepareViews();
+  EXPECT_EQ(g_PortScaleX, 1.0f);
+  EXPECT_EQ(g_PortScaleY, 1.0f);
+  g_RunRoom->views[0]->visible = true;
+  g_RunRoom->viewsEnabled = false;
+  Room_PrepareViews();
+  EXPECT_EQ(g_PortScaleX, 1.0f);
+
+  g_KeepAspectRatio = keepAspect;
+  g_WindowSettings = settings;
+  g_ClientWidth = clientW, g_ClientHeight = clientH, g_DeviceWidth = deviceW, g_DeviceHeight = deviceH;
+}
+
 TEST_F(RunTrace, MotionMovesBySpeedAndRecordsThePreviousPosition) {
   Start(runtest::DefaultGame());
   CInstance* a = CInstance_Find(100001);
@@ -461,4 +502,21 @@ TEST(FramePools, SpareTimeFreesPooledObjects) {
   EXPECT_EQ(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), nullptr);
   EXPECT_GT(left, 0);
   EXPECT_LE(left, 1000000);
+}
+
+// A fixed-rate frame's spare time: a period less what the frame took, never
+// below nothing, never above a second; a target rate below one frame a second
+// (game_set_speed(0.5, gamespeed_fps) gives 0) waits the whole second.
+TEST(FrameBudget, APeriodLessTheFramesTimeWithinASecond) {
+  const struct {
+    int32_t rate;
+    int64_t elapsed, budget;
+  } cases[] = {
+      {60, 0, 16666},       {60, 6666, 10000},    {60, 16666, 0},  {60, 50000, 0},
+      {1, 0, 1000000},      {1, 250000, 750000},  {2, 0, 500000},  {0, 0, 1000000},
+      {0, 5000000, 1000000}, {-30, 0, 0},          {1000000, 0, 1}, {60, -1000000000, 1000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run_WaitBudget(c.rate, c.elapsed), c.budget) << c.rate << " per second, " << c.elapsed << " us taken";
+  }
 }

@@ -98,7 +98,8 @@ TEST_F(RunTrace, ChangeObjectWithEventsAndIntoItsOwnObject) {
 }
 
 // Methods bound to the struct of variables are bound to the new instance, in the
-// instance and in the struct, whatever runs them: native code or bytecode.
+// instance (a method of its own) and in the struct (its own method, rebound),
+// whatever runs them: native code or bytecode.
 TEST_F(RunTrace, MethodsBoundToTheCreationStructAreBoundToTheInstance) {
   Start(runtest::DefaultGame());
   Take();
@@ -112,6 +113,7 @@ TEST_F(RunTrace, MethodsBoundToTheCreationStructAreBoundToTheInstance) {
   vars->AddObjectMember("mcv_native", Function_CreateNative(SelfOf, 0, false), 7);
   Method_SetBoundSelf(reinterpret_cast<CScriptRef*>(vars->FindMember("mcv_native")->obj), vars);
   GCOwnerScope keep(vars);
+  QkObjectBase* const held[2] = {vars->FindMember("mcv_native")->obj, vars->FindMember("mcv_bytecode")->obj};
 
   CInstance* made = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, vars, 1, 1);
   ASSERT_NE(made, nullptr);
@@ -132,6 +134,12 @@ TEST_F(RunTrace, MethodsBoundToTheCreationStructAreBoundToTheInstance) {
     RValue tag = call(interpreted);
     EXPECT_EQ(tag.real, 9) << who;
     RValue_Free(&tag);
+  }
+  // Two method values: the instance's own, and the struct's, which was bound to
+  // the instance in place (so another holder of it calls the instance too).
+  for (const char* name : {"mcv_native", "mcv_bytecode"}) {
+    EXPECT_NE(instance->FindMember(name)->obj, vars->FindMember(name)->obj) << name;
+    EXPECT_EQ(vars->FindMember(name)->obj, held[name == std::string("mcv_native") ? 0 : 1]) << name;
   }
 }
 

@@ -434,6 +434,47 @@ TEST_F(RoomSequences, AnInstanceSpriteWithItsOwnSequencePlaysByItsHead) {
   EXPECT_EQ(inst->i_imageindex, 1.5f);
 }
 
+// A frame set by a script moves the head by the index's share of the sprite's
+// frames, taken of the keyframes: a sprite of four frames whose sequence has two
+// keys (images 0 and 1, two long each) shows key 1 from image 2 on; an index
+// within the epsilon of the next key starts that key.
+TEST_F(RoomSequences, AScriptsFrameMovesTheHeadByItsShareOfTheFrames) {
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  orvbuild::Sprite& four = b.add_sprite(1, "spr_four", 4, 4);
+  four.frames = {orvbuild::Image(4, 4), orvbuild::Image(4, 4), orvbuild::Image(4, 4), orvbuild::Image(4, 4)};
+  four.sequence = b.sprite(0).sequence;
+  four.sequence->name = "spr_four";
+  four.speed = 1;
+  four.speed_type = 1;
+  Start(b);
+  CInstance* inst = CInstance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  const struct {
+    int32_t sprite;
+    float index, head;
+  } cases[] = {
+      {1, 2, 2},           // half the frames: the second key, from its start
+      {1, 1.5f, 1.5f},     // three eighths: three quarters into the first key
+      {1, 3, 3},           // three quarters: half into the second key
+      {1, 1.99999f, 2},    // within the epsilon of the second key
+      {1, 1.9999f, 1.9999f},  // not within it: near the first key's end
+      {1, -1, 3},          // a negative share counts from the end
+      {1, 6, 2},           // past the frames: its share of them
+      {0, 1.99999f, 2},    // two frames, two keys: the epsilon is met there too
+      {0, 1, 2},
+  };
+  for (const auto& c : cases) {
+    inst->SetSpriteIndex(c.sprite);
+    inst->i_sequencepos = 0;
+    inst->i_sequencespeed = 1;
+    inst->i_imagespeed = 0;  // the head stays where the index put it
+    inst->i_imageindex = c.index;
+    Run_AnimationUpdate(inst);
+    EXPECT_FLOAT_EQ(inst->i_sequencepos, c.head) << "sprite " << c.sprite << " image " << c.index;
+  }
+  Take();
+}
+
 // Animation End of a sprite playing by its own sequence, by the sequence's loop
 // mode (4 frames, one a step): repeating, each time the head wraps; ping-pong,
 // each time it turns; played once, on the step the head arrives at the end,

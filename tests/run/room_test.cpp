@@ -21,8 +21,10 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "support/capture_console.h"
+#include "support/raised_error.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -497,6 +499,137 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   g_RunRoom = nullptr;
   next->Clear();
   delete next;
+}
+
+// A kept room entered again starts its elements again: its instances keep the
+// depth they had (one a little off its layer's, one on a layer moved since),
+// and stay on their layers.
+TEST_F(Rooms, ElementsStartedAgainLeaveTheInstancesDepths) {
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, true);
+  Room_SetLive(0, live);
+  g_RunRoom = live;
+  live->StartAllElements();
+  CInstance* first = live->active.head;
+  ASSERT_NE(first, nullptr);
+  CInstance* second = first->i_roomnext;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->i_depth, 100.0f) << "room start: the layer's depth";
+  first->i_depth = 100.5f;  // still the layer's whole depth: it stays there
+  live->UpdateInstanceDepth(first);
+  ASSERT_EQ(first->i_layerid, 10);
+  live->SetLayerDepth(10, 300, false);
+  second->i_depth = 250;
+  live->StopAllElements();
+  live->StartAllElements();
+  EXPECT_EQ(first->i_depth, 100.5f);
+  EXPECT_EQ(second->i_depth, 250.0f);
+  for (CInstance* i : {first, second}) {
+    EXPECT_EQ(i->i_layerid, 10);
+    EXPECT_NE(i->i_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+  }
+  g_RunRoom = nullptr;
+  Room_SetLive(0, nullptr);
+  live->Clear();
+  delete live;
+}
+
+namespace {
+uint32_t ReadU32(const Bytes& b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+void WriteU32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+// The file offset of room `index`'s record.
+size_t RoomRecordAt(const Bytes& file, uint32_t index) {
+  for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(file)) {
+    if (c.tag == gamedata::TAG_ROOM) return ReadU32(file, c.offset + 8 + 4 + 4 * index);
+  }
+  return 0;
+}
+}  // namespace
+
+// A room record that raises while it is read (a legacy background or tile list
+// that is not empty: a damaged file for this runner) leaves no half-made room:
+// the slot stays empty, the chunk is reported damaged, and nothing leaks.
+TEST_F(Rooms, ARecordThatRaisesWhileReadLeavesNoHalfMadeRoom) {
+  const size_t record = RoomRecordAt(m_file, 0);
+  ASSERT_NE(record, 0u);
+  const uint32_t instances = ReadU32(m_file, record + 48);  // a list that is not empty
+  for (const size_t field : {size_t(40), size_t(52)}) {
+    SCOPED_TRACE(field == 40 ? "backgrounds" : "tiles");
+    Bytes damaged = m_file;
+    WriteU32(damaged, record + field, instances);
+    for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(damaged)) {
+      if (c.tag != gamedata::TAG_ROOM) continue;
+      Room_Init();
+      CaptureConsole console;
+      const std::string raised = RaisedErrorOf(
+          [&] { ROOM_Load(damaged.data() + c.offset + 8, c.length, damaged.data(), damaged.size()); });
+      EXPECT_EQ(raised, field == 40 ? "Background found" : "Room tiles found\n");
+      EXPECT_NE(console.text.find("Damaged game data: chunk ROOM"), std::string::npos) << console.text;
+    }
+    EXPECT_EQ(Room_Data(0), nullptr);
+    EXPECT_STREQ(Room_Name(0), "<undefined>");
+  }
+  LoadRooms();  // the fixture's rooms again
+}
+
+// An instance entry whose scale or angle is no number or infinite is damage:
+// it is not read (the room would raise as it made the instance), the rest are.
+TEST_F(Rooms, AnInstanceEntryWithoutAFiniteScaleOrAngleIsNotRead) {
+  const size_t record = RoomRecordAt(m_file, 0);
+  const uint32_t list = ReadU32(m_file, record + 48);
+  const size_t entry = ReadU32(m_file, list + 4);  // the first entry's record
+  const struct {
+    size_t field;
+    float value;
+  } cases[] = {{20, NAN}, {24, INFINITY}, {40, NAN}, {40, -INFINITY}};  // xscale, yscale, angle
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
+    Bytes damaged = m_file;
+    uint32_t bits;
+    std::memcpy(&bits, &c.value, 4);
+    WriteU32(damaged, entry + c.field, bits);
+    for (const orvbuild::ChunkInfo& chunk : orvbuild::ListChunks(damaged)) {
+      if (chunk.tag != gamedata::TAG_ROOM) continue;
+      Room_Init();
+      CaptureConsole console;
+      ASSERT_TRUE(ROOM_Load(damaged.data() + chunk.offset + 8, chunk.length, damaged.data(), damaged.size()));
+      EXPECT_NE(console.text.find("Damaged game data: chunk ROOM"), std::string::npos) << console.text;
+    }
+    ASSERT_NE(Room_Data(0), nullptr);
+    ASSERT_NE(Room_Data(0)->instanceEntries, nullptr);
+    ASSERT_EQ(Room_Data(0)->instanceEntries->count, 1);
+    EXPECT_EQ(Room_Data(0)->instanceEntries->entries[0]->x, 48);
+  }
+  LoadRooms();
+}
+
+// A room whose instance raises while the room makes it (an entry's NaN angle,
+// as a room added at run time may hold) keeps no half-made instance: the table
+// of collected objects is as before.
+TEST_F(Rooms, AnInstanceThatRaisesWhileTheRoomMakesItIsDeleted) {
+  CRoom* asset = Room_Data(0);
+  asset->instanceEntries->entries[1]->angle = NAN;
+  const auto instances = [] {
+    int32_t n = 0;
+    for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+      const QkObjectBase* o = GCObjectTable_Get(i);
+      n += o != nullptr && o->m_objectKind == OBJECT_KIND_INSTANCE ? 1 : 0;
+    }
+    return n;
+  };
+  const int32_t before = instances();
+  auto* live = new CRoom();
+  const std::string raised = RaisedErrorOf([&] { live->CopyFrom(asset, false, true); });
+  EXPECT_EQ(raised, "Attempting to set image angle to NaN");
+  EXPECT_EQ(live->active.count, 1) << "the first entry's instance is the room's";
+  EXPECT_EQ(instances(), before + 1);
+  live->Clear();
+  delete live;
+  asset->instanceEntries->entries[1]->angle = 0;
 }
 
 TEST_F(Rooms, AddDuplicateAndInstanceEntries) {

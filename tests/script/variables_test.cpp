@@ -5,11 +5,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "runtime/platform/game_header.h"
+#include "runtime/input/input_state.h"
+#include "runtime/platform/gui_transform.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/loadsave_save.h"
@@ -430,6 +434,49 @@ TEST(BuiltinVariables, RoomAndViews) {
   RValue past = Read("instance_id", 2);
   EXPECT_EQ(int32_t(uint32_t(past.bits)), -4);
   g_RunRoom = saved;
+}
+
+// mouse_x / mouse_y in GUI coordinates only for an instance drawn in GUI space;
+// a struct self has no instance flags to test, whatever lies past its record
+// (here bytes with every bit set), and reads the mouse in the room.
+TEST(BuiltinVariables, TheMouseInGuiSpaceOnlyForAnInstanceThere) {
+  EnsureBuiltins();
+  CRoom* savedRoom = g_RunRoom;
+  g_RunRoom = nullptr;  // no room: the room position is the window position
+  const int32_t savedX = g_MouseWindowX[0], savedY = g_MouseWindowY[0];
+  float savedTransform[16];
+  std::memcpy(savedTransform, g_GuiTransform, sizeof savedTransform);
+  g_MouseWindowX[0] = 100;
+  g_MouseWindowY[0] = 60;
+  std::memset(g_GuiTransform, 0, sizeof g_GuiTransform);
+  g_GuiTransform[0] = g_GuiTransform[5] = 0.5f;  // GUI space at half the window's scale
+  g_GuiTransform[15] = 1;
+
+  const auto mouse = [](CInstance* self) {
+    RValue x, y;
+    RValue_SetUndefined(&x);
+    RValue_SetUndefined(&y);
+    EXPECT_TRUE(Variable_GetBuiltIn(self, BuiltinVariable_Find("mouse_x"), INT_MIN, &x));
+    EXPECT_TRUE(Variable_GetBuiltIn(self, BuiltinVariable_Find("mouse_y"), INT_MIN, &y));
+    return std::pair{x.real, y.real};
+  };
+  CInstance gui(0, 0, 100001, -1, false);
+  gui.i_flags |= INSTANCE_FLAG_GUI_SPACE;
+  CInstance room(0, 0, 100002, -1, false);
+  alignas(CInstance) unsigned char record[sizeof(CInstance)];
+  std::memset(record, 0xFF, sizeof record);
+  auto* structSelf = new (record) QkObjectBase(0, VALUE_UNSET);
+  structSelf->m_objectKind = OBJECT_KIND_STRUCT;
+  EXPECT_EQ(mouse(&gui), (std::pair{50.0, 30.0}));
+  EXPECT_EQ(mouse(&room), (std::pair{100.0, 60.0}));
+  EXPECT_EQ(mouse(reinterpret_cast<CInstance*>(structSelf)), (std::pair{100.0, 60.0}));
+  EXPECT_EQ(mouse(nullptr), (std::pair{100.0, 60.0}));
+  structSelf->~QkObjectBase();
+
+  std::memcpy(g_GuiTransform, savedTransform, sizeof savedTransform);
+  g_MouseWindowX[0] = savedX;
+  g_MouseWindowY[0] = savedY;
+  g_RunRoom = savedRoom;
 }
 
 TEST(BuiltinVariables, DirectoriesEndInASeparator) {

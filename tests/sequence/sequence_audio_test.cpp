@@ -37,8 +37,9 @@ class SequenceAudio : public audiotest::LibraryTest {
 
   // A sequence of 40 frames at 60 a second (one a step at 60 steps a second;
   // voice offsets are in seconds of that rate), with an audio track whose
-  // keyframes at 0 and 20 (10 frames each) play sounds A and B.
-  CSequenceInstance* Start(int32_t soundA, int32_t soundB) {
+  // keyframes at 0 and 20 (10 frames each) play sounds A and B (keys on
+  // channel 0; with twoKeys the first keyframe plays A on channel 1 too).
+  CSequenceInstance* Start(int32_t soundA, int32_t soundB, bool twoKeys = false) {
     CSequence* seq = SequenceManager::CreateSequence();
     seq->length = 40;
     seq->playbackSpeed = 60;
@@ -50,6 +51,12 @@ class SequenceAudio : public audiotest::LibraryTest {
       key->channel = 0;
       key->soundIndex = sound;
       map.Insert(0, key);
+      if (twoKeys && frame == 0) {
+        auto* second = new CAudioTrackKey();
+        second->channel = 1;
+        second->soundIndex = sound;
+        map.Insert(1, second);
+      }
       track->keyframeStore->AddKeyframe(false, false, map, frame, 10);
     }
     seq->AddTrack(track, true);
@@ -182,6 +189,48 @@ TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
   Step(inst, 3);
   EXPECT_TRUE(inst->voices.empty());
   EXPECT_EQ(Voice(inst), -1);
+}
+
+// A key whose sound a script clears while its voice plays is still walked:
+// the node keeps showing the voice and its emitter while the keyframe holds
+// the head, and the voice stops when the keyframe ends.
+TEST_F(SequenceAudio, AVoiceWhoseKeyLostItsSoundStopsWithItsKeyframe) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  Step(inst);
+  const int32_t voice = Voice(inst);
+  ASSERT_NE(voice, -1);
+  static_cast<CAudioTrackKey*>(track->keyframeStore->keyframes[0]->FirstKey())->soundIndex = -1;
+  Step(inst, 3);
+  EXPECT_EQ(Voice(inst), voice);
+  EXPECT_NE(inst->roots.at(0)->emitterIndex, -1);
+  EXPECT_TRUE(IsPlaying(voice));
+  Step(inst, 8);  // past the keyframe's ten frames
+  EXPECT_EQ(Voice(inst), -1);
+  EXPECT_FALSE(IsPlaying(voice));
+}
+
+// The node shows the last key of the active keyframe: when that key's voice
+// cannot start, its emitter and no voice, whatever an earlier key started.
+TEST_F(SequenceAudio, ALastKeyWhoseVoiceCannotStartShowsNoVoice) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a, true);
+  Step(inst, 3);
+  ASSERT_NE(Voice(inst), -1);
+  CAudioTrackKey* last = nullptr;
+  for (const auto& e : track->keyframeStore->keyframes[0]->channels.Entries())
+    if (e.hash > 0 && e.value != nullptr) last = static_cast<CAudioTrackKey*>(e.value);
+  ASSERT_NE(last, nullptr);
+  last->soundIndex = -1;
+  // Playing no sound is reported as a warning (a game whose audio errors are
+  // quiet), not raised: the walk goes on.
+  const bool throws = Audio_GetThrowOnError();
+  Audio_SetThrowOnError(false);
+  inst->headDirection = -1;  // turning back starts both voices again
+  Step(inst);
+  Audio_SetThrowOnError(throws);
+  EXPECT_EQ(Voice(inst), -1);
+  EXPECT_NE(inst->roots.at(0)->emitterIndex, -1);
 }
 
 // An audio track with an "audioEffect_bus" sub-track and a reverb sub-track: its

@@ -34,4 +34,23 @@ TEST(SpriteSequences, AnIndexThatIsNoNumberTakesTheFirstKey) {
   EXPECT_FLOAT_EQ(wrapped, 1.5f);
 }
 
+// The step's head for a frame: a share of no number (an index that is none or
+// infinite, a sprite of no frames) starts the first key.
+TEST(SpriteSequences, AFrameShareThatIsNoNumberStartsTheFirstKey) {
+  SpriteSequences_Install();
+  CSequence sequence;
+  sequence.tracks.push_back(testsupport::SpriteFramesTrack({{2.0f, 4.0f, 0}, {6.0f, 6.0f, 1}}));
+  ASSERT_NE(g_SpriteSequenceHooks.headForFrameShare, nullptr);
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::tuple<float, float> cases[] = {{std::nanf(""), 4}, {inf, 4}, {-inf, 4}, {1, 0}, {0, 0}};
+  for (const auto& [index, frames] : cases) {
+    float head = -1;
+    ASSERT_TRUE(g_SpriteSequenceHooks.headForFrameShare(&sequence, index, frames, 1e-5f, &head)) << index;
+    EXPECT_EQ(head, 2.0f) << index << " of " << frames;
+  }
+  float head = -1;
+  ASSERT_TRUE(g_SpriteSequenceHooks.headForFrameShare(&sequence, 3, 4, 1e-5f, &head));
+  EXPECT_FLOAT_EQ(head, 9.0f);  // three quarters: half into the second key
+}
+
 }  // namespace

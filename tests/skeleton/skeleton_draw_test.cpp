@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -93,6 +94,7 @@ class SkeletonDrawTest : public testing::Test {
   // `shown` becomes sprite 0, "spr_card": a skeleton sprite on the test's page.
   void PutSkeletonSprite(CSprite* shown) {
     shown->kind = SPRITE_KIND_SKELETON;
+    shown->frameCount = INT32_MAX;  // as the loaders count a skeleton sprite's frames
     shown->skeleton = new CSkeletonSprite();
     LoadInto(shown->skeleton, kCardAtlas);
     Sprite_Put(0, shown, "spr_card", false);

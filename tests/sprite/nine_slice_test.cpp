@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -174,6 +175,60 @@ TEST(NineSliceLayout, InsetsOutsideTheFrameReadNothingOutsideIt) {
         EXPECT_TRUE(std::isfinite(q.x0) && std::isfinite(q.x1)) << QuadText(q);
       }
     }
+  }
+}
+
+// Insets are any 32-bit numbers a script sets: near the limits their sums and
+// differences with the sprite's size pass every 32-bit integer, and the
+// layout, the instance box and the mask lookup still give places that follow
+// from the insets, never a wrapped one.
+TEST(NineSliceLayout, InsetsNearTheIntegerLimitsStayInsideTheDrawnSize) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const struct {
+    int32_t lo, hi;
+  } insets[] = {{kMax, kMax}, {kMin, kMin}, {kMax, kMin}, {kMin, kMax}, {8, kMin}, {kMin, 8}, {kMax, 8}};
+  for (const auto& i : insets) {
+    SCOPED_TRACE(std::to_string(i.lo) + " " + std::to_string(i.hi));
+    Frame f;
+    f.nine.SetInsets(i.lo, i.lo, i.hi, i.hi);
+    for (int32_t mode : {NINESLICE_STRETCH, NINESLICE_REPEAT, NINESLICE_MIRROR}) {
+      for (int32_t slot = 0; slot < 5; ++slot) f.nine.SetTileMode(slot, mode);
+      for (const NineSliceQuad& q : f.Lay(100, 50)) {
+        for (float u : {q.u0, q.u1, q.v0, q.v1}) {
+          EXPECT_GE(u, 0) << QuadText(q);
+          EXPECT_LE(u, 32) << QuadText(q);
+        }
+        EXPECT_TRUE(q.x0 >= 0 && q.x1 <= 100 && q.y0 >= 0 && q.y1 <= 50) << QuadText(q);
+      }
+    }
+    // The sprite's own settings: its box drawn at twice its size, and a mask
+    // pixel looked up through the slices.
+    CSprite s;
+    s.width = s.height = 32;
+    s.frameCount = 1;
+    s.bboxLeft = s.bboxTop = 0;
+    s.bboxRight = s.bboxBottom = 31;
+    auto* nine = new CNineSliceData();
+    nine->SetInsets(i.lo, i.lo, i.hi, i.hi);
+    nine->enabled = true;
+    s.SetNineSlice(nine);
+    float box[4];
+    s.GetScaledBBox(2, 2, box);
+    // Clamped to the drawn size (a negative inset may move an edge out the
+    // other way, as far as the inset says, but not wrap round).
+    for (float edge : box) {
+      EXPECT_TRUE(std::isfinite(edge)) << edge;
+      EXPECT_LE(edge, 64);
+      EXPECT_GE(edge, -4294967296.0f);
+    }
+    EXPECT_LE(box[0], box[2]);
+    EXPECT_LE(box[1], box[3]);
+    const std::vector<uint8_t> solid(4 * 32, 0xFF);
+    for (int32_t mode : {NINESLICE_STRETCH, NINESLICE_REPEAT, NINESLICE_MIRROR}) {
+      nine->SetTileMode(NINESLICE_CENTRE, mode);
+      for (float at : {0.5f, 31.5f, 63.5f}) s.TestMaskPixel(solid.data(), true, at, at, 2, 2);
+    }
+    s.SetNineSlice(nullptr);
   }
 }
 

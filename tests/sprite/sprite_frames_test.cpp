@@ -171,7 +171,7 @@ struct StoredMaskSprite {
     sprite.width = 8;
     sprite.height = 4;
     sprite.frameCount = 1;
-    sprite.fromGameData = true;
+    sprite.fromGameData = sprite.onDataPages = true;
     sprite.bboxMode = SPRITE_BBOX_MANUAL;
     sprite.bboxLeft = 2, sprite.bboxTop = 1, sprite.bboxRight = 5, sprite.bboxBottom = 2;
     // Row 0 (y 1): pixels 2 and 5; row 1 (y 2): pixel 3. One byte per row.
@@ -248,7 +248,9 @@ TEST(SpriteFrames, ReplacedDataFileSpriteDropsItsStoredMasks) {
   for (const auto& w : ways) {
     StoredMaskSprite data;
     w.replace(&data.sprite, source);
-    EXPECT_FALSE(data.sprite.fromGameData) << w.what;
+    // Its frames are its own now; it still came from the data file.
+    EXPECT_FALSE(data.sprite.onDataPages) << w.what;
+    EXPECT_TRUE(data.sprite.fromGameData) << w.what;
     // The stored mask was laid over 2..5 x 1..2; the new box is the whole frame.
     EXPECT_EQ(data.sprite.GetMaskData(0), nullptr) << w.what;
     EXPECT_TRUE(data.sprite.TestMaskPixel(data.sprite.GetMaskData(0), false, 7, 3)) << w.what;
@@ -411,14 +413,15 @@ TEST(SpriteFrames, AStripLoaderWithoutAnImageLeavesNoFrames) {
 TEST(SpriteFrames, ACopyOfABorrowedSpriteSharesItsEntriesAndTakesItsBitmaps) {
   TPageEntry page{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0};
   CSprite source;
-  source.fromGameData = true;
+  source.fromGameData = source.onDataPages = true;
   source.frameCount = 1;
   source.width = source.height = 2;
   source.frameEntries = {&page};
   source.frameBitmaps.emplace_back(2, 2, 0x0000FF);
   CSprite copy;
   copy.AssignFrom(source);
-  EXPECT_TRUE(copy.fromGameData);
+  EXPECT_TRUE(copy.onDataPages);
+  EXPECT_FALSE(copy.fromGameData);  // the copy itself was not read from the data file
   ASSERT_EQ(copy.frameEntries.size(), 1u);
   EXPECT_EQ(copy.frameEntries[0], &page);
   ASSERT_EQ(copy.frameBitmaps.size(), 1u);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
 
@@ -48,6 +49,26 @@ TEST_F(SpriteTable, SlotsNamesAndDeletion) {
   EXPECT_EQ(listed.size(), 15u);
   EXPECT_EQ(listed[12], 12);
   EXPECT_EQ(listed[13], b);
+}
+
+// The loading sprite stands in by its first frame: its first entry's page, or
+// for frames kept as separate textures the first texture id.
+TEST_F(SpriteTable, TheFirstFrameTextureOfEitherKind) {
+  const int32_t index = Sprite_New("spr_first_frame");
+  CSprite* s = Sprite_Get(index);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Sprite_GetFirstFrameTexture(index), -1);  // no frames at all
+  TPageEntry entry{0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 7};
+  s->frameCount = 1;
+  s->frameEntries = {&entry};
+  EXPECT_EQ(Sprite_GetFirstFrameTexture(index), 7);
+  s->frameEntries.clear();
+  s->frameTextures = {-1};
+  EXPECT_EQ(Sprite_GetFirstFrameTexture(index), -1);
+  // An id the table never made is only handed on; the sprite must not free it.
+  s->frameTextures = {12345};
+  EXPECT_EQ(Sprite_GetFirstFrameTexture(index), 12345);
+  s->frameTextures.clear();
 }
 
 TEST_F(SpriteTable, BoundingRadiusAndFrameWrap) {

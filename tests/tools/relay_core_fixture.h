@@ -88,12 +88,20 @@ class RelayCoreTest : public ::testing::Test {
     Send(client, UdpRelayMsg(UdpRelayMsg::StartGameRequest), id);
     AcknowledgeSince(before);
   }
+  // A start request naming the seats `peers` (0: none named).
+  void AskStartNaming(int client, uint32_t id, uint32_t peers) {
+    UdpRelayMsg start(UdpRelayMsg::StartGameRequest);
+    start.u.start_game.peers = peers;
+    const size_t before = sent.size();
+    Send(client, start, id);
+    AcknowledgeSince(before);
+  }
   // Records of a kind sent to a client.
-  std::vector<UdpRelayMsg> To(int client, UdpRelayMsg::MsgType type) const {
+  std::vector<UdpRelayMsg> To(int client, UdpRelayMsg::MsgType type) const { return ToAddress(Client(client), type); }
+  std::vector<UdpRelayMsg> ToAddress(const Address& to, UdpRelayMsg::MsgType type) const {
     std::vector<UdpRelayMsg> found;
     for (const Sent& s : sent) {
-      if (!(s.to == Client(client)) || !Rollback::UdpRelayMsg_HasMarker(s.bytes.data(), int32_t(s.bytes.size())))
-        continue;
+      if (!(s.to == to) || !Rollback::UdpRelayMsg_HasMarker(s.bytes.data(), int32_t(s.bytes.size()))) continue;
       UdpRelayMsg msg;
       Rollback::UdpRelayMsg_Read(s.bytes.data(), int32_t(s.bytes.size()), &msg);
       if (msg.hdr.type == type) found.push_back(msg);

@@ -2,8 +2,9 @@
 // address only for a while, an address that acknowledges nothing is sent a
 // few kilobytes and no peer datagram and then let go, a client that stops
 // acknowledging is resent to ever more slowly and let go, a relay full of
-// idle addresses gives a newcomer the slot of the one idle longest, and an
-// address that could get no slot is not answered at all.
+// idle addresses gives a newcomer the slot of the one idle longest, an
+// address that could get no slot is not answered at all, and one address or
+// one /24 network holds only so many slots, seats and rooms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,6 +300,126 @@ TEST_F(RelayCoreTest, AnAddressThatCouldGetNoSlotIsNotAnswered) {
     SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
     EXPECT_EQ(BytesTo(from) > 0, c.answered);
   }
+}
+
+// a.b.c.d in network order.
+Address At(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
+  return Address{uint32_t(a) | uint32_t(b) << 8 | uint32_t(c) << 16 | uint32_t(d) << 24, port};
+}
+
+// Seats asked for from addresses of one network, in rooms of their own or
+// shared: each address holds 8 seats in 4 rooms at most, each /24 network 32
+// seats in 16 rooms; the one past a bound is refused with its reason, in the
+// log too, and an address of another network is still seated. Two seats of
+// one host in one room are a game as any other.
+TEST_F(RelayCoreTest, OneAddressAndOneNetworkHoldOnlySoManySeatsAndRooms) {
+  struct Ask {
+    Address from;
+    uint32_t tag;
+    uint64_t size;
+  };
+  const struct {
+    const char* name;
+    std::vector<Ask> granted;
+    Ask refused;
+    const char* why;
+  } cases[] = {
+      {"eight seats of one address in four two-seat rooms",
+       {{At(10, 1, 1, 1, 1), 1, 2}, {At(10, 1, 1, 1, 2), 1, 2}, {At(10, 1, 1, 1, 3), 2, 2}, {At(10, 1, 1, 1, 4), 2, 2},
+        {At(10, 1, 1, 1, 5), 3, 2}, {At(10, 1, 1, 1, 6), 3, 2}, {At(10, 1, 1, 1, 7), 4, 2}, {At(10, 1, 1, 1, 8), 4, 2}},
+       {At(10, 1, 1, 1, 9), 5, 2},
+       "this address holds all the seats one address may"},
+      {"four rooms of one address",
+       {{At(10, 1, 1, 1, 1), 1, 1}, {At(10, 1, 1, 1, 2), 2, 1}, {At(10, 1, 1, 1, 3), 3, 1}, {At(10, 1, 1, 1, 4), 4, 2}},
+       {At(10, 1, 1, 1, 5), 5, 1},
+       "this address holds all the rooms one address may"},
+      {"a room it holds a seat in takes one more", {{At(10, 1, 1, 1, 1), 1, 1}, {At(10, 1, 1, 1, 2), 2, 1},
+        {At(10, 1, 1, 1, 3), 3, 1}, {At(10, 1, 1, 1, 4), 4, 2}, {At(10, 1, 1, 1, 5), 4, 2}},
+       {At(10, 1, 1, 1, 6), 6, 1},
+       "this address holds all the rooms one address may"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    sent.clear();
+    log.clear();
+    for (const Ask& ask : c.granted) {
+      ProveFrom(ask.from);
+      UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+      request.u.request_info.relay_tag = ask.tag;
+      request.u.request_info.join_value = ask.size;
+      SendFrom(ask.from, request, 0);
+      EXPECT_EQ(ToAddress(ask.from, UdpRelayMsg::ResponseInfo).size(), 1u) << ask.from.Text() << "\n" << log;
+    }
+    ProveFrom(c.refused.from);
+    UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+    request.u.request_info.relay_tag = c.refused.tag;
+    request.u.request_info.join_value = c.refused.size;
+    SendFrom(c.refused.from, request, 0);
+    EXPECT_TRUE(ToAddress(c.refused.from, UdpRelayMsg::ResponseInfo).empty());
+    const auto refusal = ToAddress(c.refused.from, UdpRelayMsg::ConnectionRejected);
+    ASSERT_EQ(refusal.size(), 1u) << log;
+    EXPECT_EQ(refusal[0].u.connection_rejected.reason, 2);
+    EXPECT_STREQ(refusal[0].u.connection_rejected.message, c.why);
+    EXPECT_NE(log.find("client " + c.refused.from.Text() + " refused: " + c.why), std::string::npos) << log;
+    // Another address of the network, and an address of another network, still are seated.
+    for (const Address& other : {At(10, 1, 1, 2, 1), At(10, 1, 2, 1, 1)}) {
+      ProveFrom(other);
+      UdpRelayMsg elsewhere(UdpRelayMsg::RequestInfo);
+      elsewhere.u.request_info.relay_tag = 99;
+      elsewhere.u.request_info.join_value = 2;
+      SendFrom(other, elsewhere, 0);
+      EXPECT_EQ(ToAddress(other, UdpRelayMsg::ResponseInfo).size(), 1u) << other.Text() << "\n" << log;
+    }
+  }
+  // A network: 16 addresses with two seats each in rooms of their own, then a
+  // 17th address; 16 one-seat rooms, then a 17th room.
+  const struct {
+    const char* name;
+    uint64_t size;
+    const char* why;
+  } networks[] = {
+      {"32 seats of one network", 2, "this network holds all the seats one network may"},
+      {"16 rooms of one network", 1, "this network holds all the rooms one network may"},
+  };
+  for (const auto& n : networks) {
+    SCOPED_TRACE(n.name);
+    Make();
+    sent.clear();
+    log.clear();
+    auto ask = [&](const Address& from, uint32_t tag) {
+      ProveFrom(from);
+      UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+      request.u.request_info.relay_tag = tag;
+      request.u.request_info.join_value = n.size;
+      SendFrom(from, request, 0);
+    };
+    for (uint8_t host = 1; host <= 16; host++) {
+      for (uint16_t port = 1; port <= n.size; port++) {
+        ask(At(10, 2, 2, host, port), host);
+        EXPECT_EQ(ToAddress(At(10, 2, 2, host, port), UdpRelayMsg::ResponseInfo).size(), 1u) << log;
+      }
+    }
+    ask(At(10, 2, 2, 17, 1), 17);
+    const auto refusal = ToAddress(At(10, 2, 2, 17, 1), UdpRelayMsg::ConnectionRejected);
+    ASSERT_EQ(refusal.size(), 1u) << log;
+    EXPECT_STREQ(refusal[0].u.connection_rejected.message, n.why);
+    ask(At(10, 2, 3, 1, 1), 18);
+    EXPECT_EQ(ToAddress(At(10, 2, 3, 1, 1), UdpRelayMsg::ResponseInfo).size(), 1u) << log;
+  }
+}
+
+// Proven addresses of one /24 network take 64 slots at most: beyond, they are
+// not answered (as a full host's ports are not), and another network's are.
+TEST_F(RelayCoreTest, OneNetworkTakesOnlySoManySlots) {
+  for (uint8_t host = 1; host <= 70; host++) ProveFrom(At(10, 3, 3, host, 7000));
+  EXPECT_EQ(core->ClientCount(), 64u);
+  const size_t before = sent.size();
+  SendFrom(At(10, 3, 3, 71, 7000), UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+  SendFrom(At(10, 3, 3, 71, 7000), UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  EXPECT_EQ(sent.size(), before);
+  ProveFrom(At(10, 3, 4, 1, 7000));
+  EXPECT_EQ(core->ClientCount(), 65u);
 }
 
 }  // namespace

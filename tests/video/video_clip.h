@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -26,6 +27,11 @@ constexpr Yuv kBlue{41, 240, 110};
 inline bool RunFfmpeg(const std::string& arguments) {
   const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class Clips {
@@ -49,6 +55,20 @@ class Clips {
     return ok ? path : std::string();
   }
 
+  // Red for half a second at one size, then blue for half a second at
+  // another, with the tone: two transport streams one after the other, whose
+  // picture changes size where the second starts. Empty when ffmpeg failed.
+  std::string ChangingSize(int w1, int h1, int w2, int h2) {
+    const std::string a = m_dir.Path() + "/first.ts", b = m_dir.Path() + "/second.ts";
+    const auto part = [](const char* colour, int w, int h, const char* offset, const std::string& out) {
+      return RunFfmpeg(std::string("-f lavfi -i color=c=") + colour + ":s=" + std::to_string(w) + "x" +
+                       std::to_string(h) + ":r=10:d=0.5 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5 "
+                       "-c:v mpeg2video -g 5 -q:v 2 -c:a mp2 -ac 2 -output_ts_offset " + offset + " '" + out + "'");
+    };
+    if (!part("red", w1, h1, "0", a) || !part("blue", w2, h2, "0.5", b)) return std::string();
+    return Write("changing.ts", ReadAll(a) + ReadAll(b));
+  }
+
   // A file of the given bytes.
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = m_dir.Path() + "/" + name;
@@ -61,10 +81,5 @@ class Clips {
  private:
   TempDir m_dir;
 };
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace videotest

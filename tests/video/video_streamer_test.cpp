@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -274,6 +275,38 @@ TEST_F(VideoStreamerTest, DamagedPacketsArePlayedThroughWithoutACrash) {
   s->SeekTo(0.4);
   PlayToEnd(*s, 60);
   EXPECT_TRUE(s->IsFinished());
+}
+
+// A stream whose picture changes size where its second part starts, to a
+// smaller or a larger one: every frame comes out at the first frame's size,
+// the second part's blue scaled to it.
+TEST_F(VideoStreamerTest, APictureThatChangesSizeKeepsTheFirstFramesSize) {
+  const struct {
+    int w1, h1, w2, h2;
+  } cases[] = {{64, 48, 32, 24}, {32, 24, 64, 48}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w1) + "x" + std::to_string(c.h1) + " then " + std::to_string(c.w2) + "x" +
+                 std::to_string(c.h2));
+    path = clips.ChangingSize(c.w1, c.h1, c.w2, c.h2);
+    ASSERT_FALSE(path.empty()) << "ffmpeg could not make the test clip";
+    auto s = Open();
+    int shown = 0, red = 0, blue = 0;
+    for (int i = 0; i < 40 && !s->IsFinished(); ++i) {
+      const AVFrame* frame = s->NextFrame();
+      g_now += kFrameMicros;
+      if (frame == nullptr) continue;
+      ++shown;
+      ASSERT_EQ(frame->format, AV_PIX_FMT_NV12);
+      ASSERT_EQ(frame->width, c.w1);
+      ASSERT_EQ(frame->height, c.h1);
+      const int luma = frame->data[0][(frame->height / 2) * frame->linesize[0] + frame->width / 2];
+      if (std::abs(luma - videotest::kRed.y) <= 8) ++red;
+      if (std::abs(luma - videotest::kBlue.y) <= 8) ++blue;
+    }
+    EXPECT_GE(red, 3);
+    EXPECT_GE(blue, 3);
+    EXPECT_EQ(red + blue, shown);
+  }
 }
 
 // A frame shows for 1000000 / (num / den) microseconds. A rate that cannot pace

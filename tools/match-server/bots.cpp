@@ -1,6 +1,6 @@
 // Virtual players: they exist only in the server, sit in the lobby, vote, pick
 // characters, stream their state through the match and appear in the results, so one
-// real client sees a full room.
+// real client sees a full room. Their fights are in bots_fight.cpp.
 #include <cmath>
 
 #include "tools/match-server/session.h"
@@ -63,6 +63,7 @@ void Session::BotsAtExit() {
       OnEscape(b);
     } else {
       m_log.Line("virtual player %u died", unsigned(b.nid));
+      b.body.hp = 0;
       SetDead(b, true);
     }
   }
@@ -80,6 +81,17 @@ void Session::BotsSendPalettes() {
 }
 
 Session::BotPlace Session::BotPosition(const Player& b) const {
+  if (!BotsFight() || !b.body.placed) return PassivePlace(b);
+  BotPlace at;
+  at.x = int(std::lround(b.body.x));
+  at.y = int(std::lround(b.body.y));
+  at.xspd = b.body.xspd;
+  at.yspd = b.body.yspd;
+  at.facing = b.body.facing;
+  return at;
+}
+
+Session::BotPlace Session::PassivePlace(const Player& b) const {
   // A slow circle around a point of its own, facing the way it goes.
   double phase = double(m_phase_step) / 60.0 * 0.5 + b.bot_number;
   BotPlace at;
@@ -143,6 +155,7 @@ void Session::BotsTakeRings() {
     take.fields = {{quelnet::FieldType::U8, 2, quelnet::Value(0)},
                    {quelnet::FieldType::U16, 3, quelnet::Value(int(id))}};
     OnTakeRing(b, take);
+    ++b.body.rings;
   }
 }
 
@@ -155,15 +168,30 @@ void Session::BotsSendState() {
     const int x = at.x, y = at.y, facing = at.facing;
     const double xspd = at.xspd, yspd = at.yspd;
     int frame = int(m_phase_step / 6) % 8;
+    // Passive players walk without end and never come to harm; fighting ones show
+    // what their body does: the animation states and flags of the game's own.
+    int state = 1, flags = 0, hp = 100, revivals = 0, rings = b.tally.rings;
+    if (BotsFight()) {
+      const Player::Body& s = b.body;
+      constexpr int kIdle = 0, kWalk = 1, kHurt = 5, kDown = 6, kAttack = 14;
+      constexpr int kHurtFlag = 4, kAttackFlag = 16;
+      state = s.xspd != 0 ? kWalk : kIdle;
+      if (b.character == 0 && s.attack_steps > 0) state = kAttack, flags = kAttackFlag;
+      if (b.character != 0 && s.knock_steps > 0) state = kHurt, flags = kHurtFlag;
+      if (b.character != 0 && b.dead) state = kDown;
+      hp = s.hp;
+      revivals = b.revivals;
+      rings = s.rings;
+    }
     bool ok;
     if (b.character == 0)
-      ok = Build(Channel::Unreliable, msg::kPlayerState, {b.nid, x, y, xspd, yspd, 1, 0, frame, facing, 0}, m);
+      ok = Build(Channel::Unreliable, msg::kPlayerState, {b.nid, x, y, xspd, yspd, state, 0, frame, facing, flags}, m);
     else if (b.character == 1)
       ok = Build(Channel::Unreliable, msg::kPlayerState,
-                 {b.nid, x, y, xspd, yspd, 1, 0, frame, facing, 100, 0, b.tally.rings, 0, 0, 0}, m);
+                 {b.nid, x, y, xspd, yspd, state, 0, frame, facing, hp, revivals, rings, flags, 0, 0}, m);
     else
       ok = Build(Channel::Unreliable, msg::kPlayerState,
-                 {b.nid, x, y, xspd, yspd, 1, 0, frame, facing, 100, 0, b.tally.rings, 0}, m);
+                 {b.nid, x, y, xspd, yspd, state, 0, frame, facing, hp, revivals, rings, flags}, m);
     if (ok) SendStage(Player::Stage::Round, Channel::Unreliable, m);
   }
 }

@@ -86,6 +86,11 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
     f.kind = Fault::Kind::Hurt;
     f.number = n;
     f.phase = Phase::Match;
+  } else if (kind == "delay" || kind == "bunch") {
+    if (!ParseInt(arg, 1, 60000, &n)) return *error = kind + " needs a time of 1 to 60000 milliseconds", false;
+    f.kind = kind == "delay" ? Fault::Kind::Delay : Fault::Kind::Bunch;
+    f.number = n;
+    f.phase = Phase::Match;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -139,6 +144,11 @@ const char* ServerUsage() {
          "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
          "  --bots-beside          virtual players walk to and fro beside the real player last heard\n"
          "                         from in a match, so that player sees them (pictures)\n"
+         "  --bots-passive         virtual players only move about: no hit lands on them and the\n"
+         "                         virtual killer attacks nobody (by default a virtual survivor is\n"
+         "                         hurt, goes down and dies as a player does, and a virtual killer\n"
+         "                         walks to the nearest survivor and attacks it, at most once\n"
+         "                         every 5 seconds)\n"
          "  --bots-take-rings S    each virtual survivor takes a standing ring every S seconds of a\n"
          "                         match (default 0: none)\n"
          "  --seed N               random seed (default: from the clock)\n"
@@ -168,7 +178,12 @@ const char* ServerUsage() {
          "                         are not there, 400 broken rings at once), flood=COUNT (COUNT\n"
          "                         joins of players that are not there, with 200-byte names, and as\n"
          "                         many chat lines, fifty a step), hurt[=DAMAGE] (every real\n"
-         "                         survivor loses that much health, 100 by default);\n"
+         "                         survivor loses that much health, 100 by default), delay=MS\n"
+         "                         (from then on every message to the real players leaves MS\n"
+         "                         milliseconds late, in order), bunch=MS (from then on messages to\n"
+         "                         the real players are held and leave together every MS\n"
+         "                         milliseconds); both start in the match unless told otherwise\n"
+         "                         and last to the server's end;\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 
@@ -231,6 +246,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       o.skip_vote = true;
     } else if (a == "--bots-beside") {
       o.bots_beside = true;
+    } else if (a == "--bots-passive") {
+      o.bots_passive = true;
     } else if (a == "--wait-votes") {
       o.wait_votes = true;
     } else if (a == "--countdown") {

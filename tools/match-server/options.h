@@ -26,10 +26,14 @@ struct Fault {
     Flood,         // player joins of players that are not there, with long names, and
                    // chat lines, far more than a session holds, fifty a step
     Hurt,          // message 41 with a damage to every real survivor in the round
+    Delay,         // from then on every message to the real players leaves this many
+                   // milliseconds late, in order (a slow network, or a busy machine)
+    Bunch,         // from then on messages to the real players are held and leave
+                   // together once every this many milliseconds
   };
   Kind kind;
   std::string text;      // Error
-  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage
+  int64_t number = 0;    // Close reason, Redirect port, Flood count, Hurt damage, Delay and Bunch ms
   Phase phase = Phase::Lobby;
   int delay_steps = 0;   // steps after the phase began
 };
@@ -49,6 +53,9 @@ struct ServerOptions {
   bool skip_vote = false;            // go from the lobby straight to character select
   bool wait_votes = false;           // end the vote a second after everyone in the round has voted
   bool bots_beside = false;          // virtual players walk beside the last real player heard from
+  // Virtual players that only move about: no hit lands on them and none attacks
+  // (otherwise they fight as the game's own players do: bots_fight.cpp).
+  bool bots_passive = false;
 
   double countdown_s = 5, vote_s = 20, select_s = 30, load_timeout_s = 15;
   double match_s = 180, exit_s = 60, end_pause_s = 3, results_s = 10;

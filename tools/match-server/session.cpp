@@ -196,7 +196,24 @@ bool Session::Build(Channel channel, uint8_t id, std::initializer_list<Value> va
 void Session::SendTo(const Player& p, Channel channel, std::span<const uint8_t> message) {
   if (p.bot() || p.gone || message.empty()) return;
   if (channel == Channel::Unreliable && m_unreliable_silenced) return;
+  if (m_delay_steps > 0 || m_bunch_steps > 0) {
+    int64_t due = m_step + m_delay_steps;
+    if (m_bunch_steps > 0) due = std::max(due, (m_step / m_bunch_steps + 1) * m_bunch_steps);
+    if (!m_held.empty()) due = std::max(due, m_held.back().due);
+    m_held.push_back({due, p.peer, channel, quelnet::Bytes(message.begin(), message.end())});
+    return;
+  }
   m_transport.Send(p.peer, channel, message.data(), message.size());
+}
+
+void Session::ReleaseHeld() {
+  // A player who left meanwhile is no peer of the transport any more: its
+  // messages go nowhere.
+  while (!m_held.empty() && m_held.front().due <= m_step) {
+    const Held& h = m_held.front();
+    m_transport.Send(h.peer, h.channel, h.bytes);
+    m_held.pop_front();
+  }
 }
 
 void Session::Tell(const Player& p, uint8_t id, std::initializer_list<Value> values) {
@@ -387,6 +404,7 @@ void Session::SetPhase(Phase phase) {
 // ---- the clock --------------------------------------------------------------------
 
 void Session::Step() {
+  ReleaseHeld();
   Purge();
   StepIdentityDeadline();
   StepFaults();
@@ -488,6 +506,14 @@ void Session::FireFault(const Fault& f) {
           Tell(p, kPlayerHurt, {int(f.number), 0, 0});
         }
       break;
+    case Fault::Kind::Delay:
+    case Fault::Kind::Bunch: {
+      const int steps = int((f.number * 60 + 999) / 1000);
+      m_log.Line("fault: messages to players %s %lld ms", f.kind == Fault::Kind::Delay ? "leave late by" : "leave together every",
+                 static_cast<long long>(f.number));
+      (f.kind == Fault::Kind::Delay ? m_delay_steps : m_bunch_steps) = steps;
+      break;
+    }
     case Fault::Kind::Refuse:
       break;
   }

@@ -8,8 +8,8 @@
 // results), session_stage.cpp (stage objects players ask for: egg tracks, black
 // rings), session_revival.cpp (survivors reviving a downed team-mate),
 // session_clones.cpp (the exeller's clones), session_projectile.cpp (the tails
-// projectile's flight), bots.cpp
-// (what the virtual players do).
+// projectile's flight), bots.cpp (what the virtual players do), bots_fight.cpp
+// (the virtual players' hits, taken and given).
 #pragma once
 
 #include <climits>
@@ -68,9 +68,26 @@ struct Player {
   int down_steps = -1;  // down and waiting to be revived: steps left; -1 not counting
   bool results_sent = false;
   int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
+  int ending_keepalives = 0;  // keep-alives heard since the match ended
   int alive_steps = 0;
   Tally tally;
   int bot_number = 0;  // virtual players: 1, 2, ...
+  // A real player's place as its last state in the match gave it (heard: any yet).
+  bool heard = false;
+  int heard_x = 0, heard_y = 0;
+  // A virtual player's own body in a match where virtual players fight.
+  struct Body {
+    bool placed = false;
+    double x = 0, y = 0, xspd = 0, yspd = 0;
+    int facing = 1;
+    int hp = 100;
+    int rings = 0;           // held, lost at a hit
+    int hurt_steps = 0;      // no hit lands while above 0
+    int knock_steps = 0;     // knocked back by a hit, shown hurt
+    int knock_dir = 1;
+    int attack_steps = 0;    // the killer's attack, shown
+    int cooldown_steps = 0;  // the killer's wait for its next attack
+  } body;
   // Broken rings it may still have relayed now, refilled with time.
   double ring_breaks = 0;
   int64_t ring_breaks_step = -1;
@@ -153,6 +170,8 @@ class Session : public ITransportEvents {
   void StepFaults();
   bool FaultArmed(const Fault& f) const;
   void FireFault(const Fault& f);
+  // Sends what the delay and bunch faults held that is due by this step.
+  void ReleaseHeld();
 
   // ---- round (session_round.cpp) ---------------------------------------------------
   bool CanStartRound() const;
@@ -231,6 +250,25 @@ class Session : public ITransportEvents {
     double xspd = 0, yspd = 0;
   };
   BotPlace BotPosition(const Player& b) const;
+  // Where a passive virtual player stands, and where a fighting one makes for.
+  BotPlace PassivePlace(const Player& b) const;
+
+  // ---- virtual players in a fight (bots_fight.cpp) -------------------------------------
+  bool BotsFight() const { return !m_options.bots_passive; }
+  void StepBotsFight();
+  void StepBotSurvivor(Player& b);
+  void StepBotKiller(Player& k);
+  // A real player's state: where it is; a real killer's attack hits the virtual
+  // survivors it overlaps.
+  void NoteState(Player& p, const quelnet::Message& m);
+  // A killer's hit on a virtual survivor, as the survivor's own client takes it.
+  void HurtBot(Player& b, Player& attacker, int damage, int direction);
+  // Brought back by a revival.
+  void BotRevived(Player& b);
+  // The survivor in play nearest to (x, y) whose place is known, or null.
+  Player* NearestSurvivor(double x, double y, bool real_first);
+  bool KillerNear(const Player& b) const;
+  void KeepToFootings(Player::Body& s) const;
   void BotPlacesClone();
   void SendHostileStage();
   void StepFlood();
@@ -340,6 +378,16 @@ class Session : public ITransportEvents {
   std::vector<ResultRecord> m_results;
 
   std::vector<FaultState> m_faults;
+  // Messages the delay and bunch faults hold, in the order they were sent, each
+  // with the step it leaves at (never before one sent earlier).
+  struct Held {
+    int64_t due;
+    PeerId peer;
+    quelnet::Channel channel;
+    quelnet::Bytes bytes;
+  };
+  std::deque<Held> m_held;
+  int m_delay_steps = 0, m_bunch_steps = 0;
   quelnet::Bytes m_bot_state;  // kept, so the states of every step reuse its room
   SessionCounters m_counters;
 };

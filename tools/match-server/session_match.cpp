@@ -51,6 +51,8 @@ constexpr size_t kFootings = 256;
 // demonized card (type 1) is for a survivor that rose as a demon, which this
 // server never makes.
 constexpr int kRecordKiller = 0, kRecordDied = 2, kRecordLived = 3, kRecordLeft = 4;
+// The most of a player's own frames the ending waits for the results.
+constexpr int kEndingFramesAtMost = 240;
 // How much longer than its length the results wait for a stalled client.
 constexpr double kResultsGraceS = 30;
 
@@ -86,6 +88,7 @@ void Session::StepMatch() {
   --m_clock;
   for (Player& p : m_players)
     if (!p.gone && p.stage == Player::Stage::Round && p.survivor() && !p.dead && !p.escaped) ++p.alive_steps;
+  if (BotsFight()) StepBotsFight();
   BotsSendState();
   if (m_phase_step % 60 == 0) {
     quelnet::Bytes clock;
@@ -157,9 +160,18 @@ void Session::EndMatch(const char* why) {
 }
 
 void Session::StepEnding() {
-  // The clients fall back to the lobby on their own 420 steps after the end message;
-  // the results must come well before.
-  if (m_phase_step < std::min(Steps(m_options.end_pause_s), 360)) return;
+  // The clients fall back to the lobby on their own 420 of their steps after the
+  // end message, with no results; the results must come well before. A server
+  // that a busy machine holds up is late by its own clock only: the pause also
+  // ends once a player's keep-alives (one a second of its frames) show it has
+  // run the pause, or 240 steps, in its own frames. The first keep-alive heard
+  // may have left at once, so one more is waited for.
+  const int pause = std::min(Steps(m_options.end_pause_s), 360);
+  bool over = m_phase_step >= pause;
+  const int heard = std::min(pause, kEndingFramesAtMost) / 60 + 1;
+  for (const Player& p : m_players)
+    over = over || (!p.gone && !p.bot() && p.stage == Player::Stage::Round && p.ending_keepalives >= heard);
+  if (!over) return;
   quelnet::Bytes results;
   if (Build(Channel::Reliable, msg::kGotoResults, {m_map}, results)) {
     SendStage(Player::Stage::Round, Channel::Reliable, results);
@@ -219,7 +231,9 @@ void Session::SendPings() {
     if (Build(Channel::Unreliable, msg::kOwnPing, {Clamp16(m_transport.RoundTripMs(p.peer))}, m)) SendTo(p, Channel::Unreliable, m);
     for (const Player& q : m_players) {
       if (&q == &p || q.gone || q.stage != Player::Stage::Round) continue;
-      int ping = q.bot() ? 0 : m_transport.RoundTripMs(q.peer);
+      // A virtual player lives in the server: the least a measured ping can be,
+      // since the game shows 0 as a player not measured yet.
+      int ping = q.bot() ? 1 : m_transport.RoundTripMs(q.peer);
       if (Build(Channel::Unreliable, msg::kPeerPing, {q.nid, Clamp16(ping)}, m)) SendTo(p, Channel::Unreliable, m);
     }
   }
@@ -247,9 +261,13 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
         if (m_footings.size() > kFootings) m_footings.pop_front();
       }
     }
+    if (BotsFight()) NoteState(p, m);
     return RelayState(p, bytes, size);
   }
-  if (m.id == msg::kKeepAlive) return;
+  if (m.id == msg::kKeepAlive) {
+    if (m_phase == Phase::Ending) ++p.ending_keepalives;
+    return;
+  }
   for (const RelayRule& r : kRelays)
     if (r.id == m.id) return Relay(p, m, bytes, size);
   if (m_phase != Phase::Match) return void(++m_counters.out_of_turn);
@@ -360,10 +378,22 @@ void Session::OnEscape(Player& p) {
 
 void Session::OnStatistic(Player& p, const Message& m) {
   auto field = [&](size_t i) { return int(m.fields[i].value.i); };
+  // A report names the players it is about: the stunned killer and the survivor
+  // who stunned it (kind 1), the attacker whose hit hurt the sender (kind 2).
+  auto named = [&](size_t i) -> Player* {
+    Player* q = ByNid(uint16_t(field(i)));
+    if (q == nullptr || q->stage != Player::Stage::Round) ++m_counters.forged;
+    return q != nullptr && q->stage == Player::Stage::Round ? q : nullptr;
+  };
   switch (field(0)) {
     case 0: Tally::Add(p.tally.health_restored, 1); break;
-    case 1: Tally::Add(p.tally.stuns, 1), Tally::Add(p.tally.stun_time, field(3)); break;
-    case 2: Tally::Add(p.tally.damage, field(2)); break;
+    case 1:
+      if (Player* stunned = named(1)) Tally::Add(stunned->tally.stun_time, field(3));
+      if (Player* stunner = named(2)) Tally::Add(stunner->tally.stuns, 1);
+      break;
+    case 2:
+      if (Player* attacker = named(1)) Tally::Add(attacker->tally.damage, field(2));
+      break;
     case 3: Tally::Add(p.tally.damage_taken, field(1)); break;
   }
 }

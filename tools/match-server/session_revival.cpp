@@ -96,6 +96,7 @@ void Session::StepRevivals() {
     m_log.Line("player %u revived by %zu", unsigned(nid), r.revivers.size());
     ++downed->revivals;
     SetDead(*downed, false);
+    if (downed->bot()) BotRevived(*downed);
     Tell(*downed, msg::kLocalRevived, {});
     for (uint16_t reviver : r.revivers)
       if (Player* q = ByNid(reviver); q != nullptr && q->stage == Player::Stage::Round) Tell(*q, msg::kReviveCredit, {});

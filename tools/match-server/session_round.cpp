@@ -62,10 +62,12 @@ void Session::StartRound() {
     p.stage = Player::Stage::Round;
     p.character = p.killer_kind = p.vote = -1;
     p.loaded = p.escaped = p.dead = p.results_sent = false;
-    p.results_seconds = 0;
+    p.results_seconds = p.ending_keepalives = 0;
     p.alive_steps = p.revivals = 0;
     p.down_steps = -1;
     p.tally = Tally{};
+    p.heard = false;
+    p.body = Player::Body{};
   }
   m_revivals.clear();
   m_results.clear();

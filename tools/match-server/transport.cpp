@@ -54,7 +54,11 @@ void SetPort(sockaddr_storage* addr, uint16_t port) {
   else reinterpret_cast<sockaddr_in6*>(addr)->sin6_port = htons(port);
 }
 
-int Milliseconds(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+// A measured round trip in whole milliseconds, rounded up: a game shows a ping of 0
+// as one not measured yet, so an answer within the same millisecond is 1.
+int RoundTripOf(Clock::duration d) {
+  return int(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(d).count()));
+}
 
 }  // namespace
 
@@ -272,7 +276,7 @@ void Transport::HandlePong(Peer& p, uint64_t nonce) {
   uint64_t n = nonce - p.ping_base;  // which ping it answers, if it is one of ours
   if (n == 0 || n > p.ping_count || p.ping_count - n >= kPongWindow) return;
   p.last_heard = m_now;
-  if (n == p.ping_count) p.rtt_ms = Milliseconds(m_now - p.ping_sent);
+  if (n == p.ping_count) p.rtt_ms = RoundTripOf(m_now - p.ping_sent);
 }
 
 bool Transport::TakeRate(Peer& p) {

@@ -92,7 +92,8 @@ class Transport {
   // Sends a close frame with the reason (as far as the socket takes it) and ends the
   // connection. No OnLeave follows.
   void Close(PeerId peer, uint32_t reason);
-  // Round-trip time from the last answered ping, in milliseconds (0 before one).
+  // Round-trip time from the last answered ping, in milliseconds rounded up: 1 or
+  // more once measured, 0 before.
   int RoundTripMs(PeerId peer) const;
   std::string Address(PeerId peer) const;
   // The address a connection counts against (its host, or its IPv6 /64).

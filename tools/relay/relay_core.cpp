@@ -37,7 +37,7 @@ RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const 
 // hostile ports of full hosts ask again and again.
 bool RelayCore::MayBecomeClient(uint32_t ip, uint32_t now) const {
   const size_t own = ClientsOfHost(ip);
-  if (own < size_t(options_.max_per_host) &&
+  if (own < size_t(options_.max_per_host) && ClientsOfNet(ip) < size_t(options_.max_per_net) &&
       (clients_.size() < size_t(options_.max_clients) || MostOfAnyHost() > own))
     return true;
   return own > 0 && StaleClientOf(ip, now) != nullptr;
@@ -59,7 +59,9 @@ const RelayCore::Client* RelayCore::StaleClientOf(uint32_t ip, uint32_t now) con
 RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t now) {
   if (!MayBecomeClient(from.ip, now)) return nullptr;
   const bool full = clients_.size() >= size_t(options_.max_clients);
-  const bool hostFull = ClientsOfHost(from.ip) >= size_t(options_.max_per_host);
+  // A network holding all it may is full for each of its hosts.
+  const bool hostFull = ClientsOfHost(from.ip) >= size_t(options_.max_per_host) ||
+                        ClientsOfNet(from.ip) >= size_t(options_.max_per_net);
   if (full || hostFull) {
     if (const Client* stale = StaleClientOf(from.ip, now)) {
       Drop(stale->addr, "a newcomer of its host came and it was silent for a while", now);
@@ -134,6 +136,13 @@ bool RelayCore::MakeRoomFromIdle(uint32_t ip, uint32_t now) {
 
 // Keeps the clients of each host and the number of hosts holding each count.
 void RelayCore::CountHost(uint32_t ip, bool added) {
+  size_t& inNet = netClients_[NetOf(ip)];
+  if (added) {
+    inNet++;
+  } else if (inNet > 0) {
+    inNet--;
+  }
+  if (inNet == 0) netClients_.erase(NetOf(ip));
   size_t& count = hostClients_[ip];
   if (count > 0 && --hostsHolding_[count] == 0) hostsHolding_.erase(count);
   if (added) {
@@ -149,6 +158,11 @@ void RelayCore::CountHost(uint32_t ip, bool added) {
 }
 
 size_t RelayCore::MostOfAnyHost() const { return hostsHolding_.empty() ? 0 : hostsHolding_.rbegin()->first; }
+
+size_t RelayCore::ClientsOfNet(uint32_t ip) const {
+  const auto found = netClients_.find(NetOf(ip));
+  return found != netClients_.end() ? found->second : 0;
+}
 
 size_t RelayCore::ClientsOfHost(uint32_t ip) const {
   const auto found = hostClients_.find(ip);
@@ -288,7 +302,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
   Room* room = RoomOf(client);
   if (room == nullptr) return;
   switch (msg.hdr.type) {
-    case UdpRelayMsg::StartGameRequest: OnStartRequest(client, *room, now); break;
+    case UdpRelayMsg::StartGameRequest: OnStartRequest(client, *room, msg, now); break;
     case UdpRelayMsg::ChatMsg: OnChat(client, *room, msg, now); break;
     case UdpRelayMsg::PlayerPrefsMsg: OnPrefs(client, *room, msg, now); break;
     case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;

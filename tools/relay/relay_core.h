@@ -28,7 +28,10 @@
 // host of a full relay) is not answered at all: the ports of such hosts are
 // most of what a relay under siege hears, and it must stay cheap enough to
 // read everybody's datagrams on a busy machine, or the kernel drops the
-// honest newcomer's with the rest.
+// honest newcomer's with the rest. And since a room squatters start themselves
+// and forward a little in looks like a game, where they come from tells them
+// apart: one address, and one /24 network, hold only so many slots, seats and
+// rooms, and a request past that is refused with its reason, in the log too.
 #pragma once
 
 #include <climits>
@@ -55,6 +58,12 @@ struct Address {
   bool operator==(const Address& o) const { return ip == o.ip && port == o.port; }
   std::string Text() const;
 };
+
+// The /24 network an address (network order) belongs to.
+inline uint32_t NetOf(uint32_t ip) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&ip);
+  return uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
+}
 
 class RelayCore {
  public:
@@ -117,6 +126,7 @@ class RelayCore {
     bool taken = false;
     Address addr;
     bool startRequested = false;
+    uint32_t startMask = 0;  // the seats its latest start request names (its own always)
     int32_t lastFrame = -1;
   };
   struct LateJoin {
@@ -151,7 +161,9 @@ class RelayCore {
   void OnRecord(Client& client, const uint8_t* data, int32_t length, uint32_t now);
   void OnPeerDatagram(Client& client, const uint8_t* data, int32_t length, uint32_t now);
   void OnRequestInfo(Client& client, const Msg& msg, uint32_t now);
-  void OnStartRequest(Client& client, Room& room, uint32_t now);
+  void OnStartRequest(Client& client, Room& room, const Msg& msg, uint32_t now);
+  // The seats a room starts with once its requests agree, 0 while they do not.
+  static uint32_t StartingSeats(const Room& room);
   void OnChat(Client& client, Room& room, const Msg& msg, uint32_t now);
   void OnPrefs(Client& client, Room& room, const Msg& msg, uint32_t now);
   void OnChecksum(Client& client, Room& room, const Msg& msg);
@@ -163,12 +175,17 @@ class RelayCore {
   void Resend(Client& client, uint32_t now);
   bool MakeRoomFromIdle(uint32_t ip, uint32_t now);
   void StartLateJoin(Client& client, Room& room, int32_t seat, uint32_t now);
+  void LeaveOut(Client& player, Room& room, int32_t seat, uint32_t now);
   void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
   void SendNow(const Address& to, const Msg& msg);
   size_t ClientsOfHost(uint32_t ip) const;
+  size_t ClientsOfNet(uint32_t ip) const;  // clients of the address's /24 network
   size_t MostOfAnyHost() const;  // the most clients any one host holds
   void CountHost(uint32_t ip, bool added);
+  // The refusal of a seat in the room (tag) that would take the address or
+  // its network past what it may hold; null when it may have one.
+  const char* SeatBoundRefusal(uint32_t ip, uint32_t tag) const;
   Client* SeatClient(Room& room, int32_t seat);
   void Drop(const Address& addr, const char* why, uint32_t now);
   Room* RoomOf(const Client& client);
@@ -180,6 +197,7 @@ class RelayCore {
   std::map<Address, Client> clients_;
   std::map<uint32_t, size_t> hostClients_;  // clients of each IP address
   std::map<size_t, size_t> hostsHolding_;   // hosts holding each count of clients
+  std::map<uint32_t, size_t> netClients_;   // clients of each /24 network
   std::map<uint32_t, Room> rooms_;
   std::multimap<uint32_t, Forward> forwards_;
   std::mt19937 random_;

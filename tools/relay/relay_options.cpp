@@ -38,6 +38,11 @@ const char* RelayUsage() {
          "  --max-queue N         unacknowledged records before a client is dropped as stalled (default 1024)\n"
          "  --max-clients N       client addresses tracked at once (default 256)\n"
          "  --max-per-host N      ... of them from one IP address (default 16)\n"
+         "  --max-per-net N       ... of them from one /24 network (default 64)\n"
+         "  --seats-per-host N    seats one IP address may hold (default 8)\n"
+         "  --rooms-per-host N    rooms one IP address may hold seats in (default 4)\n"
+         "  --seats-per-net N     seats one /24 network may hold (default 32)\n"
+         "  --rooms-per-net N     rooms one /24 network may hold seats in (default 16)\n"
          "  --join-timeout MS     drop a client that has no seat this long after it was first heard (default 5000)\n"
          "  --room-timeout MS     drop the players of a room not started this long after it opened (default 300000)\n"
          "  --idle-seat MS        a full relay gives a newcomer the slot of a client that forwarded\n"
@@ -109,6 +114,16 @@ bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string
       if (!number(1, 1000000, &options->max_clients)) return false;
     } else if (name == "--max-per-host") {
       if (!number(1, 1000000, &options->max_per_host)) return false;
+    } else if (name == "--max-per-net") {
+      if (!number(1, 1000000, &options->max_per_net)) return false;
+    } else if (name == "--seats-per-host") {
+      if (!number(1, 1000000, &options->max_seats_per_host)) return false;
+    } else if (name == "--rooms-per-host") {
+      if (!number(1, 1000000, &options->max_rooms_per_host)) return false;
+    } else if (name == "--seats-per-net") {
+      if (!number(1, 1000000, &options->max_seats_per_net)) return false;
+    } else if (name == "--rooms-per-net") {
+      if (!number(1, 1000000, &options->max_rooms_per_net)) return false;
     } else if (name == "--join-timeout") {
       if (!number(100, 3600000, &options->join_ms)) return false;
     } else if (name == "--room-timeout") {

@@ -33,6 +33,14 @@ struct RelayOptions {
   int max_queue = 1024;        // unacknowledged records before a client counts as stalled
   int max_clients = 256;       // addresses tracked at once
   int max_per_host = 16;       // ... of them from one IP address
+  int max_per_net = 64;        // ... of them from one /24 network
+  // Seats, and rooms holding any of them, one address and one /24 network may
+  // hold: squatters of a few addresses, or of many in one network, cannot
+  // fill the relay with rooms they start themselves.
+  int max_seats_per_host = 8;
+  int max_rooms_per_host = 4;
+  int max_seats_per_net = 32;
+  int max_rooms_per_net = 16;
   int join_ms = 5000;          // a client without a seat this long after it was first heard goes
   int room_ms = 300000;        // the players of a room not started this long after it opened go
   int idle_seat_ms = 3000;     // when every slot is taken, a client that forwarded nothing in a started

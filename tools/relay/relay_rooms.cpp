@@ -46,6 +46,33 @@ void RelayCore::Reject(Client& client, uint8_t reason, const char* text, uint32_
   SendReliable(client, std::move(msg), now);
 }
 
+// Where squatters come from is what tells them from players: a room they
+// start themselves and forward a little in looks like a game. So one address,
+// and one /24 network, hold only so many seats and rooms, and a newcomer from
+// elsewhere still finds one.
+const char* RelayCore::SeatBoundRefusal(uint32_t ip, uint32_t tag) const {
+  const uint32_t net = NetOf(ip);
+  int32_t hostSeats = 0, hostRooms = 0, netSeats = 0, netRooms = 0;
+  bool hostInRoom = false, netInRoom = false;
+  for (const auto& [roomTag, room] : rooms_) {
+    bool host = false, inNet = false;
+    for (int32_t s = 0; s < room.size; s++) {
+      const Seat& seat = room.seats[s];
+      if (!seat.taken) continue;
+      if (seat.addr.ip == ip) hostSeats++, host = true;
+      if (NetOf(seat.addr.ip) == net) netSeats++, inNet = true;
+    }
+    hostRooms += host ? 1 : 0;
+    netRooms += inNet ? 1 : 0;
+    if (roomTag == tag) hostInRoom = host, netInRoom = inNet;
+  }
+  if (hostSeats >= options_.max_seats_per_host) return "this address holds all the seats one address may";
+  if (!hostInRoom && hostRooms >= options_.max_rooms_per_host) return "this address holds all the rooms one address may";
+  if (netSeats >= options_.max_seats_per_net) return "this network holds all the seats one network may";
+  if (!netInRoom && netRooms >= options_.max_rooms_per_net) return "this network holds all the rooms one network may";
+  return nullptr;
+}
+
 void RelayCore::OnRequestInfo(Client& client, const Msg& msg, uint32_t now) {
   if (client.seat >= 0 || client.rejected) return;
   if (memcmp(msg.hdr.version, Rollback::kRelayVersion, 3) != 0) {
@@ -61,6 +88,10 @@ void RelayCore::OnRequestInfo(Client& client, const Msg& msg, uint32_t now) {
       Reject(client, kReasonRefused, "unknown user token", now);
       return;
     }
+  }
+  if (const char* refusal = SeatBoundRefusal(client.addr.ip, request.relay_tag)) {
+    Reject(client, kReasonRefused, refusal, now);
+    return;
   }
   auto found = rooms_.find(request.relay_tag);
   if (found == rooms_.end()) {
@@ -99,24 +130,75 @@ void RelayCore::OnRequestInfo(Client& client, const Msg& msg, uint32_t now) {
   SendReliable(client, std::move(answer), now);
 }
 
-void RelayCore::OnStartRequest(Client& client, Room& room, uint32_t now) {
-  if (room.started) return;
-  room.seats[client.seat].startRequested = true;
-  uint32_t mask = 0;
+// A start request names the seats its player still plays with: every seat
+// it is connected to, and its own (a request naming none names them all, as
+// the room's first clients asked). The room waits while any request names a
+// seat that has not asked (its player still counts on it); then it starts
+// with the largest group of seats that asked and all name each other. A seat
+// its players let go before the start (silent past their time-out) is thus
+// left out by all of them alike. The lowest seats win a tie. A seated player
+// left out is told the game went on without it, and its seat is freed.
+uint32_t RelayCore::StartingSeats(const Room& room) {
+  const uint32_t all = (1u << room.size) - 1;
+  uint32_t asked = 0;
   for (int32_t s = 0; s < room.size; s++) {
-    if (!room.seats[s].taken || !room.seats[s].startRequested) return;  // everybody, and a full room
-    mask |= 1u << s;
+    if (room.seats[s].taken && room.seats[s].startRequested) asked |= 1u << s;
   }
+  for (int32_t s = 0; s < room.size; s++) {
+    if ((asked & (1u << s)) != 0 && (room.seats[s].startMask & ~asked) != 0) return 0;
+  }
+  uint32_t best = 0;
+  int bestCount = 0;
+  for (uint32_t group = 1; group <= all; group++) {
+    if ((group & ~asked) != 0) continue;
+    bool agree = true;
+    for (int32_t s = 0; s < room.size && agree; s++) {
+      if ((group & (1u << s)) != 0) agree = (room.seats[s].startMask & group) == group;
+    }
+    const int count = __builtin_popcount(group);
+    if (agree && count > bestCount) best = group, bestCount = count;
+  }
+  return best;
+}
+
+void RelayCore::OnStartRequest(Client& client, Room& room, const Msg& msg, uint32_t now) {
+  if (room.started) return;
+  const uint32_t all = (1u << room.size) - 1;
+  const uint32_t named = msg.u.start_game.peers & all;
+  Seat& own = room.seats[client.seat];
+  own.startRequested = true;
+  own.startMask = (named != 0 ? named : all) | 1u << client.seat;
+  const uint32_t mask = StartingSeats(room);
+  if (mask == 0) return;
   room.started = true;
   Log("room " + std::to_string(room.tag) + " started");
   for (int32_t s = 0; s < room.size; s++) {
     Client* player = SeatClient(room, s);
     if (player == nullptr) continue;
-    auto start = std::make_unique<Msg>(UdpRelayMsg::StartGame);
-    start->u.start_game.peers = mask;
-    start->u.start_game.sequence = player->orderedSequence++;
-    SendReliable(*player, std::move(start), now);
+    if ((mask & (1u << s)) != 0) {
+      auto start = std::make_unique<Msg>(UdpRelayMsg::StartGame);
+      start->u.start_game.peers = mask;
+      start->u.start_game.sequence = player->orderedSequence++;
+      SendReliable(*player, std::move(start), now);
+      continue;
+    }
+    LeaveOut(*player, room, s, now);
   }
+}
+
+// A seated player the start left out: the game it waited for goes on without
+// it. It keeps its slot a while, so that what it is told is resent until it
+// is heard, but gets no other seat.
+void RelayCore::LeaveOut(Client& player, Room& room, int32_t seat, uint32_t now) {
+  Log("room " + std::to_string(room.tag) + ": player " + std::to_string(seat) + " left out of the start (" +
+      player.addr.Text() + ")");
+  room.seats[seat] = Seat{};
+  player.seat = -1;
+  player.rejected = true;
+  player.firstHeard = now;
+  auto end = std::make_unique<Msg>(UdpRelayMsg::EndGame);
+  strncpy(end->u.end_game.message, "the game started without this player", sizeof end->u.end_game.message - 1);
+  SendReliable(player, std::move(end), now);
 }
 
 void RelayCore::OnChat(Client& client, Room& room, const Msg& msg, uint32_t now) {

@@ -66,6 +66,12 @@ uint32_t AudioEffect_PeekNextId();
 std::shared_ptr<AudioEffect> AudioEffect_Create(uint32_t kind, const double* values,
                                                 const AudioDeviceProperties* device);
 
+// What an effect keeps of a sample for later (delay lines, filter and envelope
+// state): a value that is no number or infinite, as an absurd gain upstream
+// makes, is kept as silence, so the effect recovers once its input does.
+inline float Effect_Kept(float v) { return std::isfinite(v) ? v : 0.0f; }
+inline double Effect_Kept(double v) { return std::isfinite(v) ? v : 0.0; }
+
 // v limited to low..high; NaN gives low.
 inline double Effect_Clamp(double v, double low, double high) { return std::fmin(std::fmax(v, low), high); }
 

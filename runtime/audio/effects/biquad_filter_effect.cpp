@@ -92,9 +92,9 @@ void BiquadFilterEffect::Process(float* samples, int channels, int frames) {
       const double x = frame[c];
       const float y = float(((b0 * x + b1 * m_x1[c]) + b2 * m_x2[c]) - a1 * m_y1[c] - a2 * m_y2[c]);
       m_x2[c] = m_x1[c];
-      m_x1[c] = float(x);
+      m_x1[c] = Effect_Kept(float(x));
       m_y2[c] = m_y1[c];
-      m_y1[c] = y;
+      m_y1[c] = Effect_Kept(y);
       if (!bypassed) frame[c] = y;
     }
   }

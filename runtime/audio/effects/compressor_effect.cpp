@@ -65,13 +65,14 @@ void CompressorEffect::Process(float* samples, int channels, int frames) {
     double peak = 0.0;
     for (int c = 0; c < n; ++c) {
       s[c] = double(frame[c]) * gi;
-      peak = std::max(peak, std::fabs(s[c]));
+      // A sample that is no number or infinite says nothing of the level.
+      if (std::isfinite(s[c])) peak = std::max(peak, std::fabs(s[c]));
     }
     double over = 20.0 * std::log10(peak) - 20.0 * std::log10(m_threshold.load());
     if (!(over > 0.0)) over = 0.0;  // silence (-inf dB) and NaN give 0
     m_follower.SetAttack(m_attack.load());
     m_follower.SetRelease(m_release.load());
-    m_envelope = m_follower.Process(over, m_envelope);
+    m_envelope = Effect_Kept(m_follower.Process(over, m_envelope));
     if (IsBypassed()) continue;
     const double reduction = std::pow(10.0, (m_envelope / m_ratio.load() - m_envelope) / 20.0);
     const double go = m_outputGain.Next();

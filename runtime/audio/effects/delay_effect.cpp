@@ -84,7 +84,7 @@ void DelayEffect::Process(float* samples, int channels, int frames) {
     for (int c = 0; c < used; ++c) {
       const float input = frame[c];
       const float delayed = m_line.Read(c, double(t));
-      m_line.Write(c, float(double(g) * double(delayed) + double(input)));
+      m_line.Write(c, Effect_Kept(float(double(g) * double(delayed) + double(input))));
       frame[c] = float(double(delayed) * wet + double(float(double(input) * (1.0 - wet))));
     }
   }

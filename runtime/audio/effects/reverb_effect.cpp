@@ -123,15 +123,15 @@ void Reverb1Effect::Process(float* samples, int channels, int frames) {
       float sum = 0.0f;
       for (ReverbComb& comb : m_combs[c]) {
         const float out = Flush(comb.buffer[comb.index]);
-        comb.filterStore = Flush(out * comb.damp2 + comb.filterStore * comb.damp1);
-        comb.buffer[comb.index] = in + comb.filterStore * comb.feedback;
+        comb.filterStore = Effect_Kept(Flush(out * comb.damp2 + comb.filterStore * comb.damp1));
+        comb.buffer[comb.index] = Effect_Kept(in + comb.filterStore * comb.feedback);
         if (++comb.index >= comb.size) comb.index = 0;
         sum += out;
       }
       float x = sum;
       for (ReverbAllpass& pass : m_allpasses[c]) {
         const float bo = Flush(pass.buffer[pass.index]);
-        pass.buffer[pass.index] = bo * 0.5f + x;
+        pass.buffer[pass.index] = Effect_Kept(bo * 0.5f + x);
         x = bo - x;
         if (++pass.index >= pass.size) pass.index = 0;
       }

@@ -7,6 +7,7 @@
 #include "runtime/audio/front/wrapper_call.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/script/arguments.h"
+#include "runtime/value/object_semantics.h"
 #include "runtime/value/qk_object.h"
 
 namespace {
@@ -16,10 +17,13 @@ std::unordered_set<int32_t>& VerifiedStreams() {
   return ids;
 }
 
-// The member's value when the struct has it and it is set.
-const RValue* Member(QkObjectBase* object, const char* name) {
-  const RValue* v = object->FindMember(name);
-  return v != nullptr && RValue_Kind(v) != VALUE_UNSET ? v : nullptr;
+// A member as the struct's property hook answers it (the nearest hook along its
+// prototypes, asked for the struct itself): an engine struct's own properties
+// read as a plain struct's do. Null when the hook answers nothing. The value is
+// the hook's plain copy, kept in `slot`.
+const RValue* Member(QkObjectBase* object, const char* name, RValue* slot) {
+  JS_GetOwnProperty(object, slot, name);
+  return RValue_IsUnset(slot) ? nullptr : slot;
 }
 
 double RealOf(const RValue* v) { return RValue_Kind(v) == VALUE_REAL ? v->real : RValue_ToReal(v); }
@@ -37,17 +41,18 @@ void Audio_MarkStreamVerified(int32_t id, bool verified) {
 
 AudioPlayParams AudioPlayParams_FromStruct(QkObjectBase* settings) {
   AudioPlayParams p;
-  if (const RValue* v = Member(settings, "sound")) p.sound = RValue_ToInt32(v);
-  if (const RValue* v = Member(settings, "priority")) p.priority = RealOf(v);
-  if (const RValue* v = Member(settings, "loop")) p.loop = RValue_ToBool(v);
-  if (const RValue* v = Member(settings, "gain")) p.gain = AudioPlay_ClampGain(RealOf(v));
-  if (const RValue* v = Member(settings, "offset")) p.offset = AudioPlay_ClampOffset(RealOf(v));
-  if (const RValue* v = Member(settings, "pitch")) p.pitch = AudioPlay_ClampPitch(RealOf(v));
-  if (const RValue* v = Member(settings, "emitter")) {
+  RValue slot;
+  if (const RValue* v = Member(settings, "sound", &slot)) p.sound = RValue_ToInt32(v);
+  if (const RValue* v = Member(settings, "priority", &slot)) p.priority = RealOf(v);
+  if (const RValue* v = Member(settings, "loop", &slot)) p.loop = RValue_ToBool(v);
+  if (const RValue* v = Member(settings, "gain", &slot)) p.gain = AudioPlay_ClampGain(RealOf(v));
+  if (const RValue* v = Member(settings, "offset", &slot)) p.offset = AudioPlay_ClampOffset(RealOf(v));
+  if (const RValue* v = Member(settings, "pitch", &slot)) p.pitch = AudioPlay_ClampPitch(RealOf(v));
+  if (const RValue* v = Member(settings, "emitter", &slot)) {
     p.positioning = 2;
     p.emitter = RValue_ToInt32(v);
     if (Audio_EmitterExists(p.emitter)) p.listenerMask = Audio_EmitterGetListenerMask(p.emitter);
-  } else if (const RValue* v = Member(settings, "position")) {
+  } else if (const RValue* v = Member(settings, "position", &slot)) {
     // A position that is not a struct has no members to read: it is ignored.
     if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr) {
       auto* position = v->obj;
@@ -62,11 +67,12 @@ AudioPlayParams AudioPlayParams_FromStruct(QkObjectBase* settings) {
                               {"falloff_ref", &p.falloffReference},
                               {"falloff_max", &p.falloffMaximum},
                               {"falloff_fac", &p.falloffFactor}};
+      RValue field;
       for (const Field& f : fields)
-        if (const RValue* m = Member(position, f.name)) *f.target = float(RealOf(m));
+        if (const RValue* m = Member(position, f.name, &field)) *f.target = float(RealOf(m));
     }
   }
-  if (const RValue* v = Member(settings, "listener_mask")) p.listenerMask = uint32_t(RValue_ToInt64(v));
+  if (const RValue* v = Member(settings, "listener_mask", &slot)) p.listenerMask = uint32_t(RValue_ToInt32(v));
   return p;
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/audio/mixer/bus_registry.h"
 #include "runtime/audio/mixer/mixer_render.h"
 #include "runtime/audio/mixer/mixer_resample.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -27,13 +28,9 @@ std::atomic<int64_t> g_LastMixTime{0};
 
 bool Hears(const ALsource* s, const ALCdevice_struct* d) { return (s->listenerMask & d->listenerMask) != 0; }
 
+// Saturating, and 0 for a sample that is no number.
 void ConvertTo16(const float* in, int16_t* out, long count) {
-  for (long i = 0; i < count; ++i) {
-    float v = in[i] * 32768.0f;
-    v = v > 32767.0f ? 32767.0f : v;
-    v = v < -32768.0f ? -32768.0f : v;
-    out[i] = int16_t(v);
-  }
+  for (long i = 0; i < count; ++i) out[i] = Real_ToInt<int16_t>(double(in[i]) * 32768.0);
 }
 
 void MixSource(ALsource* s, ALCcontext_struct* c, ALCdevice_struct* d, AudioBusRegistry* registry, int32_t frames,

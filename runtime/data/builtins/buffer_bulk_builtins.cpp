@@ -310,7 +310,7 @@ DATA_BUILTIN(F_BufferCopyFromVertexBuffer) {
   const char* prefix = "buffer_copy_from_vertex_buffer: ";
   const int32_t start = QkGetInt32(args, 1);
   const int32_t count = QkGetInt32(args, 2);
-  const int32_t di = QkGetRef(args, 3, kRefTagBuffer, Buffer_Capacity(), nullptr, true, false);
+  const int32_t di = QkGetRef(args, 3, kRefTagBuffer, Buffer_Capacity(), nullptr, false, false);
   const int32_t destinationOffset = QkGetInt32(args, 4);
   int32_t vertexSize = 0;
   VertexBuffer* vb = VertexSource(args, prefix, true, &vertexSize);

@@ -239,12 +239,7 @@ void F_TextureSetStage(RValue& result, CInstance*, CInstance*, int, RValue* args
     return;
   }
   const intptr_t handle = QkGetPtrOrInt(args, 1);
-  Graphics::Flush();
-  const TexturePage* p = TextureOfHandle(handle);
-  // -1, or an id with no resident texture, binds no texture; an entry whose page
-  // is not resident binds nothing at all.
-  if (p == nullptr && TextureHandle_Entry(handle) != nullptr) return;
-  Graphics::SetTexture(QkGetInt32(args, 0), p != nullptr && !p->borrowed ? p->texture : nullptr);
+  GR_Texture_SetStage(QkGetInt32(args, 0), TextureHandle_Id(handle), TextureHandle_Entry(handle) != nullptr);
 }
 
 void F_TextureGetTexelWidth(RValue& result, CInstance*, CInstance*, int, RValue* args) {

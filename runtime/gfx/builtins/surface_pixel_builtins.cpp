@@ -98,18 +98,27 @@ BUILTIN(F_SurfaceGetPixel) {
 }
 
 // Every pixel of the source rectangle, alpha included, replaces the destination's.
+// The destination is drawn into as the stage-0 target, so a source that was the
+// target (the application surface in a Draw event) is read, not drawn into.
 void Copy(const RValue* args, bool part) {
   int32_t dest, src;
   if (!Surface_ArgExisting(args, 0, &dest) || !Surface_ArgExisting(args, 3, &src)) return;
+  if (!GR_Surface_SetTarget(0, dest, -1)) return;
+  g_States.SaveStates();
+  // The states and the target go back however the rest ends (an argument of
+  // the wrong kind raises).
+  struct Restore {
+    ~Restore() {
+      g_States.RestoreStates(false);
+      GR_Surface_ResetTarget();
+    }
+  } restore;
+  g_States.SetRenderState(kRS_BlendEnable, 0);
+  g_States.SetRenderState(kRS_ZTestEnable, 0);
   const int32_t x = QkGetInt32(args, 1), y = QkGetInt32(args, 2);
   int32_t sx = 0, sy = 0, w = GR_Surface_GetWidth(src), h = GR_Surface_GetHeight(src);
   if (part) sx = QkGetInt32(args, 4), sy = QkGetInt32(args, 5), w = QkGetInt32(args, 6), h = QkGetInt32(args, 7);
-  g_States.SaveStates();
-  g_States.SetRenderState(kRS_BlendEnable, 0);
-  g_States.SetRenderState(kRS_ZTestEnable, 0);
-  Graphics::CopyTextureToTarget(GR_Surface_GetDeviceTexture(dest), x, y, GR_Surface_GetDeviceTexture(src), sx, sy, w,
-                                h);
-  g_States.RestoreStates(false);
+  Graphics::CopySurfaceRegion(GR_Surface_GetDeviceTexture(src), sx, sy, w, h, x, y);
 }
 
 BUILTIN(F_SurfaceCopy) { Copy(args, false); }

@@ -26,14 +26,15 @@ namespace {
 
 void SetNothing(RValue& result) { RValue_SetUndefined(&result); }
 
+// The step state's key tests answer the numbers 1 and 0.
 void F_KeyboardCheck(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetBool(result, IO_KeyboardCheckHeld(QkGetInt32(args, 0)));
+  Result_SetReal(result, IO_KeyboardCheckHeld(QkGetInt32(args, 0)) ? 1 : 0);
 }
 void F_KeyboardCheckPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetBool(result, IO_KeyboardCheckPressed(QkGetInt32(args, 0)));
+  Result_SetReal(result, IO_KeyboardCheckPressed(QkGetInt32(args, 0)) ? 1 : 0);
 }
 void F_KeyboardCheckReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetBool(result, IO_KeyboardCheckReleased(QkGetInt32(args, 0)));
+  Result_SetReal(result, IO_KeyboardCheckReleased(QkGetInt32(args, 0)) ? 1 : 0);
 }
 void F_KeyboardCheckDirect(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   Result_SetBool(result, IO_KeyboardCheck(QkGetInt32(args, 0)));
@@ -75,9 +76,12 @@ void F_MouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RVal
 void F_MouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   Result_SetBool(result, IO_MouseCheckButtonReleased(QkGetInt32(args, 0), 0));
 }
-void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetBool(result, IO_WheelUp(0)); }
+// The wheel, like the key states, answers the numbers 1 and 0.
+void F_MouseWheelUp(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Result_SetReal(result, IO_WheelUp(0) ? 1 : 0);
+}
 void F_MouseWheelDown(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  Result_SetBool(result, IO_WheelDown(0));
+  Result_SetReal(result, IO_WheelDown(0) ? 1 : 0);
 }
 void F_MouseClear(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const int32_t button = QkGetInt32(args, 0);

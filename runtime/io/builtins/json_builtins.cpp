@@ -50,7 +50,7 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     map = WrapAsDefault(&number);
   } else {
     const char* text = QkGetString(args, 0);
-    JsonOwner parsed(json_tokener_parse(text));
+    JsonOwner parsed(Json_ParseText(text));
     if (parsed.get() == nullptr) {
       // Text that is not JSON (and the text null) is kept whole under "default".
       map = WrapAsDefault(&args[0]);

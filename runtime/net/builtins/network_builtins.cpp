@@ -78,7 +78,8 @@ NET_BUILTIN(F_NetworkCreateSocketExt) {
     any.sin6_family = AF_INET6;
     any.sin6_addr = in6addr_any;
     any.sin6_port = htons(uint16_t(port));
-    if (socket->m_descriptor < 0 || socket->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    // Kinds 4 and 5 have no descriptor: their bind fails as any other, with its line.
+    if (socket->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
       FreeSocket(index);
       return;
     }

@@ -324,9 +324,10 @@ QkObjectBase *TypeInfo(int32_t index) {
   AddRef(s, "ind", kParticleTypeRefTag, index);
   AddRef(s, "sprite", kRefTagSprite, t->sprite);
   s->AddRealMember("frame", t->subimage, 0);
-  s->AddBoolMember("animate", t->animate != 0, 0);
-  s->AddBoolMember("stretch", t->stretch != 0, 0);
-  s->AddBoolMember("random", t->random_subimage != 0, 0);
+  // The type's switches read back as numbers (1 or 0), not as bools.
+  s->AddRealMember("animate", t->animate != 0 ? 1 : 0, 0);
+  s->AddRealMember("stretch", t->stretch != 0 ? 1 : 0, 0);
+  s->AddRealMember("random", t->random_subimage != 0 ? 1 : 0, 0);
   s->AddRealMember("shape", t->shape, 0);
   const struct {
     const char *key;
@@ -351,7 +352,7 @@ QkObjectBase *TypeInfo(int32_t index) {
                 {"grav_dir", t->gravity_direction}, {"ang_min", t->ang_min}, {"ang_max", t->ang_max},
                 {"ang_incr", t->ang_incr},     {"ang_wiggle", t->ang_wiggle}};
   for (const auto &k : motion) s->AddRealMember(k.key, k.value, 0);
-  s->AddBoolMember("ang_relative", t->ang_relative != 0, 0);
+  s->AddRealMember("ang_relative", t->ang_relative != 0 ? 1 : 0, 0);
   s->AddRealMember("color_mode", t->colour_mode, 0);
   for (int i = 0; i < 6; ++i) {
     s->AddRealMember(("color" + std::to_string(i + 1)).c_str(), double(uint32_t(t->colour_params[i])), 0);
@@ -359,7 +360,7 @@ QkObjectBase *TypeInfo(int32_t index) {
   s->AddRealMember("alpha1", t->alpha_start, 0);
   s->AddRealMember("alpha2", t->alpha_middle, 0);
   s->AddRealMember("alpha3", t->alpha_end, 0);
-  s->AddBoolMember("additive", t->additive != 0, 0);
+  s->AddRealMember("additive", t->additive != 0 ? 1 : 0, 0);
   return s;
 }
 

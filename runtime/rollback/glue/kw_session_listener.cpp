@@ -78,7 +78,11 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   out.S32(g_CurrentRoomIndex);
   const size_t sectionAt = out.Position();
   std::vector<int32_t> order;
-  Rollback_SerializeInstances(out, &order);
+  if (!Rollback_SerializeInstances(out, &order)) {
+    // Its reader would refuse it halfway through the room: no state is kept.
+    Code_Error("Rollback state not saved: values nest deeper than %d.", kMaxValueDepth);
+    return false;
+  }
   g_Glue.lastSectionBytes = static_cast<int32_t>(out.Position() - sectionAt);
   g_Glue.lastSectionInstances = static_cast<int32_t>(order.size());
   if (g_Glue.session != nullptr) {

@@ -1,5 +1,8 @@
 #include "runtime/rollback/glue/reference_check.h"
 
+#include <utility>
+#include <vector>
+
 #include "runtime/platform/console.h"
 #include "runtime/rollback/state/instance_section.h"
 #include "runtime/script/variable_ids.h"
@@ -26,43 +29,51 @@ ReferenceCheck::ReferenceCheck(const std::vector<CInstance*>& managed) {
 }
 
 void ReferenceCheck::VisitVariables(CInstance* instance) {
-  ForEachSet(instance->m_variables, [&](int32_t id, const RValue* slot) { VisitValue(instance, id, slot); });
-}
-
-void ReferenceCheck::VisitValue(CInstance* root, int32_t variableId, const RValue* value) {
-  switch (RValue_Kind(value)) {
-    case VALUE_REF:
-      if (ids_.count(static_cast<int32_t>(value->i64 & 0xFFFFFFFF)) == 0) {
-        g_Console->Output(
-            "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by "
-            "creating the object in a different room. This reference will be replaced with 'undefined' in Rollback "
-            "state.\n",
-            Variable_GetName(variableId));
+  // A walk of its own (values nest as deep as a game makes them): a stack of
+  // values still to visit, each with the variable whose name a warning gives.
+  // Children go on in reverse, so they are met in their own order.
+  std::vector<std::pair<int32_t, const RValue*>> stack;
+  std::vector<std::pair<int32_t, const RValue*>> members;
+  const auto pushMembers = [&](const VariableMap* map) {
+    members.clear();
+    ForEachSet(map, [&](int32_t id, const RValue* slot) { members.emplace_back(id, slot); });
+    stack.insert(stack.end(), members.rbegin(), members.rend());
+  };
+  pushMembers(instance->m_variables);
+  while (!stack.empty()) {
+    const auto [variableId, value] = stack.back();
+    stack.pop_back();
+    switch (RValue_Kind(value)) {
+      case VALUE_REF:
+        if (ids_.count(static_cast<int32_t>(value->i64 & 0xFFFFFFFF)) == 0) {
+          g_Console->Output(
+              "Warning! Object referenced in variable '%s' does not exist in the current room. Likely caused by "
+              "creating the object in a different room. This reference will be replaced with 'undefined' in "
+              "Rollback state.\n",
+              Variable_GetName(variableId));
+        }
+        break;
+      case VALUE_ARRAY: {
+        const ArrayRef* array = value->arr;
+        if (array == nullptr) break;
+        const void* identity = array->owner != nullptr ? static_cast<const void*>(array->owner) : array;
+        if (!visited_.insert(identity).second) break;
+        // Items carry the array's own variable name.
+        for (int32_t i = array->length; i-- > 0;) stack.emplace_back(variableId, &array->items[i]);
+        break;
       }
-      break;
-    case VALUE_ARRAY:
-      VisitArray(root, variableId, value->arr);
-      break;
-    case VALUE_OBJECT:
-      VisitStruct(root, value->obj);
-      break;
-    default:
-      break;
+      case VALUE_OBJECT: {
+        const QkObjectBase* object = value->obj;
+        // Instances are checked through their own variables, never entered.
+        if (object == nullptr || object == instance || object->m_objectKind == OBJECT_KIND_INSTANCE) break;
+        if (!visited_.insert(object).second) break;
+        pushMembers(object->m_variables);
+        break;
+      }
+      default:
+        break;
+    }
   }
-}
-
-void ReferenceCheck::VisitArray(CInstance* root, int32_t variableId, ArrayRef* array) {
-  if (array == nullptr) return;
-  const void* identity = array->owner != nullptr ? static_cast<const void*>(array->owner) : array;
-  if (!visited_.insert(identity).second) return;
-  for (int32_t i = 0; i < array->length; i++) VisitValue(root, variableId, &array->items[i]);
-}
-
-void ReferenceCheck::VisitStruct(CInstance* root, QkObjectBase* object) {
-  // Instances are checked through their own variables, never entered.
-  if (object == nullptr || object == root || object->m_objectKind == OBJECT_KIND_INSTANCE) return;
-  if (!visited_.insert(object).second) return;
-  ForEachSet(object->m_variables, [&](int32_t id, const RValue* slot) { VisitValue(root, id, slot); });
 }
 
 void Rollback_CheckRoomReferences() {

@@ -8,10 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-struct RValue;
-struct ArrayRef;
 class CInstance;
-class QkObjectBase;
 
 namespace Rollback {
 
@@ -22,10 +19,6 @@ class ReferenceCheck {
   void VisitVariables(CInstance* instance);
 
  private:
-  void VisitValue(CInstance* root, int32_t variableId, const RValue* value);
-  void VisitArray(CInstance* root, int32_t variableId, ArrayRef* array);
-  void VisitStruct(CInstance* root, QkObjectBase* object);
-
   std::unordered_set<int32_t> ids_;
   std::unordered_set<const void*> visited_;
 };

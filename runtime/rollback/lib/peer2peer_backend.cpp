@@ -359,7 +359,7 @@ int32_t Peer2PeerBackend::SetExtraNetworkLatency(int32_t ms) {
 void Peer2PeerBackend::GetSessionStats(SessionStats* stats) {
   if (!_players_known || stats == nullptr) return;
   const int32_t now = MonotonicMillis();
-  const int32_t counters[4] = {_udp._packets_sent, _udp._packets_received, _udp._bytes_sent, _udp._bytes_received};
+  const int64_t counters[4] = {_udp._packets_sent, _udp._packets_received, _udp._bytes_sent, _udp._bytes_received};
   if (!_stats_started) {
     _stats_started = true;
     _stats_time = now;
@@ -368,10 +368,14 @@ void Peer2PeerBackend::GetSessionStats(SessionStats* stats) {
   }
   const int32_t elapsed = now - _stats_time;
   if (elapsed < 500) return;
-  stats->kbpsSent = (counters[2] - _counters[2]) * 8 / elapsed;
-  stats->kbpsReceived = (counters[3] - _counters[3]) * 8 / elapsed;
-  stats->packetsSent = (counters[0] - _counters[0]) * 1000 / elapsed;
-  stats->packetsReceived = (counters[1] - _counters[1]) * 1000 / elapsed;
+  // Per interval the figures fit in 32 bits but for a flood beyond belief.
+  auto rate = [&](int index, int64_t scale) {
+    return static_cast<int32_t>(std::min<int64_t>((counters[index] - _counters[index]) * scale / elapsed, INT32_MAX));
+  };
+  stats->kbpsSent = rate(2, 8);
+  stats->kbpsReceived = rate(3, 8);
+  stats->packetsSent = rate(0, 1000);
+  stats->packetsReceived = rate(1, 1000);
   stats->frameRate = _frame_rate.Average();
   stats->rolledBackFrames = _sync._rolled_back_frames;
   stats->rejectedInputs = _sync._rejected_inputs;

@@ -148,7 +148,7 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   uint16_t _relay_port;
   bool _stats_started = false;
   int32_t _stats_time = 0;
-  int32_t _counters[4] = {0, 0, 0, 0};
+  int64_t _counters[4] = {0, 0, 0, 0};
   int32_t _local_player = -1;
   bool _manual_start;
   bool _player_prefs;

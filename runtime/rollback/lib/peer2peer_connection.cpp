@@ -63,15 +63,9 @@ void Peer2PeerBackend::OnProtocolEvent(const UdpProtocol::Event& event, int32_t 
 void Peer2PeerBackend::OnPeerEvent(const UdpProtocol::Event& event, int32_t player) {
   OnProtocolEvent(event, player);
   if (event.type == UdpProtocol::Event::Disconnected) {
-    // Before the room starts, a peer silent for the time-out (a machine that
-    // stalled) is synchronised anew: once disconnected it would never again
-    // be answered, and the room, which starts only when all have synchronised,
-    // would wait for good. A machine that is really gone is dropped by the
-    // relay, which resets the seat the same way.
-    if (!_started && _local_connect_status[player].last_frame == -1 && ResetPlayer(player)) {
-      RollbackLog("Player %d went silent before the start: synchronising anew.\n", player);
-      return;
-    }
+    // Before the start too: the seat leaves this machine's start request, and
+    // the relay starts the room with the seats every request names, so all
+    // who play treat it alike, silent from its last frame (-1).
     if (JoinUnfinished(player)) {
       RollbackLog("Player %d left before it joined: disconnecting it.\n", player);
       GiveUpJoiner(player);

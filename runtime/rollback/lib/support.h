@@ -4,6 +4,7 @@
 // of the library's callers: they are reported and then end the process.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace Rollback {
@@ -25,9 +26,11 @@ void SetClockForTesting(int32_t (*clock)());
 // atoi of the variable, 0 when unset.
 int32_t GetEnvInt(const char* name);
 
-// The network simulation's latency, from the environment or a script, held to
-// 0 .. 10 s: beyond that its jitter would overflow and nothing would leave.
-constexpr int32_t kMaxSimulatedLatencyMs = 10000;
+// The network simulation's latency, from the environment or a script, taken
+// as it is but for what its integer arithmetic cannot carry: a negative one is
+// none, and one past (2^31 - 1 - 1000) / 10 ms (some 59 hours) is held there,
+// where the held-back delay (latency x 10 + 1000) still fits in 32 bits.
+constexpr int32_t kMaxSimulatedLatencyMs = (INT32_MAX - 1000) / 10;
 constexpr int32_t SimulatedLatency(int32_t ms) {
   return ms < 0 ? 0 : (ms > kMaxSimulatedLatencyMs ? kMaxSimulatedLatencyMs : ms);
 }

@@ -37,7 +37,7 @@ namespace Rollback {
 
 class RollbackDeserializer {
  public:
-  static constexpr int32_t kMaxDepth = 200;
+  static constexpr int32_t kMaxDepth = kMaxValueDepth;  // the writer's bound
 
   // ids: the state's id list (instance positions become these ids); empty
   // leaves positions as they are.

@@ -120,7 +120,8 @@ void RollbackSerializer::WriteVariables(StateWriter& out, CInstance* root, const
   } deeper(depth_);
   for (const Member& member : level.sorted) {
     const RValue& value = *level.slots[member.at];
-    if (value.kind == VALUE_REAL && member.name != nullptr) {
+    // (A number past the depth bound goes through WriteValue, which refuses it.)
+    if (value.kind == VALUE_REAL && member.name != nullptr && valueDepth_ < kMaxValueDepth) {
       // The name and its NUL, the kind word and the number in one piece.
       uint8_t* at = out.Extend(member.length + 1 + 4 + 8);
       memcpy(at, member.name, member.length + 1);
@@ -139,6 +140,18 @@ void RollbackSerializer::WriteVariables(StateWriter& out, CInstance* root, const
 }
 
 void RollbackSerializer::WriteValue(StateWriter& out, CInstance* root, const RValue& value) {
+  // The reader refuses what nests deeper: nothing below is written, so neither
+  // side recurses further.
+  if (valueDepth_ >= kMaxValueDepth) {
+    tooDeep_ = true;
+    out.U32(VALUE_UNDEFINED);
+    return;
+  }
+  struct Level {
+    int32_t& depth;
+    explicit Level(int32_t& d) : depth(d) { depth++; }
+    ~Level() { depth--; }  // also when a value raises an error
+  } level(valueDepth_);
   const uint32_t kind = value.kind & KIND_MASK;
   if (kind == VALUE_REF && !instanceMap_.empty()) {
     // Only the low 32 bits (the instance id) count; an id outside the section
@@ -294,13 +307,14 @@ void RollbackSerializer::WriteCurvePoint(StateWriter& out, QkObjectBase* object)
   WritePointFields(out, point != nullptr ? point : &kNone);
 }
 
-void Rollback_SerializeInstances(StateWriter& out, std::vector<int32_t>* ids) {
+bool Rollback_SerializeInstances(StateWriter& out, std::vector<int32_t>* ids) {
   const std::vector<CInstance*> instances = ManagedInstances();
   ids->clear();
   for (CInstance* i : instances) ids->push_back(i->i_id);
   RollbackSerializer serializer(*ids);
   out.S32(static_cast<int32_t>(instances.size()));
   for (CInstance* i : instances) serializer.WriteInstance(out, i);
+  return !serializer.TooDeep();
 }
 
 }  // namespace Rollback

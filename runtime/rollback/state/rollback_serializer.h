@@ -15,6 +15,11 @@
 // A value kind a state cannot hold raises a runtime error; its kind word is
 // already written and writing goes on without a payload, so the state stays
 // readable.
+//
+// Values nest at most kMaxValueDepth deep, for the writer as for the reader: a
+// value deeper than that is written as undefined and the writer reports it
+// (TooDeep), and a state so written is not kept, since its reader would
+// refuse it.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +55,10 @@ constexpr int32_t kObjectKindCurvePoint = 13;
 // Tag of instance references in the high 32 bits of a kind-15 payload.
 constexpr uint32_t kInstanceRefTag = 0x4000001;
 
+// How deep values may nest in a state: a record's variable is at depth 1, a
+// member of a struct it holds at 2, and so on.
+constexpr int32_t kMaxValueDepth = 200;
+
 class RollbackSerializer {
  public:
   // ids: the section's instance ids in record order (their positions are what
@@ -65,6 +74,8 @@ class RollbackSerializer {
   // True when nothing more is to be written (the object was written before).
   bool WriteObjectMarker(StateWriter& out, CInstance* root, const void* object);
   void WriteAnimCurveChannel(StateWriter& out, const CAnimCurveChannel* channel);
+  // True once a value nested deeper than kMaxValueDepth (it was written as undefined).
+  bool TooDeep() const { return tooDeep_; }
 
  private:
   void WriteArray(StateWriter& out, CInstance* root, ArrayRef* array);
@@ -87,6 +98,8 @@ class RollbackSerializer {
   };
   std::deque<Level> levels_;
   size_t depth_ = 0;
+  int32_t valueDepth_ = 0;
+  bool tooDeep_ = false;
   int32_t counter_ = 0;
   std::unordered_map<const void*, int32_t> written_;
   // (instance id, place in the section), sorted by id; a repeated id keeps its
@@ -95,7 +108,8 @@ class RollbackSerializer {
 };
 
 // Writes s32 count and one record per managed instance of the running room;
-// ids becomes their ids in record order.
-void Rollback_SerializeInstances(StateWriter& out, std::vector<int32_t>* ids);
+// ids becomes their ids in record order. False when a value nested deeper than
+// kMaxValueDepth: the section is then no state to keep.
+bool Rollback_SerializeInstances(StateWriter& out, std::vector<int32_t>* ids);
 
 }  // namespace Rollback

@@ -15,10 +15,11 @@ namespace {
 
 constexpr int32_t kSpriteTag = 0x01000001;
 
-// The background record of the element with that id in the target room, or null.
+// The background record of the element with that id in the target room, or null;
+// one queued by layer_background_destroy is still found until the event pass ends.
 LayerBackground* Background(const RValue* args) {
   auto* e = static_cast<CLayerBackgroundElement*>(
-      LayerBuiltin_Element(Layer_GetTargetRoom(), QkGetInt32(args, 0), LAYER_ELEMENT_BACKGROUND));
+      LayerBuiltin_ElementOfType(Layer_GetTargetRoom(), QkGetInt32(args, 0), LAYER_ELEMENT_BACKGROUND));
   return e != nullptr ? e->background : nullptr;
 }
 
@@ -36,7 +37,7 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (!Start(result, argc, 1)) return;
   const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
   if (layer == nullptr) return;
-  if (const CLayerElementBase* e = LayerBuiltin_NamedOrLast(layer, LAYER_ELEMENT_BACKGROUND)) {
+  if (const CLayerElementBase* e = LayerBuiltin_NamedOrLast(layer, LAYER_ELEMENT_BACKGROUND, true)) {
     RValue_SetReal(&result, e->id);
   }
 }
@@ -49,7 +50,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   bool found = false;
   for (const CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
     if (e->id != id) continue;
-    found = e->kind == LAYER_ELEMENT_BACKGROUND;
+    found = LayerElement_Kind(e->kind) == LAYER_ELEMENT_BACKGROUND;
     break;
   }
   RValue_SetReal(&result, found ? 1 : 0);
@@ -58,6 +59,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (!Start(result, argc, 2)) return;
   CRoom* room = Layer_GetTargetRoom();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Error("layer_background_create() - could not find specified layer in current room");

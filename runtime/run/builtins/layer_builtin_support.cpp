@@ -9,7 +9,7 @@ CLayer* LayerBuiltin_Layer(CRoom* room, const RValue* args, int index) {
   if (room == nullptr) return nullptr;
   if (RValue_Kind(&args[index]) == VALUE_STRING) {
     const char* name = QkGetString(args, index);
-    return name != nullptr && *name != '\0' ? room->GetLayerFromName(name) : nullptr;
+    return name != nullptr ? room->GetLayerFromName(name) : nullptr;
   }
   return room->GetLayerFromID(QkGetRefValue(args, index, world_ref::kLayer, false));
 }
@@ -19,16 +19,24 @@ CLayerElementBase* LayerBuiltin_Element(CRoom* room, int32_t id, int32_t kind) {
   return element != nullptr && element->kind == kind ? element : nullptr;
 }
 
-CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind) {
+CLayerElementBase* LayerBuiltin_ElementOfType(CRoom* room, int32_t id, int32_t typeCode) {
+  CLayerElementBase* element = room != nullptr ? room->GetElementFromID(id) : nullptr;
+  return element != nullptr && LayerElement_Kind(element->kind) == typeCode ? element : nullptr;
+}
+
+CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind, bool typeCodeOnly) {
+  const auto is = [&](const CLayerElementBase* e) {
+    return (typeCodeOnly ? LayerElement_Kind(e->kind) : e->kind) == kind;
+  };
   if (layer->name != nullptr) {
     for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
       if (e->name == nullptr || strcasecmp(e->name, layer->name) != 0) continue;
-      if (e->kind == kind) return e;
+      if (is(e)) return e;
       break;
     }
   }
   for (CLayerElementBase* e = layer->elementTail; e != nullptr; e = e->prev) {
-    if (e->kind == kind) return e;
+    if (is(e)) return e;
   }
   return nullptr;
 }

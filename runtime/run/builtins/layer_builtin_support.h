@@ -17,9 +17,13 @@ CLayer* LayerBuiltin_Layer(CRoom* room, const RValue* args, int index);
 // The layer-element setters and getters act on the element only when its kind
 // word is exactly `kind` (an element waiting for removal has none).
 CLayerElementBase* LayerBuiltin_Element(CRoom* room, int32_t id, int32_t kind);
+// The background builtins test the type code alone: an element waiting for
+// removal is still theirs until the event pass ends.
+CLayerElementBase* LayerBuiltin_ElementOfType(CRoom* room, int32_t id, int32_t typeCode);
 // The element of a layer a builtin looks for by type: the first element named
-// like the layer when it is of that type, else the last one of that type.
-CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind);
+// like the layer when it is of that type, else the last one of that type. With
+// `typeCodeOnly`, an element waiting for removal keeps its type.
+CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind, bool typeCodeOnly = false);
 // The first element of the layer's list named `name` ignoring ASCII case (unnamed
 // elements never match), or null.
 CLayerElementBase* LayerBuiltin_FirstNamed(const CLayer* layer, const char* name);

@@ -10,6 +10,7 @@
 #include "runtime/run/builtins/layer_builtin_support.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/array_access.h"
@@ -61,6 +62,7 @@ CLayer* CountedLayer(int argc, int count, const char* name, RValue* args) {
 void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "layer_get_depth")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_depth() - layer not found in current room\n");
@@ -100,6 +102,7 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "layer_destroy")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_destroy() - layer not found in current room\n");
@@ -112,6 +115,7 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
   RValue_SetReal(&result, -1);
   if (Builtin_CountError(argc != 1, "layer_destroy_instances() - takes one argument")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_destroy_instances() - can't find specified layer\n");
@@ -141,6 +145,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_add_instance")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Error("layer_add_instance() - could not find specified layer in current room");
@@ -183,6 +188,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   World_SetBool(result, false);
   if (Builtin_WrongCount(argc, 2, "layer_has_instance")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_has_instance() - could not find specified layer in current room\n");
@@ -211,6 +217,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_set_visible")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_set_visible() - could not find specified layer in current room\n");
@@ -234,6 +241,7 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
 void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, 0);
   if (Builtin_WrongCount(argc, 1, "layer_get_visible")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_visible() - could not find specified layer in current room\n");
@@ -299,13 +307,15 @@ void F_LayerGetFlexpanelNode(RValue& result, CInstance*, CInstance*, int argc, R
 void F_LayerScriptBegin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_script_begin")) return;
-  if (CLayer* layer = LayerBuiltin_Layer(Target(), args, 0)) layer->SetScriptBegin(args[1]);
+  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  if (layer != nullptr && layer->SetScriptBegin(args[1])) Layer_PrepareScriptHostFor(layer->scriptBegin);
 }
 
 void F_LayerScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "layer_script_end")) return;
-  if (CLayer* layer = LayerBuiltin_Layer(Target(), args, 0)) layer->SetScriptEnd(args[1]);
+  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  if (layer != nullptr && layer->SetScriptEnd(args[1])) Layer_PrepareScriptHostFor(layer->scriptEnd);
 }
 
 void GetScript(RValue& result, int argc, RValue* args, const char* name, RValue CLayer::*field) {

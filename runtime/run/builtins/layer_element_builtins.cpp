@@ -42,7 +42,9 @@ void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
 void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_CountError(argc != 1, "layer_get_all_elements() - takes one argument")) return;
-  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  CRoom* room = Target();
+  if (room == nullptr) return;  // no room: the default, without a word
+  CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_all_elements() - can't find specified layer\n");
     return;
@@ -65,7 +67,9 @@ void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RVa
 void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_CountError(argc != 1, "layer_get_name() - takes a layer name or ID")) return;
-  CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
+  CRoom* room = Target();
+  if (room == nullptr) return;
+  CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_get_name() - can't find specified layer\n");
     return;
@@ -77,6 +81,7 @@ void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args
   RValue_SetReal(&result, -1);
   if (Builtin_CountError(argc != 2, "layer_depth() - wrong number of parameters")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_depth() - can't find specified layer\n");

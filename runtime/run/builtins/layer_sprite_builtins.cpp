@@ -39,6 +39,7 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (!Start(result, -1, argc, 4)) return;
   CRoom* room = Layer_GetTargetRoom();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Error("layer_sprite_create() - could not find specified layer in current room\n");

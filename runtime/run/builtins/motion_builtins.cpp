@@ -20,6 +20,10 @@
 namespace {
 
 constexpr float kHalfRoot2 = 0.70710677f;
+// move_and_collide's iterations, as a script gives them, run at most this many
+// times: each one may test a place per attempt, and a step of a thousandth of
+// the move is finer than any game needs.
+constexpr int32_t kMoveAndCollideMaxIterations = 1024;
 
 // Self as an instance, or the builtin's "can only be called from an instance" error.
 CInstance* Caller(CInstance* self, const char* message) {
@@ -224,8 +228,8 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int arg
   CInstance* s = Caller(self, "Error:: move_and_collide::current self is not an instance");
   if (s == nullptr) return;
   const float hspd = QkGetFloat(args, 0), vspd = QkGetFloat(args, 1);
-  const int32_t iterations =
-      argc > 3 && RValue_Kind(&args[3]) != VALUE_UNDEFINED ? QkGetInt32(args, 3) : 4;
+  const int32_t iterations = std::min(
+      argc > 3 && RValue_Kind(&args[3]) != VALUE_UNDEFINED ? QkGetInt32(args, 3) : 4, kMoveAndCollideMaxIterations);
   const float xoff = argc >= 6 ? OptionalFloat(argc, args, 4, 0) : 0;
   const float yoff = argc >= 6 ? OptionalFloat(argc, args, 5, 0) : 0;
   const float maxX = argc >= 8 ? OptionalFloat(argc, args, 6, -1) : -1;
@@ -258,6 +262,8 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int arg
   const float ox = perpendicular ? 0 : xoff / offLength, oy = perpendicular ? 0 : yoff / offLength;
   const float total = std::sqrt(hspd * hspd + vspd * vspd);
   if (iterations <= 0) return;
+  // A speed that is no number, infinite or too large to square gives no direction: no move.
+  if (!std::isfinite(total)) return;
   const float dx = hspd / total, dy = vspd / total;
   const float step = total / float(iterations);
   float remaining = total;
@@ -272,6 +278,8 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int arg
   // Moves there when free; a blocked place adds what blocked it.
   auto tryMove = [&](float x, float y) {
     band.Apply(&x, &y);
+    // An offset that is no number slides nowhere.
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const int64_t hit = blockedAt(x, y);
     if (hit == -1) {
       s->SetPosition(x, y);

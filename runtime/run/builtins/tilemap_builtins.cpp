@@ -20,6 +20,7 @@
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_draw.h"
 #include "runtime/script/arguments.h"
+#include "runtime/sprite/builtins/sprite_args.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/world/background.h"
 #include "runtime/value/instance.h"
@@ -44,12 +45,20 @@ void SetUnsigned(RValue& result, uint32_t value) { RValue_SetReal(&result, doubl
 // negative number.
 void SetSigned(RValue& result, uint32_t value) { RValue_SetReal(&result, double(int32_t(value))); }
 
+// A script asks for the size: one the game data could not hold either is refused
+// with the builtin's own name, before anything is made.
+bool SizeRefused(const char* name, int32_t width, int32_t height) {
+  if (int64_t(width) * int64_t(height) <= kTilemapMaxCells) return false;
+  Code_Error("%s() - %d by %d cells are more than a tilemap may hold (%lld)", name, width, height,
+             static_cast<long long>(kTilemapMaxCells));
+  return true;
+}
+
+// Cleared cells; null for a size of no cells.
 uint32_t* NewCells(int32_t width, int32_t height) {
   const int64_t count = int64_t(width) * int64_t(height);
-  if (count <= 0) return nullptr;
-  auto* cells = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, kBuiltinFile, __LINE__, true));
-  if (cells != nullptr) std::memset(cells, 0, size_t(count) * 4);
-  return cells;
+  if (count <= 0 || count > kTilemapMaxCells) return nullptr;
+  return static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, kBuiltinFile, __LINE__, true));
 }
 
 void FreeCells(uint32_t* cells) {
@@ -65,6 +74,7 @@ bool IndexInSet(const CLayerTilemapElement* map, uint32_t datum) {
 void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   SetTilemapRef(result, -1);
   if (Builtin_WrongCount(argc, 1, "layer_tilemap_get_id")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_tilemap_get_id() - specified tilemap not found\n");
@@ -79,6 +89,7 @@ void F_LayerTilemapGetId(RValue& result, CInstance*, CInstance*, int argc, RValu
 void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, 0);
   if (Builtin_WrongCount(argc, 2, "layer_tilemap_exists")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(Target(), args, 0);
   if (layer == nullptr) {
     Code_Warning("layer_tilemap_exists() - specified tilemap not found\n");
@@ -96,6 +107,7 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
   SetTilemapRef(result, -1);
   if (Builtin_WrongCount(argc, 6, "layer_tilemap_create")) return;
   CRoom* room = Target();
+  if (room == nullptr) return;  // no room yet: the default, without a word
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
     Code_Error("layer_tilemap_create() - could not find specified layer in current room\n");
@@ -107,6 +119,7 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
   // A map of no cells (or a negative size) keeps no cells: its cell builtins say so.
   const int32_t width = std::max(QkGetInt32(args, 4), 0);
   const int32_t height = std::max(QkGetInt32(args, 5), 0);
+  if (SizeRefused("layer_tilemap_create", width, height)) return;
   CLayerTilemapElement* map = Layer_NewTilemapElement();
   map->x = x;
   map->y = y;
@@ -162,7 +175,7 @@ void F_LayerTilemapSetColmask(RValue& result, CInstance*, CInstance*, int, RValu
   RValue_SetReal(&result, -1);
   CLayerTilemapElement* map = MapOf64(args);
   if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return;
-  const int32_t sprite = QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  const int32_t sprite = SpriteArg(args, 1, false);  // a deleted sprite is an invalid reference too
   const CSprite* mask = Sprite_Get(sprite);
   const CBackground* tileset = Background_Get(map->tileset);
   const CSprite* tiles = tileset != nullptr ? Sprite_Get(tileset->spriteIndex) : nullptr;
@@ -225,10 +238,11 @@ void F_TilemapGetHeight(RValue& r, CInstance*, CInstance*, int argc, RValue* a) 
 }
 
 // Keeps the cells that lie in both the old and the new size; new cells are empty.
-void Resize(CLayerTilemapElement* map, int32_t width, int32_t height) {
+void Resize(CLayerTilemapElement* map, int32_t width, int32_t height, const char* name) {
   if (width == map->width && height == map->height) return;
   width = std::max(width, 1);
   height = std::max(height, 1);
+  if (SizeRefused(name, width, height)) return;
   Tilemap_EnsureCells(map);
   uint32_t* cells = NewCells(width, height);
   if (cells == nullptr) return;
@@ -246,17 +260,18 @@ void Resize(CLayerTilemapElement* map, int32_t width, int32_t height) {
 void F_TilemapSetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "tilemap_set_width")) return;
-  if (CLayerTilemapElement* map = Map(args)) Resize(map, QkGetInt32(args, 1), map->height);
+  if (CLayerTilemapElement* map = Map(args)) Resize(map, QkGetInt32(args, 1), map->height, "tilemap_set_width");
 }
 void F_TilemapSetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "tilemap_set_height")) return;
-  if (CLayerTilemapElement* map = Map(args)) Resize(map, map->width, QkGetInt32(args, 1));
+  if (CLayerTilemapElement* map = Map(args)) Resize(map, map->width, QkGetInt32(args, 1), "tilemap_set_height");
 }
 
 void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   World_SetBool(result, false);
   if (Builtin_CountError(argc != 4, "tilemap_set() - wrong number of arguments\n")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("tilemap_set() - couldn't find specified tilemap\n");
@@ -280,6 +295,7 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("tilemap_get() - couldn't find specified tilemap\n");
@@ -301,8 +317,11 @@ struct PixelCell {
   CLayerTilemapElement* map;
   int32_t cx, cy;
 };
-bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
+// The position is read from arguments xArg and yArg, so that a getter's error
+// names the argument the script gave.
+bool CellAtPixel(const char* name, const RValue* args, int xArg, int yArg, PixelCell* out) {
   const char* end = std::strcmp(name, "tilemap_set_at_pixel") == 0 ? "\n" : "";
+  if (Target() == nullptr) return false;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr || map->layer == nullptr) {
     Code_Warning("%s() - couldn't find specified tilemap\n", name);
@@ -317,8 +336,8 @@ bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
     Code_Error("%s() - could not find tileset for this map%s", name, end);
     return false;
   }
-  const float lx = QkGetFloat(args, 1) - (map->x + map->layer->x);
-  const float ly = QkGetFloat(args, 2) - (map->y + map->layer->y);
+  const float lx = QkGetFloat(args, xArg) - (map->x + map->layer->x);
+  const float ly = QkGetFloat(args, yArg) - (map->y + map->layer->y);
   // Tiles of no size (or a negative one) hold no point. The sizes multiply in
   // 64 bits: two int32 sizes can overflow int32.
   if (lx < 0 || ly < 0 || lx >= float(int64_t(tileset->tileWidth) * map->width) ||
@@ -340,9 +359,8 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
   World_SetBool(result, false);
   if (Builtin_WrongCount(argc, 4, "tilemap_set_at_pixel")) return;
   // The datum is the second argument: the position follows it.
-  RValue position[3] = {args[0], args[2], args[3]};
   PixelCell at;
-  if (!CellAtPixel("tilemap_set_at_pixel", position, &at)) return;
+  if (!CellAtPixel("tilemap_set_at_pixel", args, 2, 3, &at)) return;
   const uint32_t datum = uint32_t(QkGetInt32(args, 1));
   if (!IndexInSet(at.map, datum)) {
     Code_Warning("tilemap_set_at_pixel() - tile index outside tile set count\n");
@@ -356,21 +374,21 @@ void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_at_pixel", args, &at)) SetUnsigned(result, ClampedCell(at));
+  if (CellAtPixel("tilemap_get_at_pixel", args, 1, 2, &at)) SetUnsigned(result, ClampedCell(at));
 }
 
 void F_TilemapGetCellXAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_cell_x_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_cell_x_at_pixel", args, &at)) RValue_SetReal(&result, at.cx);
+  if (CellAtPixel("tilemap_get_cell_x_at_pixel", args, 1, 2, &at)) RValue_SetReal(&result, at.cx);
 }
 
 void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "tilemap_get_cell_y_at_pixel")) return;
   PixelCell at;
-  if (CellAtPixel("tilemap_get_cell_y_at_pixel", args, &at)) RValue_SetReal(&result, at.cy);
+  if (CellAtPixel("tilemap_get_cell_y_at_pixel", args, 1, 2, &at)) RValue_SetReal(&result, at.cy);
 }
 
 void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -397,6 +415,7 @@ void F_TilemapGetGlobalMask(RValue& result, CInstance*, CInstance*, int, RValue*
 void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "tilemap_set_mask")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("tilemap_set_mask() - couldn't find specified tilemap\n");
@@ -407,6 +426,7 @@ void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 void F_TilemapGetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "tilemap_get_mask")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("tilemap_get_mask() - couldn't find specified tilemap\n");
@@ -418,6 +438,7 @@ void F_TilemapGetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "tilemap_get_frame")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("tilemap_get_frame() - couldn't find specified tilemap\n");
@@ -485,6 +506,7 @@ void CullArea(float area[4]) { GR_D3D_GetCullArea(&area[0], &area[1], &area[2], 
 void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 3, "draw_tilemap")) return;
+  if (Target() == nullptr) return;  // no room yet: the default, without a word
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) {
     Code_Warning("draw_tilemap() - couldn't find specified tilemap\n");

@@ -5,8 +5,6 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
 
-#include <cmath>
-
 namespace {
 
 // The bookkeeping bits the load rebuilds: whether the instance is in a spatial
@@ -105,15 +103,6 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   }
   out->layerId = in.S32();
   if (!in.ok()) return false;
-  // A position, scale or angle that is not a number, or so far out that the
-  // bounding box would overflow, cannot be placed: the record is damaged.
-  constexpr float kFarthest = 1e15f;
-  const float geometry[5] = {out->motion[0], out->motion[1], out->xscale, out->yscale, out->angle};
-  for (float v : geometry) {
-    if (!(std::fabs(v) <= kFarthest)) {
-      return in.Fail("instance " + std::to_string(out->id) + " has a position, scale or angle out of range");
-    }
-  }
   // An object this run does not have leaves the instance bound to none (as when
   // its object is deleted): it takes part in no event.
   return SavedVariables_Read(in, &out->variables, nullptr);

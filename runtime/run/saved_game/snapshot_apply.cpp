@@ -13,6 +13,7 @@
 #include "runtime/run/runner_data.h"
 #include "runtime/run/saved_game/saved_game.h"
 #include "runtime/run/spatial_index.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance_lists.h"
 
@@ -170,7 +171,14 @@ void GameSave_Apply(const SavedGame& game) {
       room->PlaceInstance(i);
     }
   }
-  SpatialIndex_Rebuild(false);
+  {
+    // A position, scale or angle that is no number or an infinity gives a box
+    // that is none: the running game raised about it once, went on (the error
+    // caught) and saved it. Loaded, it stays such a box, out of the trees,
+    // without ending the game halfway through its load.
+    const CodeErrorSwallowScope quiet;
+    SpatialIndex_Rebuild(false);
+  }
   // The snapshot does not say which cameras rooms made: those the live rooms'
   // views name are theirs again, swept when their room ends.
   for (int32_t r = 0; r < Room_Count(); ++r) {

@@ -45,6 +45,11 @@ bool ReadHeader(SaveReader& in, SavedHeader* h) {
   h->framesDrawn = in.S32();
   h->drawEvents = in.Flag();
   if (!in.ok()) return false;
+  // The room the game goes on in is one of this game's, or none (-1, a save from
+  // before the first room, which leaves the game in no room until one is asked
+  // for). Any other index would tear every room down and leave the game frozen in
+  // none, so such a snapshot is refused before anything is applied.
+  if (h->room != -1 && !Room_Exists(h->room)) return in.Fail("its room " + std::to_string(h->room) + " is unknown");
   if (!PendingRoomUsable(h->pendingRoom)) return in.Fail("its room change " + std::to_string(h->pendingRoom) + " is unknown");
   return true;
 }

@@ -31,12 +31,16 @@ CSkeletonInstance* Pose(CInstance* self, CInstance** instance = nullptr) {
 }
 
 // Brings the pose to self's frame (image_index plus the pending advance, which
-// it uses up), scales and angle, with self receiving the key events.
-void Sync(CInstance* in, CSkeletonInstance* pose) {
+// it uses up), scales and angle, with self receiving the key events. A key's
+// event may change self's sprite, and its pose goes with it: the pose self has
+// then is not the one posed, and the caller gets null.
+[[nodiscard]] CSkeletonInstance* Sync(CInstance* in, CSkeletonInstance* pose) {
   const float frame = in->GetImageIndex() + in->i_imageindexdelta;
   in->i_imageindexdelta = 0;
   const SkeletonEventTargetScope target(in);
   pose->Update(nullptr, Sprite_Get(in->i_spriteindex), frame, in->i_imagescalex, in->i_imagescaley, in->i_imageangle);
+  // Compared while the scope still holds a freed pose, so its address names no other.
+  return in->i_skeleton == pose ? pose : nullptr;
 }
 
 // A set that started at once restarts the instance's frame count.
@@ -122,7 +126,8 @@ void F_AnimationGetFrame(RValue& result, CInstance* self, CInstance*, int, RValu
   CInstance* in = nullptr;
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
-  Sync(in, pose);
+  pose = Sync(in, pose);
+  if (pose == nullptr) return;
   Result_SetReal(result, pose->GetFrame(QkGetInt32(args, 0)));
 }
 
@@ -141,7 +146,8 @@ void F_AnimationIsFinished(RValue& result, CInstance* self, CInstance*, int, RVa
   CInstance* in = nullptr;
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
-  Sync(in, pose);
+  pose = Sync(in, pose);
+  if (pose == nullptr) return;
   Result_SetBool(result, pose->IsFinished(QkGetInt32(args, 0)));
 }
 
@@ -156,7 +162,8 @@ void F_AnimationGetPosition(RValue& result, CInstance* self, CInstance*, int, RV
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
   const int32_t track = QkGetInt32(args, 0);
-  Sync(in, pose);
+  pose = Sync(in, pose);
+  if (pose == nullptr) return;
   const int32_t length = TrackLength(pose, track);
   if (length == 0) return;
   const double position = std::trunc(pose->GetFrame(track)) / length;
@@ -192,7 +199,8 @@ void F_GetMinMax(RValue& result, CInstance* self, CInstance*, int, RValue*) {
   CInstance* in = nullptr;
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
-  Sync(in, pose);
+  pose = Sync(in, pose);
+  if (pose == nullptr) return;
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   if (!pose->GetMinMax(&minX, &minY, &maxX, &maxY)) return;
   SetRealArray(result, {minX + in->i_x, minY + in->i_y, maxX + in->i_x, maxY + in->i_y});
@@ -203,7 +211,8 @@ void F_GetNumBounds(RValue& result, CInstance* self, CInstance*, int, RValue*) {
   CInstance* in = nullptr;
   CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
-  Sync(in, pose);
+  pose = Sync(in, pose);
+  if (pose == nullptr) return;
   Result_SetReal(result, pose->GetNumBounds());
 }
 
@@ -213,7 +222,7 @@ void F_GetBounds(RValue& result, CInstance* self, CInstance*, int, RValue* args)
   std::vector<float> vertices;
   CInstance* in = nullptr;
   CSkeletonInstance* pose = Pose(self, &in);
-  if (pose != nullptr) Sync(in, pose);
+  if (pose != nullptr) pose = Sync(in, pose);
   const bool found = pose != nullptr && pose->GetBounds(index, &name, &vertices);
   const int32_t count = found ? static_cast<int32_t>(vertices.size() / 2) : 0;
   ArrayRef* array = Array_NewValue(&result, 2 + count * 2);

@@ -173,15 +173,11 @@ bool TextureGroup_ParseFrameInfo(const char* sprite, QkObjectBase* item, SpriteS
 }
 
 // Masks over the box just set, by bbox_kind: given ones copied (0, -1), the
-// inscribed ellipse (2) or diamond (3); any other kind leaves them clear. A
-// rectangle (1) needs no mask at all. The group's masks share one bound,
+// inscribed ellipse (2) or diamond (3); any other kind (the rectangle, 1,
+// among them) leaves its one mask clear. The group's masks share one bound,
 // `bytesLeft` of it still free.
 void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const SpriteDefinition& d, int64_t* bytesLeft) {
   if (d.bboxKind < 0 && d.masks.empty()) return;
-  if (d.bboxKind == 1) {
-    s->collisionKind = SPRITE_COLLISION_RECT;
-    return;
-  }
   // Masks are sized by the box: one the mask tests cannot use builds none.
   if (!SpriteBox_Usable(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
     Message("error bounding box of sprite " + Quoted(sprite) +

@@ -107,6 +107,7 @@ BUILTIN(F_FlexPanelDeleteNode) {
     Code_Error("The root node of a UI layer cannot be deleted");
     return;
   }
+  if (FlexPanel_RefuseWhileHeld(node, "flexpanel_delete_node")) return;
   FlexPanel_DeleteNode(node, recursive);
 }
 
@@ -116,6 +117,10 @@ BUILTIN(F_FlexPanelNodeInsertChild) {
   flex::Node* child = NodeArg(args, 1);
   if (!child) return;
   const int32_t index = QkGetInt32(args, 2);
+  if (FlexPanel_RefuseWhileHeld(parent, "flexpanel_node_insert_child") ||
+      FlexPanel_RefuseWhileHeld(child, "flexpanel_node_insert_child")) {
+    return;
+  }
   if (child->Parent()) {
     Code_Error("cannot insert child that is already added to another flexpanel node");
     return;
@@ -149,11 +154,13 @@ BUILTIN(F_FlexPanelNodeRemoveChild) {
     Code_Error("flexpanel_node_remove_child() called with child which is not a direct child of root");
     return;
   }
+  if (FlexPanel_RefuseWhileHeld(parent, "flexpanel_node_remove_child")) return;
   parent->RemoveChild(child);
 }
 
 BUILTIN(F_FlexPanelNodeRemoveAllChildren) {
-  if (flex::Node* node = NodeArg(args, 0)) node->RemoveAllChildren();
+  flex::Node* node = NodeArg(args, 0);
+  if (node && !FlexPanel_RefuseWhileHeld(node, "flexpanel_node_remove_all_children")) node->RemoveAllChildren();
 }
 
 BUILTIN(F_FlexPanelNodeGetNumChildren) {
@@ -212,16 +219,19 @@ BUILTIN(F_FlexPanelCalculateLayout) {
   const float height = Present(argc, args, 2) ? QkGetFloat(args, 2) : flex::kUndefined;
   const int32_t direction = argc > 3 ? QkGetInt32(args, 3) : 0;
   const auto dir = direction == 1 || direction == 2 ? flex::Direction(direction) : flex::Direction::Inherit;
+  // A measure function of this very tree asking for its layout again.
+  if (FlexPanel_RefuseWhileHeld(node, "flexpanel_calculate_layout")) return;
   // Script measure functions answer again in every layout unless told not to.
   if (!(argc > 4 && !QkGetBool(args, 4))) MarkMeasuredDirty(node);
-  flex::CalculateLayout(node, width, height, dir, FlexPanel_GetRoundingScale());
+  FlexPanel_CalculateLayout(node, width, height, dir);
 }
 
 BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
   flex::Node* node = NodeArg(args, 0);
   if (!node) return;
-  // A UI layer's tree never laid out yet is laid out as the frame would.
-  if (std::isnan(node->GetLayout().width)) {
+  // A UI layer's tree never laid out yet is laid out as the frame would (not
+  // from a measure function while its first layout runs: it reads as it stands).
+  if (std::isnan(node->GetLayout().width) && !FlexPanel_HeldBecause(node)) {
     for (const flex::Node* n = node; n; n = n->Parent()) {
       auto* owner = kw::uilayer::UILayerContainer::OwnerOf(n);
       if (owner && owner->is_layer()) {

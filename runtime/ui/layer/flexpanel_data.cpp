@@ -282,7 +282,9 @@ void FlexPanel_ImportValue(flex::Node* node, const RValue* value) {
 
 const char* FlexPanel_LastImportError() { return g_lastUnknown.c_str(); }
 
-void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
+namespace {
+
+void NodeToStruct(const flex::Node* node, RValue* out) {
   QkObjectBase* s = Struct_New();
   if (!s) return;
   Result_SetObject(*out, s);
@@ -333,7 +335,7 @@ void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
       for (size_t i = 0; i < node->ChildCount(); ++i) {
         RValue child;
         RValue_SetUndefined(&child);
-        FlexPanel_NodeToStruct(node->Child(i), &child);
+        NodeToStruct(node->Child(i), &child);
         ArrayRef_StoreCopy(a, int32_t(i), &child);
         RValue_Free(&child);
       }
@@ -349,6 +351,15 @@ void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
     RValue_Free(&arr);
     s->AddBoolMember("clipContent", owner->get_clip_content(), 0);
   }
+}
+
+}  // namespace
+
+void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
+  // An instance element's pre-creation code runs on the way: the tree stays
+  // as it is until the struct is made.
+  const FlexPanelTreeHold hold(node, "it is being read into a struct");
+  NodeToStruct(node, out);
 }
 
 void FlexPanel_GetNodeStructById(int32_t id, RValue* out) {

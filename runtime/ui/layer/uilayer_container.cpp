@@ -82,7 +82,13 @@ UILayerContainer::UILayerContainer(UILayerContainer* parent) {
   if (parent) parent->node->InsertChild(node, parent->node->ChildCount());
 }
 
-UILayerContainer::~UILayerContainer() = default;
+UILayerContainer::~UILayerContainer() {
+  // An element's room object goes with it and may run a Destroy event: the
+  // list is taken first, so that nothing meets a half-destroyed one.
+  std::vector<std::unique_ptr<UILayerElement>> taken;
+  taken.swap(elements);
+  for (auto& e : taken) e.reset();
+}
 
 void UILayerContainer::BuildChildren(UilrBuild& b, uint32_t record, uint32_t childCount) {
   for (uint32_t i = 0; i < childCount; ++i) {
@@ -186,11 +192,42 @@ UILayer::~UILayer() {
 
 // ---- recursive operations ----
 
+namespace {
+
+bool LayerStands(CLayer* layer, int32_t layerId) {
+  return !layer || (g_RunRoom && g_RunRoom->GetLayerFromID(layerId) == layer);
+}
+
+// The containers below the node with this id first, then its own elements.
+// An instance element's Pre-Create and Create events may delete, move or add
+// nodes and panels, this one included, or delete the room layer: the walk
+// finds its place again by id after every element and stops where it is gone.
+void CreateElementsAt(int32_t id, CLayer* layer, int32_t layerId, bool runEvents) {
+  flex::Node* node = FlexPanel_NodeById(id);
+  if (!node) return;
+  std::vector<int32_t> children;
+  for (size_t i = 0; i < node->ChildCount(); ++i) children.push_back(FlexPanel_GetNodeId(node->Child(i)));
+  for (const int32_t child : children) {
+    node = FlexPanel_NodeById(id);
+    if (!node) return;
+    const flex::Node* c = FlexPanel_NodeById(child);
+    if (c && c->Parent() == node && UILayerContainer::OwnerOf(c)) CreateElementsAt(child, layer, layerId, runEvents);
+  }
+  for (size_t i = 0;; ++i) {
+    node = FlexPanel_NodeById(id);
+    UILayerContainer* owner = node ? UILayerContainer::OwnerOf(node) : nullptr;
+    if (!owner || !LayerStands(layer, layerId)) return;
+    if (i >= owner->elements.size()) break;
+    owner->elements[i]->create_element(layer, runEvents);
+  }
+  if (node->GetStyle().display == flex::Display::None) UILayerContainer::OwnerOf(node)->set_visibility(false);
+}
+
+}  // namespace
+
 void UILayerContainer::create_elements(CLayer* layer, bool runEvents) {
-  for (size_t i = 0; i < node->ChildCount(); ++i)
-    if (UILayerContainer* c = OwnerOf(node->Child(i))) c->create_elements(layer, runEvents);
-  for (auto& e : elements) e->create_element(layer, runEvents);
-  if (node->GetStyle().display == flex::Display::None) set_visibility(false);
+  // Walked by node id: this container may be gone before the walk is done.
+  CreateElementsAt(FlexPanel_GetNodeId(node), layer, layer ? layer->id : -1, runEvents);
 }
 
 void UILayerContainer::set_visibility(bool visible) {

@@ -86,6 +86,11 @@ class UILayerElement {
 
   int32_t order;            // order key of the runtime object; may be shifted
   int32_t elementId = -1;   // its room layer element, -1 until created
+
+ protected:
+  // True until the element is destroyed: create_element keeps a share while
+  // the instance's events run, in which its panel, and it, may be deleted.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class UILayerInstance final : public UILayerElement {

@@ -125,6 +125,7 @@ void MeasureText(const CLayerTextElement* t, const TextElementData& d, float ava
 }  // namespace
 
 UILayerElement::~UILayerElement() {
+  *m_alive = false;
   if (elementId != -1 && g_RunRoom) g_RunRoom->RemoveElementById(elementId, false, true, true);
 }
 
@@ -155,15 +156,23 @@ void UILayerInstance::create_element(CLayer* layer, bool runEvents) {
     e->owner = this;
   }
   g_RunRoom->AddInstance(inst);
+  const int32_t layerId = layer->id;
   if (runEvents) {
-    Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_PRECREATE, 0, true);
+    // Either event may delete this element's panel, and the element with it
+    // (its instance is destroyed then): nothing of it is read afterwards.
+    const std::shared_ptr<bool> alive = m_alive;
+    const int32_t object = data.objectIndex;
+    Instance_PerformEventObject(inst, inst, object, EVENT_PRECREATE, 0, true);
+    if (!*alive) return;
     if (data.variables) Instance_ApplyStructVariables(inst, data.variables);
     inst->i_flags |= INSTANCE_FLAG_CREATED;
-    Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_CREATE, 0, true);
+    Instance_PerformEventObject(inst, inst, object, EVENT_CREATE, 0, true);
+    if (!*alive) return;
   } else if (data.variables) {
     Instance_ApplyStructVariables(inst, data.variables);
   }
-  if (!layer->visible) inst->Deactivate();
+  // The events may have deleted the room layer too.
+  if (g_RunRoom && g_RunRoom->GetLayerFromID(layerId) == layer && !layer->visible) inst->Deactivate();
 }
 
 flex::Size UILayerInstance::measure(const flex::Node* node, float aw, float ah) {

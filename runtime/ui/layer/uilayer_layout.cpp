@@ -24,12 +24,13 @@ void UILayerContainer::layout_prepare() {
 
 flex::Size UILayerContainer::measure_elements(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
                                               flex::MeasureMode heightMode) {
-  UILayerContainer* owner = OwnerOf(node);
   if (FlexPanel_HasMeasureFunction(node)) {
     const flex::Size s = FlexPanel_CallMeasureFunction(node, width, widthMode, height, heightMode);
     width = s.width;
     height = s.height;
   }
+  // Found after the script, which may have changed the panel's elements.
+  UILayerContainer* owner = OwnerOf(node);
   const float availW = widthMode == flex::MeasureMode::Undefined ? FLT_MAX : width;
   const float availH = heightMode == flex::MeasureMode::Undefined ? FLT_MAX : height;
   float maxW = 0, maxH = 0;
@@ -69,14 +70,15 @@ void UILayerContainer::position(const Rect& origin, const Rect& clip, bool clipO
 
 void UILayer::apply_layout(const Rect& area, int32_t displayKind) {
   if (!node) return;  // the node table was shut down under it
+  // Asked again from a measure function of this pass: the pass goes on as it is.
+  if (FlexPanel_HeldBecause(node)) return;
   const CLayer* room = live_room_layer();
   if (room && ((!room->visible && laidOut) || room->type != displayKind)) return;
   lastArea = area;
   lastDisplayKind = displayKind;
   layout_prepare();
   const int32_t dir = direction == 1 || direction == 2 ? direction : 0;
-  flex::CalculateLayout(node, area.right - area.left, area.bottom - area.top, flex::Direction(dir),
-                        FlexPanel_GetRoundingScale());
+  FlexPanel_CalculateLayout(node, area.right - area.left, area.bottom - area.top, flex::Direction(dir));
   Rect placed = area;
   if (g_GuiSettings.xOffset != kGuiOffsetNotGiven) {
     placed.left += g_GuiSettings.xOffset;

@@ -94,8 +94,8 @@ void F_PathDuplicate(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 void F_PathAssign(RValue&, CInstance*, CInstance*, int, RValue* args) {
   const int32_t dest = QkGetRef(args, 0, world_ref::kPath, Path_Count(), nullptr, false, false);
   const int32_t src = QkGetRef(args, 1, world_ref::kPath, Path_Count(), nullptr, false, false);
-  // Assigning a path to itself raises its own message inside Path_Assign.
-  if (!Path_Assign(dest, src) && dest != src) Code_ErrorText("Error assigning a path.");
+  // A path assigned to itself raises its own message first, inside Path_Assign.
+  if (!Path_Assign(dest, src)) Code_ErrorText("Error assigning a path.");
 }
 
 void F_PathAppend(RValue&, CInstance*, CInstance*, int, RValue* args) {

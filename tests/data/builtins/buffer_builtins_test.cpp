@@ -223,4 +223,9 @@ TEST_F(BufferBuiltins, TransfersCheckTheirSurfaceAndVertexBuffer) {
             "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
   EXPECT_EQ(ErrorIn("buffer_copy_from_vertex_buffer", {Real(0), Real(0), Real(1), BufferRef(0), Real(0)}),
             "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
+  // The destination is read with the arguments, as every buffer argument: an
+  // index past the table is the reference error, before the vertex buffer's checks.
+  EXPECT_EQ(ErrorIn("buffer_copy_from_vertex_buffer", {Real(0), Real(0), Real(1), Real(9999), Real(0)}),
+            "buffer_copy_from_vertex_buffer argument 4 invalid reference to (buffer) - requested 9999 max is " +
+                std::to_string(Buffer_Capacity()));
 }

@@ -96,6 +96,59 @@ TEST_F(SceneTest, AWarningInTheLastMinuteOrOfADeadPlayerNeverShows) {
   }
 }
 
+// The line's letters as the warning draws them: one call of the text script a
+// character, where it puts each.
+struct WarningLetter {
+  double x, y, colour, alpha;
+  std::string text;
+};
+std::vector<WarningLetter> s_warningLetters;
+RValue* RecordWarningLetter(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  WarningLetter l{argc > 0 ? RValue_ToReal(args[0]) : -1, argc > 1 ? RValue_ToReal(args[1]) : -1,
+                  argc > 3 ? RValue_ToReal(args[3]) : -1, argc > 4 ? RValue_ToReal(args[4]) : -1, ""};
+  if (argc > 2 && RValue_Kind(args[2]) == VALUE_STRING) l.text = args[2]->str->text;
+  s_warningLetters.push_back(l);
+  return result;
+}
+
+// The line stands centred on x 240 of the GUI layer, 160 down, each character
+// 8 pixels from the one before and shaken on its own (up to 2 pixels across, a
+// pixel up or down), in red at the warning's fade: for the 27 characters of
+// "your legs refuse to move..." the first near x 140, the last near 348.
+TEST_F(SceneTest, TheLineStandsCentredOnTheGuiLayerLetterByLetter) {
+  ScriptDouble slow("kwl_Script_scr_player_slow", CountSlow);
+  ScriptDouble text("kwl_Script_scr_text_spr", RecordWarningLetter);
+  StandOnFloor(kTails, 500);
+  game::match.timeMinutes = 3;
+  CInstance* w = Instance_CreateDepth(kWarning, 0, nullptr, nullptr, 0, 0);
+  const Warning warning(w);
+  warning.terraria = false;
+  const std::string line = "your legs refuse to move...";
+  warning.text = line.c_str();
+  warning.textLen = double(line.size());
+  warning.textWidth = 8.0 * double(line.size());
+  for (int frame = 0; frame < 20; ++frame) {
+    s_warningLetters.clear();
+    Draw(w);
+    ASSERT_EQ(s_warningLetters.size(), line.size());
+    const double fade = Num(warning.fade);
+    for (size_t i = 0; i < line.size(); ++i) {
+      const WarningLetter& l = s_warningLetters[i];
+      SCOPED_TRACE(std::to_string(frame) + ": character " + std::to_string(i + 1));
+      EXPECT_EQ(l.text, line.substr(i, 1));
+      const double at = 240 - 216 / 2 + 8 * double(i + 1);
+      EXPECT_GE(l.x, at - 2);
+      EXPECT_LE(l.x, at + 2);
+      EXPECT_GE(l.y, 159);
+      EXPECT_LE(l.y, 161);
+      EXPECT_EQ(l.colour, 255);
+      EXPECT_EQ(l.alpha, fade);
+    }
+    EXPECT_NEAR(s_warningLetters.front().x, 140, 2);
+    EXPECT_NEAR(s_warningLetters.back().x, 348, 2);
+  }
+}
+
 TEST_F(SceneTest, TheMarkerShowsAsThePlayerComesNear) {
   const game::Player p(StandOnFloor(kKnux, 500));
   CInstance* marker = Instance_CreateDepth(kMarker, 0, nullptr, nullptr, 0, 0);

@@ -15,7 +15,7 @@ using namespace sessiontest;
 
 constexpr int kMap = 6;
 constexpr int32_t kRoom = 19;
-constexpr int32_t kCamera = 34, kBackdrop = 176, kKeeper = 180, kRing = 184, kController = 207;
+constexpr int32_t kNotPerfectCamera = 34, kBackdrop = 176, kKeeper = 180, kRing = 184, kController = 207;
 
 struct Fields : kwl::View {
   using View::View;
@@ -47,7 +47,7 @@ TEST_F(NotPerfectSession, TheMapsObjectsRunAndTheActiveKeeperBringsTheSurvivorBa
     const auto keepers = gametest::InstancesOf(kKeeper);
     objects = objects || (keepers.size() == 4 && gametest::InstancesOf(kBackdrop).size() == 1 &&
                           gametest::InstancesOf(kController).size() == 1 && gametest::InstancesOf(kRing).size() == 1);
-    const auto cameras = gametest::InstancesOf(kCamera);
+    const auto cameras = gametest::InstancesOf(kNotPerfectCamera);
     const auto backdrops = gametest::InstancesOf(kBackdrop);
     if (!cameras.empty() && !backdrops.empty() && N(Fields(cameras[0]).x.value()) != 0)
       followed = followed || N(Fields(backdrops[0]).xx.value()) == N(Fields(cameras[0]).x.value());

@@ -173,4 +173,59 @@ TEST_P(HostileStageSession, DamagedStageMessagesPassAndTheMatchGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, HostileStageSession, testing::Values(9, 11, 16, 18, 20));
 
+// A match that a busy machine holds up as it ends: every message to the player
+// leaves late (the delay fault), and the server stops for 330 of the client's
+// frames as the ending screen comes up. The client goes back to the lobby by
+// itself, with no results, 420 of its own frames after the end; the server,
+// late by its own clock, sends the results once the client's keep-alives show
+// it has run the ending's pause in its own frames. So the match ends once, and
+// its results page is shown. Meanwhile the ping read-out, once measured, never
+// shows the waiting text again.
+TEST_F(SessionFaults, AMatchHeldUpAtItsEndEndsOnceWithItsResults) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "bot", "--end-pause", "4", "--fault", "delay=300@match"});
+  constexpr int kEnding = 91, kHeldFrames = 330, kClientGivesUp = 420;
+  // The network extension closes a connection silent for 15 s: the stop ends
+  // well before, whatever the frame rate.
+  constexpr double kHeldAtMostS = 10;
+  int endings = 0, sinceEnding = -1, toResults = -1;
+  double lastEndings = 0, stoppedAt = -1;
+  bool fellBack = false, pinged = false, everPinged = false, waitingAgain = false;
+  const Seen seen = Play(options, [&] {
+    const double now = Count(kEnding);
+    if (now > lastEndings) ++endings;
+    lastEndings = now;
+    if (endings > 0) ++sinceEnding;
+    if (sinceEnding == 0) {
+      m_server->Signal(SIGSTOP);
+      stoppedAt = Seconds();
+    }
+    if (stoppedAt >= 0 && (sinceEnding >= kHeldFrames || Seconds() - stoppedAt > kHeldAtMostS)) {
+      m_server->Signal(SIGCONT);
+      stoppedAt = -1;
+    }
+    if (toResults < 0 && State() == game::client_state::kResults && InRoom(lv::room_results)) toResults = sinceEnding;
+    fellBack = fellBack || (endings > 0 && toResults < 0 && InRoom(game::room::room_lobby));
+    // Each match shows the waiting text until its first ping comes.
+    if (State() != game::client_state::kMatch) pinged = false;
+    if (State() == game::client_state::kMatch && Count(lv::object::obj_level) > 0 &&
+        !Client().gameEnds.value().truthy()) {
+      const double ping = Client().ping.num().real();
+      waitingAgain = waitingAgain || (pinged && ping <= 0);
+      pinged = pinged || ping > 0;
+      everPinged = everPinged || pinged;
+    }
+  });
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_NE(m_log.find("fault: messages to players leave late by 300 ms"), std::string::npos) << m_log;
+  EXPECT_EQ(endings, 1);
+  EXPECT_FALSE(fellBack) << m_log;
+  EXPECT_TRUE(seen.results) << m_log;
+  EXPECT_TRUE(seen.card);
+  EXPECT_LT(toResults, kClientGivesUp) << m_log;
+  EXPECT_TRUE(everPinged);
+  EXPECT_FALSE(waitingAgain);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
 }  // namespace

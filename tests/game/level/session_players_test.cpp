@@ -3,6 +3,7 @@
 // character where its state updates put it, and character select shows the
 // survivors' six choices and the killer's four under the cursor and takes a
 // pick by click or by key.
+#include <algorithm>
 #include <set>
 
 #include "game/level/whole_session.h"
@@ -157,9 +158,9 @@ void SessionPlayersTest::Pick(bool killer) {
         picked = true;
       } else if (Client().avCharacters[selected].value().truthy()) {
         // A click on the icon: the pointer where the icon stands, in a window
-        // of the tests' device's size.
-        g_ClientWidth = gametest::kDeviceWidth;
-        g_ClientHeight = gametest::kDeviceHeight;
+        // of the game's own size (its views' ports), as the other clicks give it.
+        g_ClientWidth = 480;
+        g_ClientHeight = 270;
         g_IOEventMouseX = int32_t(look.x.num().real());
         g_IOEventMouseY = int32_t(look.aY.num().real());
         IO_MouseDownEvent(1);
@@ -178,6 +179,118 @@ void SessionPlayersTest::Pick(bool killer) {
     const std::vector<int> ids = SentIds(m_record);
     EXPECT_TRUE(InOrder(ids, {killer ? 118 : 117})) << testing::PrintToString(ids) << m_log;
   }
+}
+
+// Sessions whose virtual players fight, as the game's own players do (the
+// sessions above keep them passive).
+std::vector<std::string> Fighting(std::vector<std::string> options, std::initializer_list<std::string> more) {
+  options.erase(std::remove(options.begin(), options.end(), "--bots-passive"), options.end());
+  options.insert(options.end(), more);
+  return options;
+}
+
+const Seen::Card* CardOf(const Seen& seen, double type) {
+  for (const Seen::Card& c : seen.cards)
+    if (c.type == type) return &c;
+  return nullptr;
+}
+
+struct Fighter : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"hp"> hp{*this};
+  Field<"state"> state{*this};
+  Field<"character"> character{*this};
+};
+
+// The client's killer walks up to the virtual survivor beside it and attacks
+// whenever it can: each hit takes a survivor's 40 of its 100 health, at none it
+// is down (its puppet shows the down state), the match ends with no survivor
+// in play, and the results count the kill and the damage for the killer and
+// the survivor's death on its card.
+TEST_F(SessionPlayersTest, TheClientsKillerDownsAVirtualSurvivor) {
+  constexpr int32_t kDown = 6, kKillerCard = 0, kDiedCard = 2;
+  const std::vector<std::string> options = Fighting(
+      kShortPhases, {"--bots", "1", "--killer", "client", "--client-killer-kind", "0", "--bots-beside", "--match", "60"});
+  std::set<double> healths;
+  bool shownDown = false;
+  int held = -1, frame = 0;
+  const auto hold = [&](int key) {
+    if (held == key) return;
+    if (held >= 0) IO_KeyUpCode(held);
+    held = key;
+    if (key >= 0) IO_KeyDownCode(key);
+  };
+  const Seen seen = Play(options, [&] {
+    ++frame;
+    const kwl::Value player = game::global.player.value();
+    CInstance* survivor = nullptr;
+    kwl::Frame f("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kPlayersPuppet), [&](CInstance* i) {
+      if (Fighter(i).character != 0) survivor = i;
+      return survivor == nullptr;
+    });
+    if (survivor != nullptr) {
+      healths.insert(Fighter(survivor).hp.num().real());
+      shownDown = shownDown || Fighter(survivor).state == kDown;
+    }
+    if (State() != game::client_state::kMatch || survivor == nullptr || !kwl::instance_exists(player) ||
+        !game::global.playerControls.value().truthy() || Client().gameEnds.value().truthy()) {
+      hold(-1);
+      return;
+    }
+    const double dx = Fighter(survivor).x.num().real() - Fighter(kwl::Place::Of(player)).x.num().real();
+    // Close in, and press the attack key every few frames once near.
+    if (std::abs(dx) > 40) hold(dx > 0 ? game::global.KeyRight.value().integer() : game::global.KeyLeft.value().integer());
+    else hold(frame % 8 < 4 ? game::global.KeyB.value().integer() : -1);
+  });
+  hold(-1);
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_EQ(seen.character, 0);
+  // Full health, two hits, then none.
+  EXPECT_TRUE(healths.count(100) && healths.count(60) && healths.count(20) && healths.count(0))
+      << testing::PrintToString(healths) << m_log;
+  EXPECT_TRUE(shownDown);
+  EXPECT_NE(m_log.find("down"), std::string::npos) << m_log;
+  EXPECT_NE(m_log.find("no survivor left in play"), std::string::npos) << m_log;
+  ASSERT_TRUE(seen.results) << m_log;
+  const Seen::Card* killer = CardOf(seen, kKillerCard);
+  const Seen::Card* died = CardOf(seen, kDiedCard);
+  ASSERT_NE(killer, nullptr);
+  ASSERT_NE(died, nullptr) << "no card of a survivor that died";
+  EXPECT_EQ(killer->kills, 1);
+  EXPECT_EQ(killer->damage, 120);
+  EXPECT_EQ(died->damageTaken, 100);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
+// The virtual killer walks up to the client's survivor, who stands still, and
+// attacks it: the survivor's own client takes the hit (40 of its health, the
+// killer's kind 0), and the results give the killer the damage the survivor's
+// client reported and the survivor the damage it took.
+TEST_F(SessionPlayersTest, TheVirtualKillerHurtsTheClientsSurvivor) {
+  constexpr int32_t kKillerCard = 0;
+  const std::vector<std::string> options =
+      Fighting(kShortPhases, {"--bots", "1", "--killer", "bot", "--bot-killer-kind", "0", "--match", "20"});
+  double leastHealth = 1e9;
+  const Seen seen = Play(options, [&] {
+    const kwl::Value player = game::global.player.value();
+    if (State() == game::client_state::kMatch && kwl::instance_exists(player))
+      leastHealth = std::min(leastHealth, Fighter(kwl::Place::Of(player)).hp.num().real());
+  });
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_GE(seen.character, 1);
+  EXPECT_LE(leastHealth, 60) << m_log;
+  EXPECT_NE(m_log.find("attacks player"), std::string::npos) << m_log;
+  ASSERT_TRUE(seen.results) << m_log;
+  const Seen::Card* killer = CardOf(seen, kKillerCard);
+  ASSERT_NE(killer, nullptr);
+  EXPECT_GE(killer->damage, 40) << m_log;
+  double taken = -1;
+  for (const Seen::Card& c : seen.cards)
+    if (c.type != kKillerCard) taken = c.damageTaken;
+  EXPECT_GE(taken, 40);
+  EXPECT_TRUE(seen.backInLobby);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class SessionWindowTest : public gametest::RunnerWindowTest {
     return 480 * 270 - most;
   }
 
-  ServerProcess m_server{{"--bots", "3", "--countdown", "2", "--vote", "3", "--select", "3", "--load-timeout", "4",
+  ServerProcess m_server{{"--bots", "3", "--bots-passive", "--countdown", "2", "--vote", "3", "--select", "3", "--load-timeout", "4",
                           "--match", "5", "--end-pause", "1", "--results", "8", "--map", "7",
                           // The runner's own survivor would read the achievements'
                           // record, whose code is not written yet: the local
@@ -168,7 +168,7 @@ class WindowSizeSessionTest : public gametest::RunnerWindowTest, public testing:
     return why.str();
   }
 
-  ServerProcess m_server{{"--bots", "3", "--bots-beside", "--killer", "bot", "--skip-vote", "--countdown", "0",
+  ServerProcess m_server{{"--bots", "3", "--bots-beside", "--bots-passive", "--killer", "bot", "--skip-vote", "--countdown", "0",
                           "--select", "1", "--map", "7", "--load-timeout", "30", "--match", "90"}};
 };
 

@@ -36,11 +36,12 @@ namespace lv = game::level;
 // prefetches three maps' pictures, which on a loaded machine may outlast a
 // short vote, whose end would then come in the same frame. The match waits
 // for the client's map to load (the server starts it as soon as it has), so
-// that a slow load does not eat the short match.
+// that a slow load does not eat the short match. The virtual players are
+// passive: no hit on them or by them changes what a session shows.
 const std::vector<std::string> kShortPhases = {"--bots",   "3", "--countdown",    "1", "--vote",  "20",
                                                "--select", "2", "--load-timeout", "30", "--match", "6",
                                                "--exit",   "2", "--end-pause",    "1", "--results", "3",
-                                               "--map",    "7", "--wait-votes"};
+                                               "--map",    "7", "--wait-votes", "--bots-passive"};
 
 class WholeSession : public gametest::LevelTest {
  protected:
@@ -170,6 +171,7 @@ struct Seen {
   struct Card {
     std::string nick;
     double type = -1, icon = -1, frame = -1, blend = -1;
+    double kills = -1, damage = -1, damageTaken = -1;
   };
   std::vector<Card> cards;
   double resultCode = -1;
@@ -199,6 +201,7 @@ class WholeSessionRun : public WholeSession {
   Seen Play(std::vector<std::string> options, const std::function<void()>& act = nullptr) {
     GiveAchievementsTheirTable();
     ServerProcess server(options);
+    m_server = &server;
     Join(server);
     Seen seen;
     double lastState = -9;
@@ -264,6 +267,7 @@ class WholeSessionRun : public WholeSession {
     };
     EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 90, watch)) << server.Log();
     server.Stop();
+    m_server = nullptr;
     m_record = server.Record();
     m_log = server.Log();
     if (trace) {
@@ -281,7 +285,8 @@ class WholeSessionRun : public WholeSession {
     kwl::With(kwl::ObjectRef(lv::object::obj_results_icon), [&](CInstance* i) {
       const lv::ResultsCard card(i);
       seen->cards.push_back({gametest::TextOf(card.nick.value()), card.type.num().real(), card.icon.num().real(),
-                             card.frame.num().real(), card.image_blend.num().real()});
+                             card.frame.num().real(), card.image_blend.num().real(), card.kills.num().real(),
+                             card.damage.num().real(), card.damage_taken.num().real()});
       return true;
     });
     struct Results : kwl::View {
@@ -349,6 +354,8 @@ class WholeSessionRun : public WholeSession {
 
   std::vector<RecordLine> m_record;
   std::string m_log;
+  // The server of the session `Play` is playing, for an `act` that signals it.
+  ServerProcess* m_server = nullptr;
 
  private:
   static void WatchThePlayer(Seen* seen) {

@@ -94,7 +94,7 @@ TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
 // (the player object leaves), and the results with the ring and the escape.
 TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswersTheGame) {
   GiveAchievementsTheirTable();
-  ServerProcess server({"--bots", "2", "--killer", "bot", "--seed", "7", "--countdown", "3", "--vote", "20", "--wait-votes",
+  ServerProcess server({"--bots", "2", "--bots-passive", "--killer", "bot", "--seed", "7", "--countdown", "3", "--vote", "20", "--wait-votes",
                         "--select", "2", "--load-timeout", "30", "--match", "8", "--exit", "4", "--end-pause", "1",
                         "--results", "3", "--rings", "3", "--vote-maps", "4,7,6"});
   Join(server);

@@ -1,5 +1,7 @@
 // The lobby's effects: the flash drawn in front of everything and gone in its
 // tenth step, the blood splash gone at its last frame, the fire half seen.
+#include <string>
+
 #include "../game_session.h"
 #include "game/kwl/kwl.h"
 #include "runtime/run/instance_create.h"
@@ -61,19 +63,23 @@ TEST_F(LobbyEffectsTest, BloodGoesAtItsLastFrameAndTheFireIsHalfSeen) {
   EXPECT_EQ(Effect(fire).image_alpha.num().real(), 0.5);
 }
 
-// The lobby room's campfire stands behind the map backdrop the vote and the
-// character select draw over the lobby (a greater depth is drawn first), so it
-// is seen only while the players gather.
-TEST_F(LobbyEffectsTest, TheRoomsFireIsDrawnBehindTheVotesBackdrop) {
-  constexpr int32_t kBackdrop = 125;  // obj_lobby_prolet
+// The lobby room's campfire stands in front of the gathering screen (a smaller
+// depth is drawn later), on a scenery layer the vote's start hides, so it is
+// seen only while the players gather and never through the backdrop the vote
+// and the character select fade in.
+TEST_F(LobbyEffectsTest, TheRoomsFireBurnsOverTheGatheringOnALayerTheVoteHides) {
+  constexpr int32_t kController = 138;  // obj_lobby
   Room_Goto(game::room::room_lobby);
   Run_ApplyRoomChange();
   ASSERT_EQ(g_CurrentRoomIndex, game::room::room_lobby);
   CInstance* fire = Instance_Resolve(kFire);
-  CInstance* backdrop = Instance_Resolve(kBackdrop);
+  CInstance* controller = Instance_Resolve(kController);
   ASSERT_NE(fire, nullptr);
-  ASSERT_NE(backdrop, nullptr);
-  EXPECT_GT(fire->i_depth, backdrop->i_depth);
+  ASSERT_NE(controller, nullptr);
+  EXPECT_LT(fire->i_depth, controller->i_depth);
+  kwl::Frame frame("test", nullptr, nullptr);
+  const std::string layer = kwl::Value(kwl::Call(kwl::kFn<"layer_get_name">, fire->i_layerid)).str->text;
+  EXPECT_TRUE(layer == "Pelcoin1" || layer == "Pelcoin2") << layer;
 }
 
 }  // namespace

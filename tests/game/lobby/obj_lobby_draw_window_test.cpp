@@ -1,8 +1,11 @@
 // The lobby screen drawn on the live device and read back: the vote's three
 // thumbnails with only the one under the cursor bright before voting and all
 // dark after it, the chat box of the gathering screen, the screens' captions (as
-// the test renders them from the same faces) and each screen covering the one
-// before it.
+// the test renders them from the same faces), each screen covering the one
+// before it, and the whole room drawn as the runner draws it: the lobby's
+// campfire, and nothing of the gathering in the vote's first frames, while the
+// map's backdrop fades in.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "game/lobby/lobby_fixture.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/run/room_draw.h"
 #include "tools/builder/glyph_face.h"
 
 void kwl_Object_obj_lobby_Draw_0(CInstance* self, CInstance* other);
@@ -169,6 +173,140 @@ TEST_F(LobbyWindow, NothingOfTheVoteRemainsOnTheNextScreen) {
         if (!c.open(x, y) && over[size_t(y * kDeviceWidth + x)] != DevicePixel(x, y)) ++left;
     EXPECT_EQ(left, 0) << "pixels of the vote left on the " << c.name << " screen";
   }
+}
+
+// The whole lobby room as the runner draws it, one frame; the room's 480 x 270
+// stretched over the device.
+struct LobbyRoomPixels {
+  std::vector<uint32_t> pixels;
+  uint32_t At(int roomX, int roomY) const {
+    const int x = roomX * kDeviceWidth / 480, y = roomY * kDeviceHeight / 270;
+    return pixels[size_t(y) * kDeviceWidth + size_t(x)];
+  }
+};
+LobbyRoomPixels DrawLobbyRoom() {
+  Room_Draw();
+  return {DevicePixels()};
+}
+// A flame's colour, also at half its alpha over the lobby's dark blue.
+bool Fiery(uint32_t rgba) {
+  return ChannelOf(rgba, 0) > 100 && ChannelOf(rgba, 0) > ChannelOf(rgba, 1) + 30 &&
+         ChannelOf(rgba, 0) > ChannelOf(rgba, 2) + 50;
+}
+int FieryAround(const LobbyRoomPixels& p, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Fiery(p.At(x, y));
+  return n;
+}
+
+// The vote's start hides the room layer "Background" and the lobby's scenery;
+// while the map's backdrop fades in between the vote's bars, what shows there
+// is the room's own colour under it, nothing of the gathering screen drawn the
+// frame before (its chat box, the players' icons) and not the campfire, which
+// stands beside the players in the gathering.
+TEST_F(LobbyWindow, TheVotesFirstFramesShowNothingOfTheLobby) {
+  Deliver(Joined(7, "bot"));
+  Deliver(Chat(7, "hello nc5"));
+  LobbyRoomPixels gathering;
+  for (int f = 0; f < 5; ++f) gathering = DrawLobbyRoom();
+  // The campfire (its foot at 321, 128) burns in the gathering.
+  EXPECT_GT(FieryAround(gathering, 305, 89, 338, 129), 100) << "no campfire in the lobby";
+  Deliver(VoteStarts(4, 9, 20));
+  const game::lobby::Lobby l = Controller();
+  for (int f = 0; f < 12; ++f) {
+    SCOPED_TRACE("vote frame " + std::to_string(f));
+    const LobbyRoomPixels vote = DrawLobbyRoom();
+    const double fade = l.mapFade.num().real();
+    int bright = 0, fiery = 0;
+    for (int y = 32; y < 224; ++y)
+      for (int x = 0; x < 480; ++x) {
+        // The thumbnails fade in where they slide to (x 16, 179, 341; 123 x 70).
+        const bool thumbnail = (x >= 14 && x < 142) || (x >= 177 && x < 305) || (x >= 339 && x < 467);
+        if (thumbnail && y >= 56 && y < 58 + 20 * fade + 72) continue;
+        const uint32_t p = vote.At(x, y);
+        bright += std::max({ChannelOf(p, 0), ChannelOf(p, 1), ChannelOf(p, 2)}) > 110;
+        fiery += Fiery(p);
+      }
+    EXPECT_EQ(bright, 0) << "light pixels between the vote's bars";
+    EXPECT_EQ(fiery, 0);
+  }
+}
+
+// Character select: the backdrop fades in again on the chosen map, and no flame
+// shows through it beside the player's figure; the room draws the same there
+// with the campfire as without it.
+TEST_F(LobbyWindow, NoFlameShowsThroughTheCharacterSelectsBackdrop) {
+  auto select = [&](bool fire) {
+    EnterLobby();
+    Deliver(Joined(7, "bot"));
+    if (!fire) {
+      kwl::Frame frame("test", ClientInstance(), ClientInstance());
+      kwl::instance_destroy(kwl::ObjectRef(118));  // obj_lobby_fire
+    }
+    for (int f = 0; f < 3; ++f) DrawLobbyRoom();
+    Deliver(VoteStarts(12, 9, 20));
+    for (int f = 0; f < 3; ++f) DrawLobbyRoom();
+    {
+      kwl::Frame frame("test", ClientInstance(), ClientInstance());
+      kwl::Call(kwl::kFn<"random_set_seed">, 5);
+    }
+    Deliver(Chosen(7, 12));
+    EXPECT_EQ(Controller().state.num().real(), game::lobby::lobby_state::kCharSelect);
+    {
+      // The white flash that the announcement makes fades in its own steps.
+      kwl::Frame frame("test", ClientInstance(), ClientInstance());
+      kwl::instance_destroy(kwl::ObjectRef(game::lobby::object::obj_lobby_white));
+    }
+    std::vector<LobbyRoomPixels> frames;
+    for (int f = 0; f < 30; ++f) frames.push_back(DrawLobbyRoom());
+    return frames;
+  };
+  const std::vector<LobbyRoomPixels> with = select(true), without = select(false);
+  for (size_t f = 0; f < with.size(); ++f) {
+    SCOPED_TRACE("character select frame " + std::to_string(f));
+    int differ = 0;
+    for (int y = 80; y < 140; ++y)
+      for (int x = 290; x < 350; ++x) differ += with[f].At(x, y) != without[f].At(x, y);
+    EXPECT_EQ(differ, 0) << "the campfire shows beside the figure";
+  }
+}
+
+// The card under the cursor, whole room drawn: a taken survivor gets no
+// portrait, so its window shows the empty card with the red band that says
+// "taken"; a free survivor's portrait covers that card entirely.
+TEST_F(LobbyWindow, ATakenSurvivorsCardSaysTaken) {
+  Deliver(Joined(7, "bot"));
+  game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
+  Client().exeId = 99;
+  Client().avCharacters = game::FreshCharacterArray();
+  Client().avCharacters[1] = false;
+  Controller().state = game::lobby::lobby_state::kCharSelect;
+  CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
+  const game::lobby::Icon local(icon);
+  local.master_id = kLocalId;
+  local.nickname = "me";
+  local.sprite_index = 532;
+  // The window is 110 to 154 across, 208 to 254 down; the band's rows lower in it.
+  auto redBand = [](const LobbyRoomPixels& p) {
+    int red = 0, all = 0;
+    for (int y = 233; y < 243; ++y)
+      for (int x = 112; x < 152; ++x, ++all) {
+        const uint32_t c = p.At(x, y);
+        red += ChannelOf(c, 0) > 140 && ChannelOf(c, 1) < 80 && ChannelOf(c, 2) < 80;
+      }
+    return double(red) / all;
+  };
+  const LobbyRoomPixels taken = DrawLobbyRoom();
+  EXPECT_GT(redBand(taken), 0.4) << "the taken card's band";
+  // Its word, in white, across the band's middle.
+  int white = 0;
+  for (int y = 233; y < 243; ++y)
+    for (int x = 112; x < 152; ++x) white += White(taken.At(x, y));
+  EXPECT_GT(white, 6);
+  Cursor(icon).selected = 2;
+  const LobbyRoomPixels free = DrawLobbyRoom();
+  EXPECT_LT(redBand(free), 0.05) << "the card shows through a free survivor's portrait";
 }
 
 // The captions of the lobby's screens, where their widgets are.

@@ -26,6 +26,13 @@ struct Prolet : kwl::View {
   Field<"side"> side{*this};
   Field<"setZone"> setZone{*this};
   Field<"image_alpha"> image_alpha{*this};
+  Field<"mapData"> mapData{*this};
+};
+
+struct ProletEntry : kwl::View {
+  using View::View;
+  Field<"tiles"> tiles{*this};
+  Field<"side"> side{*this};
 };
 
 class ProletTest : public gametest::GameTest {
@@ -87,6 +94,42 @@ TEST_F(ProletTest, ANewBackdropPansMap6sPicturesInTurnWithTheirAxes) {
   }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
   EXPECT_EQ(axes, (std::vector<bool>{true, false, true, false}));
+}
+
+// The backdrop draws a picture at (-scroll, 0), or (0, -scroll) along its
+// height, for every scroll from 0 to its length past the screen's: each of the
+// 21 maps' pictures covers the whole 480 x 270 screen all along its pan, its
+// origin at its corner.
+TEST_F(ProletTest, EveryPictureCoversTheScreenAllAlongItsPan) {
+  kwl::Frame frame("test", nullptr, nullptr);
+  CInstance* i = Instance_CreateDepth(kProlet, 0, nullptr, nullptr, 0, 0);
+  const kwl::Value table = Prolet(i).mapData.value();
+  ASSERT_EQ(kwl::array_length(table).real(), 21);
+  int pictures = 0;
+  for (int32_t map = 0; map < 21; ++map) {
+    const ProletEntry entry(kwl::Place::Of(kwl::array_get(table, map)));
+    const kwl::Value tiles = entry.tiles.value(), sides = entry.side.value();
+    for (int32_t k = 0; k < int32_t(kwl::array_length(tiles).real()); ++k) {
+      const kwl::Value sprite = kwl::array_get(tiles, k);
+      SCOPED_TRACE("map " + std::to_string(map) + ", picture " + std::to_string(sprite.integer()));
+      const bool down = kwl::array_get(sides, k).truthy();
+      const double w = kwl::Call(kwl::kFn<"sprite_get_width">, sprite).num().real();
+      const double h = kwl::Call(kwl::kFn<"sprite_get_height">, sprite).num().real();
+      const double ox = kwl::Call(kwl::kFn<"sprite_get_xoffset">, sprite).num().real();
+      const double oy = kwl::Call(kwl::kFn<"sprite_get_yoffset">, sprite).num().real();
+      const double pan = down ? h - 270 : w - 480;
+      ASSERT_GT(pan, 0);
+      for (double scroll : {0.0, pan}) {
+        const double left = (down ? 0 : -scroll) - ox, top = (down ? -scroll : 0) - oy;
+        EXPECT_LE(left, 0) << scroll;
+        EXPECT_LE(top, 0) << scroll;
+        EXPECT_GE(left + w, 480) << scroll;
+        EXPECT_GE(top + h, 270) << scroll;
+      }
+      ++pictures;
+    }
+  }
+  EXPECT_GE(pictures, 60);
 }
 
 TEST_F(ProletTest, SetZonePicksAMapAndMap20ShowsOnlyItsPattern) {

@@ -20,6 +20,7 @@
 #include "game/catalogue/screen_pictures.h"
 #include "game/menu/about_texts.h"
 #include "game/menu/runner_window.h"
+#include "game/menu/window_glyphs.h"
 #include "tools/builder/glyph_face.h"
 
 namespace {
@@ -123,12 +124,12 @@ double TextMatch(const Shot& s, const std::string& text, int x, int y, int* cell
       pen += 5;
       continue;
     }
-    orvbuild::Image cell(6, 8);
-    CaptionFace().Draw(cell, std::string(1, c), 0, 0, 0xFFFFFFFFu);
+    const orvbuild::Image cell = gametest::LetterCell(c);
     for (int cy = 0; cy < 8; ++cy)
-      for (int cx = 0; cx < 5; ++cx, ++all) match += (cell.alpha(cx, cy) > 127) == White(s.at(pen + cx, y + cy));
+      for (int cx = 0; cx < gametest::LetterColumns(c); ++cx, ++all)
+        match += (cell.alpha(cx, cy) > 127) == White(s.at(pen + cx, y + cy));
     ++*cells;
-    pen += c == 'w' || c == 'm' || c == 'x' || c == 'n' ? 8 : 6;
+    pen += gametest::WideLetter(c) ? 8 : 6;
   }
   return all == 0 ? 0 : double(match) / all;
 }

@@ -80,12 +80,12 @@ int VoteTimer(const Shot& s) {
   return text.empty() ? -1 : std::stoi(text);
 }
 
-// A clock of the counter sheet's 8 x 12 frames with its top at `top`, as the
+// A clock of the counter sheet's 11 x 12 frames with its top at `top`, as the
 // match and the results draw it: the minutes at x 224, the separator at 233,
 // the seconds with a leading zero at 244 and 255.
 std::string CounterClock(const Shot& s, int top) {
   std::string text;
-  for (int x : {224, 233, 244, 255}) text += ReadFrame(s, "counter", 11, 8, 12, x, top);
+  for (int x : {224, 233, 244, 255}) text += ReadFrame(s, "counter", 11, 11, 12, x, top);
   return text;
 }
 
@@ -188,7 +188,7 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
 
   // One map for every run: the figure is told by its exact colours, which the
   // darker maps shade (on the tower, map 16, it never reads).
-  orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
+  orvtest::ServerProcess m_server{{"--bots", "3", "--bots-passive", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
                                    "--map", "11", "--load-timeout", "20", "--match", std::to_string(kMatchSeconds),
                                    "--killer", "bot", "--bots-beside",
                                    "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",

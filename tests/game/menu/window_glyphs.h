@@ -1,7 +1,8 @@
 // Reading the game's texts back from a picture of the runner's window, against
 // glyphs the test renders from the same faces the data file's glyph sheets
-// are made of: the sprite font's letters (the game's own pen advances) and the
-// large digit sheets, one frame at a place.
+// are made of: the sprite font's letters (the game's own pen advances; the
+// wide letters as the sheet draws them) and the large digit sheets, one frame
+// at a place.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +42,28 @@ inline const orvbuild::GlyphFace& LetterFace() {
   return face;
 }
 
+// The letters the game's text drawing steps 8 pixels instead of 6.
+inline bool WideLetter(char c) { return c == 'w' || c == 'm' || c == 'x' || c == 'n'; }
+
+// A letter's ink as the sprite font draws it, from its pen: the face's glyph
+// in a 5 x 8 cell, or for a wide letter the letter sheet's own 6 x 8 glyph
+// (drawn wider than the face, to fill its wider step). Alpha 255 where ink.
+inline orvbuild::Image LetterCell(char c) {
+  orvbuild::Image cell(6, 8);
+  if (WideLetter(c)) {
+    const orvbuild::Image frame = orvgame::GlyphSheetFrame("letters", c - 'a', 8, 10);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const uint8_t* p = frame.at(x + 1, y + 1);
+        if (p[3] > 200 && std::min({p[0], p[1], p[2]}) > 200) cell.set(x, y, 0xFFFFFFFFu);
+      }
+    return cell;
+  }
+  LetterFace().Draw(cell, std::string(1, c), 0, 0, 0xFFFFFFFFu);
+  return cell;
+}
+inline int LetterColumns(char c) { return WideLetter(c) ? 6 : 5; }
+
 // How well the shot shows `text` (ASCII, one line, no colour codes) in the
 // sprite font's letters in `ink` with the pen at (x, y): the least share, over
 // its glyphs, of a glyph's 5 x 8 cell whose pixels are ink exactly where the
@@ -55,14 +78,14 @@ inline double LettersAt(const Shot& s, const std::string& text, int x, int y, ui
       pen += 5;
       continue;
     }
-    orvbuild::Image cell(6, 8);
-    LetterFace().Draw(cell, std::string(1, c), 0, 0, 0xFFFFFFFFu);
+    const orvbuild::Image cell = LetterCell(c);
+    const int columns = LetterColumns(c);
     int match = 0;
     for (int cy = 0; cy < 8; ++cy)
-      for (int cx = 0; cx < 5; ++cx) match += (cell.alpha(cx, cy) > 127) == Near(s.at(pen + cx, y + cy), ink);
-    least = any ? std::min(least, match / 40.0) : match / 40.0;
+      for (int cx = 0; cx < columns; ++cx) match += (cell.alpha(cx, cy) > 127) == Near(s.at(pen + cx, y + cy), ink);
+    least = any ? std::min(least, match / (8.0 * columns)) : match / (8.0 * columns);
     any = true;
-    pen += c == 'w' || c == 'm' || c == 'x' || c == 'n' ? 8 : 6;
+    pen += WideLetter(c) ? 8 : 6;
   }
   return least;
 }

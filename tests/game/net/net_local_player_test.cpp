@@ -71,7 +71,7 @@ std::vector<SaidText>& Said() {
   static std::vector<SaidText> said;
   return said;
 }
-RValue* RecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+RValue* LocalPlayerRecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   if (argc >= 3) Said().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
   RValue_Free(result);
   RValue_SetReal(result, 60);  // every text 60 pixels wide
@@ -234,7 +234,7 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
 // match ended).
 TEST_F(LocalPlayerTest, AfterAConfirmedEscapeTheHudDrawsNothing) {
   constexpr int32_t kPlayerUi = 199;
-  gametest::ScriptDouble text("kwl_Script_scr_text_spr", RecordText);
+  gametest::ScriptDouble text("kwl_Script_scr_text_spr", LocalPlayerRecordText);
   game::global.showHud = true;
   CInstance* ui = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
   MakeLocalPlayer();

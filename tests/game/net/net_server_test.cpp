@@ -148,7 +148,8 @@ class GameAgainstServer : public gametest::ServerSessionTest {
   // once and lasts long.
   static std::vector<std::string> MatchOptions(std::vector<std::string> more = {}) {
     std::vector<std::string> o = {"--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0",
-                                  "--select", "0.2", "--load-timeout", "1", "--match", "120", "--seed", "3"};
+                                  "--select", "0.2", "--load-timeout", "1", "--match", "120", "--seed", "3",
+                                  "--bots-passive"};
     o.insert(o.end(), more.begin(), more.end());
     return o;
   }
@@ -577,7 +578,7 @@ TEST_F(GameAgainstServer, AnotherSurvivorRevivesTheLocalPlayerThroughTheServer) 
 // room: it sees the round's players and clock, chats, goes to the round's
 // results with the others and plays the next round.
 TEST_F(GameAgainstServer, ARefusedClientWaitsThroughTheRoundAndPlaysTheNext) {
-  ServerProcess server({"--bots", "2", "--min-players", "0", "--fault", "refuse", "--killer", "bot", "--skip-vote",
+  ServerProcess server({"--bots", "2", "--bots-passive", "--min-players", "0", "--fault", "refuse", "--killer", "bot", "--skip-vote",
                         "--countdown", "0",
                         "--select", "0.2", "--load-timeout", "1", "--match", "5", "--end-pause", "0.5",
                         "--results", "0.5", "--seed", "5"});

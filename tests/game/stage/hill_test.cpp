@@ -23,9 +23,9 @@ using game::stage::GhzWave;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int kLightning = 67, kNetSound = 108, kQuickEffect = 125;
-constexpr int32_t kFlash = 94, kAmbience = 177;
-inline constexpr char kHurt[] = "hurt";
+constexpr int kLightning = 67, kNetSound = 108, kHillQuickEffect = 125;
+constexpr int32_t kHillFlash = 94, kAmbience = 177;
+inline constexpr char kHillHurt[] = "hurt";
 
 double HillNum(const kwl::Num& n) { return n.real(); }
 
@@ -39,7 +39,7 @@ class HillTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHillHurt>));
     m_camera = All(obj::obj_camera).empty() ? Make(obj::obj_camera, 0, 0) : All(obj::obj_camera)[0];
   }
   // The view's top-left corner.
@@ -62,7 +62,7 @@ class HillTest : public StageTest {
     Recorded().messages.clear();
   }
   static int Splashes() {
-    EXPECT_EQ(Sent(kNetSound).size(), Sent(kQuickEffect).size()) << "a splash sends its sound and its effect";
+    EXPECT_EQ(Sent(kNetSound).size(), Sent(kHillQuickEffect).size()) << "a splash sends its sound and its effect";
     return int(Sent(kNetSound).size());
   }
   static bool InWater(CInstance* p) {
@@ -113,7 +113,7 @@ TEST_F(HillTest, LightningElectrifiesEveryWaterUntilTheServerCallsItOff) {
   for (const Case& c : ignored) {
     Deliver(c.message);
     EXPECT_EQ(Electro(under), c.electro);
-    EXPECT_EQ(All(kFlash).size(), size_t(c.flashes));
+    EXPECT_EQ(All(kHillFlash).size(), size_t(c.flashes));
   }
   Step(1);
   EXPECT_EQ(Calls("hurt"), 0);
@@ -122,7 +122,7 @@ TEST_F(HillTest, LightningElectrifiesEveryWaterUntilTheServerCallsItOff) {
   Deliver({0, kLightning, 0});
   EXPECT_TRUE(Electro(under));
   EXPECT_TRUE(Electro(far));
-  EXPECT_EQ(All(kFlash).size(), 1u) << "the screen flashes";
+  EXPECT_EQ(All(kHillFlash).size(), 1u) << "the screen flashes";
   // The far water would splash the player out and in every step (see below).
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(far->i_id)));
   Recorded().messages.clear();

@@ -22,7 +22,7 @@ using kwl::Value;
 
 constexpr int32_t kWeedController = 294, obj_weed_fogfree = 293, kWeedGhost = 284, kWeedGhost2 = 285;
 constexpr int32_t spr_haze_anim = 873, spr_haze_overlay = 889;
-constexpr int32_t kLocalPlayer = 272;  // obj_tails
+constexpr int32_t kWeedLocalPlayer = 272;  // obj_tails
 
 struct Weed : kwl::View {
   using View::View;
@@ -68,7 +68,7 @@ class WeedTest : public StageTest {
   }
   // The controller made for a local player of character c.
   CInstance* Controller(int c) {
-    CInstance* p = Make(kLocalPlayer, 300, 300);
+    CInstance* p = Make(kWeedLocalPlayer, 300, 300);
     game::global.player = Value(double(p->i_id));
     game::global.character = c;
     m_local = p;

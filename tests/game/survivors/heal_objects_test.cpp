@@ -13,7 +13,7 @@ namespace {
 using namespace gametest;
 using kwl::Value;
 
-constexpr int32_t kSparkle = 112, kHealBar = 113;
+constexpr int32_t kHealSparkle = 112, kHealBar = 113;
 
 struct Sparkle : kwl::View {
   using View::View;
@@ -45,7 +45,7 @@ using HealObjectsTest = SceneTest;
 TEST_F(HealObjectsTest, ASparkleTakesOneOfItsLooksAndPaces) {
   std::set<double> frames, ranges, fades;
   for (int n = 0; n < 200; ++n) {
-    CInstance* i = Instance_CreateDepth(kSparkle, -10, nullptr, nullptr, 120, 300);
+    CInstance* i = Instance_CreateDepth(kHealSparkle, -10, nullptr, nullptr, 120, 300);
     const Sparkle s(i);
     EXPECT_EQ(Num(s.image_speed), 0);
     EXPECT_EQ(Num(s.sX), 120);
@@ -71,7 +71,7 @@ TEST_F(HealObjectsTest, ASparkleRisesSwaysAndFadesOutByItsFade) {
   const Case cases[] = {{0.016, 63}, {0.032, 32}, {0.064, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fade);
-    CInstance* i = Instance_CreateDepth(kSparkle, -10, nullptr, nullptr, 120, 300);
+    CInstance* i = Instance_CreateDepth(kHealSparkle, -10, nullptr, nullptr, 120, 300);
     const int id = i->i_id;
     const Sparkle s(i);
     s.fade = c.fade;

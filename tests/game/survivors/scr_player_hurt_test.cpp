@@ -44,7 +44,7 @@ void SetGameEnds(bool ends) {
 }
 
 std::vector<int> s_sounds;
-RValue* RecordSound(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+RValue* HurtRecordSound(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   if (argc > 0) s_sounds.push_back(RValue_ToInt32(args[0]));
   return result;
 }
@@ -53,7 +53,7 @@ class HurtTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    m_sounds = std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordSound);
+    m_sounds = std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &HurtRecordSound);
     s_sounds.clear();
     HurtRecords().rSallyShield = 0;
     Clock().timeMinutes = 5;

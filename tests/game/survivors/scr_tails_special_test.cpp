@@ -35,7 +35,7 @@ RValue* RecordShake(CInstance*, CInstance*, RValue* result, int argc, RValue** a
   return result;
 }
 
-std::vector<std::vector<int>> Sent(int id) {
+std::vector<std::vector<int>> TailsSpecialSent(int id) {
   std::vector<std::vector<int>> out;
   for (const auto& m : Recorded().messages)
     if (m.size() > 1 && m[1] == id) out.push_back(m);
@@ -197,11 +197,11 @@ TEST_F(TailsSpecialTest, AChargeStartsOnlyWhenReady) {
     EXPECT_NEAR(Num(s.attackTimer), k.attackTimer, 1e-9);
     EXPECT_EQ(bool(s.canMove), k.canMove);
     EXPECT_EQ(s_sounds, k.sounds);
-    EXPECT_EQ(Sent(83), std::vector<std::vector<int>>(k.starts, std::vector<int>{0, 83}));
+    EXPECT_EQ(TailsSpecialSent(83), std::vector<std::vector<int>>(k.starts, std::vector<int>{0, 83}));
     if (k.starts > 0) {
       EXPECT_EQ(Num(s.xspd), 0);
     }
-    EXPECT_TRUE(Sent(81).empty());
+    EXPECT_TRUE(TailsSpecialSent(81).empty());
     game::global.playerControls = true;
   }
 }
@@ -226,7 +226,7 @@ TEST_F(TailsSpecialTest, TheReleaseFiresByTheChargeLevel) {
       s.attackTimer = 5;
       s.image_xscale = 1;
       Special();  // the attack key is up
-      EXPECT_EQ(Sent(81), std::vector<std::vector<int>>{Shot(1, exe ? k.damage : k.strength, exe, k.level)});
+      EXPECT_EQ(TailsSpecialSent(81), std::vector<std::vector<int>>{Shot(1, exe ? k.damage : k.strength, exe, k.level)});
       EXPECT_EQ(s_shakes, (std::vector<std::vector<double>>{{25, 1.2, 0.1}}));
       EXPECT_EQ(s_sounds, std::vector<int>{203});
       // The first recoil step runs in the release step.
@@ -272,7 +272,7 @@ TEST_F(TailsSpecialTest, EveryWayOutOfTheChargeFires) {
     } else {
       Special();
     }
-    EXPECT_EQ(Sent(81).size(), k.fired ? 1u : 0u);
+    EXPECT_EQ(TailsSpecialSent(81).size(), k.fired ? 1u : 0u);
     EXPECT_EQ(Num(s.attackAfter) > 0, k.recoil);
     // Held in place only while the charge goes on.
     EXPECT_EQ(bool(s.canMove), k.fired || Num(s.attackCharge) == 0);
@@ -307,7 +307,7 @@ TEST_F(TailsSpecialTest, ChargingFacesTheHeldKeyAndStopsTheSurvivor) {
     EXPECT_EQ(Num(s.xspd), 0);
     // The flight's own step ran first; the charge leaves the vertical speed.
     EXPECT_NEAR(Num(s.yspd), -0.965, 1e-9);
-    EXPECT_TRUE(Sent(81).empty());
+    EXPECT_TRUE(TailsSpecialSent(81).empty());
   }
 }
 
@@ -331,9 +331,9 @@ TEST_F(TailsSpecialTest, TheRecoilDecaysAndTheCooldownRunsOut) {
   for (int step = 0; step < left - 1; ++step) Special();
   Recorded() = NetRecord();
   Special({kKeyB});
-  EXPECT_TRUE(Sent(83).empty()) << "one step early";
+  EXPECT_TRUE(TailsSpecialSent(83).empty()) << "one step early";
   Special({kKeyB});
-  EXPECT_EQ(Sent(83).size(), 1u);
+  EXPECT_EQ(TailsSpecialSent(83).size(), 1u);
 }
 
 TEST_F(TailsSpecialTest, ACancelledRecoilLeavesTheJumpKeyWorking) {
@@ -358,7 +358,7 @@ TEST_F(TailsSpecialTest, JumpAndAttackTogetherTakeOffAndTheChargeEndsTheFlight) 
   EXPECT_NEAR(Num(s.flyTimer), 159, 1e-9);
   EXPECT_NEAR(Num(s.attackCharge), 2, 1e-9);
   EXPECT_EQ(s_sounds, (std::vector<int>{201, 200}));
-  EXPECT_EQ(Sent(83).size(), 1u);
+  EXPECT_EQ(TailsSpecialSent(83).size(), 1u);
   // The flight's sound still follows its clock while the charge holds the
   // survivor in the air: at 144, 16 steps after the take-off.
   s_sounds.clear();
@@ -377,11 +377,11 @@ TEST_F(TailsSpecialTest, TheSurvivorsStepRunsTheAbility) {
   Recorded() = NetRecord();
   Tap(kKeyB);
   Step(1);
-  EXPECT_EQ(Sent(83).size(), 1u);
+  EXPECT_EQ(TailsSpecialSent(83).size(), 1u);
   EXPECT_FALSE(s.canMove);
   Step(3);  // the key is up: the shot fires from the charging step
-  ASSERT_EQ(Sent(81).size(), 1u);
-  EXPECT_EQ(Sent(81)[0][7], 1) << "strength 1";
+  ASSERT_EQ(TailsSpecialSent(81).size(), 1u);
+  EXPECT_EQ(TailsSpecialSent(81)[0][7], 1) << "strength 1";
 }
 
 }  // namespace

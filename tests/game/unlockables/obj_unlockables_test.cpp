@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,70 @@ TEST_F(UnlockablesRecordTest, TheDocumentIsAMapAndPurchasesNeedNotBeTexts) {
   EXPECT_NE(written.find("\"trades\":[\"pet2\",7.0,1.0,null]"), std::string::npos) << written;
   EXPECT_FALSE(kwl::Call(kwl::kFn<"ds_exists">, document, 1).truthy());
   EXPECT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, u.buffer.value(), 1).truthy());
+}
+
+// A list or an object as a purchase key or as a palette's name or character is
+// what json_decode makes of it: the index of its list or map, which the
+// document map holds there; a save writes that number, and it loads back.
+TEST_F(UnlockablesRecordTest, ListsAndObjectsAsKeysNamesAndCharactersLoadAsTheirIndices) {
+  std::string palettes;
+  for (int key : game::unlockables::CharacterKeys()) {
+    palettes += palettes.empty() ? "" : ",";
+    palettes += key == 1 ? R"("1":{"name":["red"],"character":{"n":1},"from":[],"to":[]})"
+                         : "\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+  }
+  const std::string text = R"({"trades":["pet2",[1,2],{"a":3}],"petPaletteFrom":[[],[],[],[],[],[],[]],)"
+                           R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" + palettes + "}}";
+  StartWith(EncodeText(text), "");
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+  const Unlockables u(RecordInstance());
+  const auto find = [](const kwl::Value& map, const char* key) {
+    return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+  };
+  const kwl::Value document = u.buffer.value();
+  const kwl::Value decodedTrades = find(document, "trades");
+  const kwl::Value decodedEntry = find(find(document, "palettes"), "1");
+  struct Held {
+    const char* what;
+    kwl::Value value, decoded;
+    int kind;  // ds_exists: 1 a map, 2 a list
+  };
+  const kwl::Value trades = u.trades.value();
+  ASSERT_EQ(kwl::array_length(trades), 3);
+  const PaletteEntry e(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+  const Held held[] = {
+      {"the list bought", kwl::array_get(trades, 1), kwl::Call(kwl::kFn<"ds_list_find_value">, decodedTrades, 1), 2},
+      {"the object bought", kwl::array_get(trades, 2), kwl::Call(kwl::kFn<"ds_list_find_value">, decodedTrades, 2), 1},
+      {"the palette's name", e.name.value(), find(decodedEntry, "name"), 2},
+      {"the palette's character", e.character.value(), find(decodedEntry, "character"), 1},
+  };
+  std::vector<double> numbers;
+  for (const Held& h : held) {
+    SCOPED_TRACE(h.what);
+    ASSERT_EQ(h.value.kindOf(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(h.value.num(), h.decoded.num());
+    EXPECT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, h.value, h.kind).truthy()) << h.value.num().real();
+    numbers.push_back(h.value.num().real());
+  }
+  EXPECT_EQ(Text(kwl::array_get(trades, 0)), "pet2");
+  // Saved as the numbers they are, not null, and loaded back as those numbers.
+  Save();
+  const std::string written = DecodeBytes(ReadFile(MainPath()));
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "\"trades\":[\"pet2\",%.1f,%.1f]", numbers[0], numbers[1]);
+  EXPECT_NE(written.find(expected), std::string::npos) << written;
+  std::snprintf(expected, sizeof expected, "\"name\":%.1f", numbers[2]);
+  EXPECT_NE(written.find(expected), std::string::npos) << written;
+  std::snprintf(expected, sizeof expected, "\"character\":%.1f", numbers[3]);
+  EXPECT_NE(written.find(expected), std::string::npos) << written;
+  kwl::CallMethod(u.load.value(), "2.bson");
+  const kwl::Value back = u.trades.value();
+  EXPECT_EQ(kwl::array_get(back, 1).num().real(), numbers[0]);
+  EXPECT_EQ(kwl::array_get(back, 2).num().real(), numbers[1]);
+  const PaletteEntry reloaded(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+  EXPECT_EQ(reloaded.name.value().num().real(), numbers[2]);
+  EXPECT_EQ(reloaded.character.value().num().real(), numbers[3]);
 }
 
 TEST_F(UnlockablesRecordTest, DestroyFreesTheTwoMaps) {

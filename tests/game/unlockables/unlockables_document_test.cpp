@@ -2,7 +2,9 @@
 // key, what a reader takes and refuses, and what a write keeps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "game/settings/settings.h"
@@ -142,6 +144,73 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
       EXPECT_EQ(p->character, game::unlockables::Trade(std::string("x")));
     }
   }
+}
+
+// A palette's member name becomes its key as the script's `real` converts it:
+// every form `real` reads loads, and only a name `real` raises on is refused.
+TEST(UnlockablesDocument, APaletteNameIsConvertedAsTheScriptConvertsIt) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    bool reads;
+    double key;
+  } cases[] = {
+      {"0b11", true, 3},   {"ref 3", true, 3},      {"0x1_0", true, 16}, {"1_000", false, 0},
+      {"inf", true, kInf}, {"-inf", true, -kInf},   {"nan", true, NAN},  {"2.5", true, 2.5},
+      {"0x1p3", false, 0}, {"0x1.8", false, 0},     {"", false, 0},      {"12 ", false, 0},
+      {"red", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r;
+    std::string error;
+    const std::string text =
+        Document("", "[[],[],[],[],[],[],[]]", "\"" + std::string(c.name) + "\":{\"from\":[1],\"to\":[]}");
+    ASSERT_EQ(ParseDocument(text, &r, &error), c.reads) << error;
+    if (!c.reads) {
+      EXPECT_NE(error.find(c.name), std::string::npos) << error;
+      continue;
+    }
+    bool found = false;
+    for (const auto& p : r.palettes) {
+      if (p.colours.from != std::vector<double>{1}) continue;
+      found = true;
+      if (std::isnan(c.key)) {
+        EXPECT_TRUE(std::isnan(p.key));
+      } else {
+        EXPECT_EQ(p.key, c.key);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// Lists and objects where a purchase key, a palette's name or its character
+// stand are the structures the decoder makes for them: the record notes where
+// they are, to take their indices from the decoded document.
+TEST(UnlockablesDocument, ListsAndObjectsAsKeysNamesAndCharactersAreNoted) {
+  Record r;
+  std::string error;
+  const std::string text =
+      Replaced(Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"name\":[1],\"character\":{},\"from\":[],\"to\":[]}"),
+               "\"trades\":[\"pet2\",\"icon3\"]", "\"trades\":[\"pet2\",[],{\"a\":1}]");
+  ASSERT_TRUE(ParseDocument(text, &r, &error)) << error;
+  std::vector<std::string> paths;
+  for (const game::unlockables::Nested& n : r.nested) {
+    std::string path;
+    for (const auto& step : n.path) {
+      if (const auto* name = std::get_if<std::string>(&step)) path += "/" + *name;
+      else path += "/" + std::to_string(std::get<size_t>(step));
+    }
+    paths.push_back(path);
+    n.put(&r, 40 + double(paths.size()));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"/trades/1", "/trades/2", "/palettes/100/name", "/palettes/100/character"}));
+  EXPECT_EQ(r.trades, (std::vector<game::unlockables::Trade>{std::string("pet2"), 41.0, 42.0}));
+  const game::unlockables::Palette* p = PaletteOf(r, 100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->name, game::unlockables::Trade(43.0));
+  EXPECT_EQ(p->character, game::unlockables::Trade(44.0));
 }
 
 // What stays refused: values on which the game's first reader of them raises,

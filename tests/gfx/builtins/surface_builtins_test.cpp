@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "builtins/builtin_test_support.h"
@@ -227,6 +228,63 @@ TEST_F(SurfaceBuiltinsTest, CopyReplacesPixelsAlphaIncluded) {
   EXPECT_EQ(uint32_t(Call("surface_getpixel_ext", {Real(dest), Real(4), Real(4)})->real), 0xFF00FF00u);
   EXPECT_EQ(ErrorOf("surface_copy", {Real(dest), Real(0), Real(0), Real(src + 1000)}),
             "Trying to use non-existing surface.");
+}
+
+// A copy draws into its destination as the stage-0 target and puts the target
+// back: a source that is the current target (as the application surface is in
+// a Draw event), a destination that already is, and a surface copied onto
+// itself all give the source's pixels, read back from the destination.
+TEST_F(SurfaceBuiltinsTest, CopyFromOrIntoTheCurrentTargetReadsTheSourcesPixels) {
+  const auto pixelOf = [&](int32_t s, int x, int y) {
+    return uint32_t(Call("surface_getpixel_ext", {Real(s), Real(x), Real(y)})->real);
+  };
+  const struct {
+    const char* what;
+    int32_t target;  // 0: none, 1: the source, 2: the destination
+  } cases[] = {{"no target", 0}, {"the source is the target", 1}, {"the destination is the target", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t a = Make(4, 4), b = Make(8, 8);
+    Fill(a, kSurfaceBuiltinRed, 1);
+    Fill(b, kSurfaceBuiltinGreen, 1);
+    if (c.target != 0) {
+      ASSERT_EQ(Call("surface_set_target", {Real(c.target == 1 ? a : b)})->real, 1);
+    }
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    Call("surface_copy", {Real(b), Real(2), Real(2), Real(a)});
+    g_ConsoleLogHook = nullptr;
+    EXPECT_EQ(gfxtest::g_console, "");
+    EXPECT_EQ(GR_Surface_StackDepth(), c.target != 0 ? 1 : 0);
+    EXPECT_EQ(GR_Surface_GetTarget(), c.target == 0 ? -1 : c.target == 1 ? a : b);
+    if (c.target != 0) {
+      ASSERT_EQ(Call("surface_reset_target")->real, 1);
+    }
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {5, 5}, {3, 4}}) {
+      EXPECT_EQ(pixelOf(b, x, y), 0xFF0000FFu) << x << "," << y;
+    }
+    EXPECT_EQ(pixelOf(b, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(pixelOf(b, 6, 6), 0xFF00FF00u);
+  }
+
+  // Onto itself: the left half of s moved over its right half.
+  const int32_t s = Make(8, 4);
+  Fill(s, kSurfaceBuiltinGreen, 1);
+  ASSERT_EQ(Call("surface_set_target", {Real(s)})->real, 1);
+  Call("draw_set_colour", {Real(kSurfaceBuiltinRed)});
+  Call("draw_rectangle", {Real(0), Real(0), Real(3), Real(3), Real(0)});
+  ASSERT_EQ(Call("surface_reset_target")->real, 1);
+  Call("surface_copy_part", {Real(s), Real(4), Real(0), Real(s), Real(0), Real(0), Real(4), Real(4)});
+  EXPECT_EQ(pixelOf(s, 5, 1), 0xFF0000FFu);
+  EXPECT_EQ(pixelOf(s, 1, 1), 0xFF0000FFu);
+
+  // A copy takes a place on the target stack: on a full stack it is refused.
+  const int32_t d = Make(4, 4);
+  Fill(d, kSurfaceBuiltinGreen, 1);
+  for (int i = 0; i < 17; ++i) ASSERT_EQ(Call("surface_set_target", {Real(s)})->real, 1) << i;
+  EXPECT_EQ(ErrorOf("surface_copy", {Real(d), Real(0), Real(0), Real(s)}),
+            "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+  EXPECT_EQ(GR_Surface_StackDepth(), 17);
 }
 
 // Each draw form on the back buffer: a probe inside where it should land and

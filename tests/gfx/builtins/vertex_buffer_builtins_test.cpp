@@ -4,6 +4,7 @@
 // and the refusals of every call given a wrong buffer, format or range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -94,6 +95,28 @@ TEST_F(VertexBufferBuiltinsTest, SubmittedAndFrozenBuffersDrawTheirVertices) {
   EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleFan), Real(-1)}), "vertex_submit: Primitive type error.");
   EXPECT_EQ(ErrorOf("vertex_begin", {Real(b), Real(m_pc)}), "Illegal vertex buffer specified");
   EXPECT_EQ(ErrorOf("vertex_freeze", {Real(b)}), "vertex_freeze: Illegal vertex buffer specified.");
+}
+
+// Freezing moves the vertices to the device; the buffer keeps the size it had.
+TEST_F(VertexBufferBuiltinsTest, AFrozenBufferKeepsItsSize) {
+  for (const double asked : {1000.0, 10.0}) {
+    SCOPED_TRACE(asked);
+    Held ref = Call("vertex_create_buffer_ext", {Real(asked)});
+    const auto b = int32_t(ref->i64 & 0xFFFFFFFF);
+    m_buffers.push_back(b);
+    Call("vertex_begin", {Real(b), Real(m_pc)});
+    for (const auto& p : Quad(20, 20, 60, 60)) {
+      Call("vertex_position", {Real(b), Real(p[0]), Real(p[1])});
+      Call("vertex_colour", {Real(b), Real(kVertexRed), Real(1)});
+    }
+    Call("vertex_end", {Real(b)});
+    const double size = Call("vertex_get_buffer_size", {Real(b)})->real;
+    EXPECT_GE(size, std::max(asked, 256.0));
+    EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, 0);
+    EXPECT_EQ(Call("vertex_get_buffer_size", {Real(b)})->real, size);
+    Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)});
+    EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
+  }
 }
 
 TEST_F(VertexBufferBuiltinsTest, OneBufferOfEachFormatDraws) {

@@ -54,6 +54,21 @@ TEST_F(InputBuiltins, KeyboardChecksWithAnyAndNoKey) {
   EXPECT_EQ(Call(Builtin("keyboard_check_released"), {Real('W')}).real(), 1);
 }
 
+// The key tests over the step state and the wheel answer numbers, not truth values.
+TEST_F(InputBuiltins, KeyTestsAndTheWheelAnswerNumbers) {
+  Call(Builtin("keyboard_key_press"), {Real('W')});
+  IO_StepInput();
+  const struct {
+    const char* builtin;
+    std::vector<RValue> args;
+  } cases[] = {
+      {"keyboard_check", {Real('W')}},          {"keyboard_check", {Real('Q')}},
+      {"keyboard_check_pressed", {Real('W')}},  {"keyboard_check_released", {Real('W')}},
+      {"mouse_wheel_up", {}},                   {"mouse_wheel_down", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Call(Builtin(c.builtin), c.args).kind(), VALUE_REAL) << c.builtin;
+}
+
 TEST_F(InputBuiltins, MouseClearOfAllButtonsTouchesOnlyDeviceZero) {
   IO_MouseDownEvent(1);
   IO_MouseDownEvent(3);

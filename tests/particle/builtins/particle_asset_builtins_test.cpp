@@ -217,6 +217,56 @@ TEST_F(ParticleAssetBuiltins, ValuesAreConvertedAsDocumented) {
   EXPECT_EQ(Add(Obj().Value()), index + 1);
 }
 
+// Only the members the info marks as bools are bools; a type's switches
+// (animate, stretch, random, ang_relative, additive) read back as numbers,
+// for an asset and for an instance made from it.
+TEST_F(ParticleAssetBuiltins, InfoMembersHaveTheirDocumentedKinds) {
+  RValue type = Obj()
+                    .Set("animate", script_test::Bool(true))
+                    .Set("stretch", script_test::Bool(false))
+                    .Set("random", Real(1))
+                    .Set("ang_relative", script_test::Bool(true))
+                    .Set("additive", script_test::Bool(true))
+                    .Value();
+  const int32_t index =
+      Add(Obj().Set("emitters", Array({Obj().Set("number", Real(2)).Set("parttype", type).Value()})).Value());
+  const RValue &made = Call("part_system_create", {Ref(kParticleAssetRefTag, index)});
+  const int32_t handle = int32_t(uint32_t(uint64_t(made.i64)));
+  struct Want {
+    const char *key;
+    uint32_t kind;
+    double value;  // checked for numbers only
+  };
+  const Want system[] = {{"name", VALUE_STRING, 0}, {"xorigin", VALUE_REAL, 0}, {"oldtonew", VALUE_BOOL, 0},
+                         {"global_space", VALUE_BOOL, 0}};
+  const Want emitter[] = {{"ind", VALUE_REF, 0},       {"name", VALUE_STRING, 0},  {"mode", VALUE_REAL, -1},
+                          {"relative", VALUE_BOOL, 0}, {"enabled", VALUE_BOOL, 0}, {"number", VALUE_REAL, 2}};
+  const Want part[] = {{"ind", VALUE_REF, 0},         {"sprite", VALUE_REF, 0},     {"death_type", VALUE_REF, 0},
+                       {"step_type", VALUE_REF, 0},   {"frame", VALUE_REAL, 0},     {"animate", VALUE_REAL, 1},
+                       {"stretch", VALUE_REAL, 0},    {"random", VALUE_REAL, 1},    {"ang_relative", VALUE_REAL, 1},
+                       {"additive", VALUE_REAL, 1},   {"color_mode", VALUE_REAL, 2}, {"life_max", VALUE_REAL, 100}};
+  const auto check = [](const RValue &holder, const Want *rows, size_t count, const char *where) {
+    for (size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(where) + "." + rows[i].key);
+      const RValue *v = Member(holder, rows[i].key);
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(RValue_Kind(v), rows[i].kind);
+      if (rows[i].kind == VALUE_REAL) EXPECT_EQ(v->real, rows[i].value);
+    }
+  };
+  for (const RValue &asked : {Ref(kParticleAssetRefTag, index), Ref(kParticleSystemRefTag, handle)}) {
+    const RValue &info = Call("particle_get_info", {asked});
+    check(info, system, std::size(system), "info");
+    const RValue *list = Member(info, "emitters");
+    ASSERT_TRUE(list != nullptr && RValue_Kind(list) == VALUE_ARRAY && ArrayRef_Length(list->arr) == 1);
+    const RValue &first = list->arr->items[0];
+    check(first, emitter, std::size(emitter), "emitter");
+    const RValue *parttype = Member(first, "parttype");
+    ASSERT_TRUE(parttype != nullptr && RValue_Kind(parttype) == VALUE_OBJECT);
+    check(*parttype, part, std::size(part), "parttype");
+  }
+}
+
 TEST_F(ParticleAssetBuiltins, KeyErrorsFreeWhatWasMade) {
   const RValue i32 = Int32(4);
   const std::string int32Name = RValue_GetKindName(&i32);

@@ -2,11 +2,16 @@
 // definitions and binding, body operations, joints and the ray cast, with the
 // messages of refused calls.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/physics/physics_instance.h"
 #include "runtime/physics/physics_joints.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/run/room.h"
+#include "runtime/run/step.h"
 #include "value/instance_fixture.h"
 
 using namespace builtin_test;
@@ -319,6 +324,65 @@ TEST_F(PhysicsBuiltins, SteppingMovesTheInstancesAndDropsDestroyedOnes) {
   m_room.physicsWorld = nullptr;
   m_room.hasPhysicsWorld = false;
   EXPECT_EQ(box->i_physicsobject, nullptr);
+}
+
+// Only an instance marked destroyed loses its body before a step; one that a
+// rollback game keeps destroyed (it may come back) keeps its body and goes on
+// being moved by it.
+TEST_F(PhysicsBuiltins, OnlyDestroyedInstancesLoseTheirBodiesBeforeAStep) {
+  const struct {
+    uint32_t flags;
+    bool keepsBody;
+  } rows[] = {{0, true}, {INSTANCE_FLAG_MARKED, false}, {INSTANCE_FLAG_DESTROYED_KEPT, true}};
+  World(0.1);
+  const double f = BoxFixture(5, 1);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.flags);
+    CInstance* box = BoxAt(0, 100, 0, f);
+    box->i_flags |= r.flags;
+    m_room.physicsWorld->Step(60);
+    EXPECT_EQ(box->i_physicsobject != nullptr, r.keepsBody);
+    if (r.keepsBody) EXPECT_GT(box->i_y, 0);  // moved by its body
+  }
+}
+
+// The profiler's physics section is the whole motion pass of a physics room:
+// opened before the pass looks at the frame rate or the pause, so a pass that
+// steps nothing is a section too.
+std::vector<std::pair<int32_t, int32_t>> g_physicsSections;
+void RecordPhysicsSection(int32_t kind, int32_t index) { g_physicsSections.emplace_back(kind, index); }
+void ClosePhysicsSection() {}
+
+TEST_F(PhysicsBuiltins, TheMotionPassIsOneProfilerSectionWhetherItStepsOrNot) {
+  const double fpsWas = g_GameTimer.GetFPS();
+  const bool wasActive = g_ProfilerActive;
+  auto* const push = g_ProfilerPushHook;
+  auto* const pop = g_ProfilerPopHook;
+  g_ProfilerActive = true;
+  g_ProfilerPushHook = RecordPhysicsSection;
+  g_ProfilerPopHook = ClosePhysicsSection;
+  World(0.1);
+  CInstance* box = BoxAt(0, 100, 0, BoxFixture(5, 1));
+  const struct {
+    const char* what;
+    double fps;
+    bool paused;
+    bool moves;
+  } rows[] = {{"a step", 60, false, true}, {"below one frame a second", 0.5, false, false}, {"paused", 60, true, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_GameTimer.SetFPS(r.fps);
+    m_room.physicsWorld->paused = r.paused;
+    const float before = box->i_y;
+    g_physicsSections.clear();
+    EXPECT_TRUE(Run_Motion(false));
+    EXPECT_EQ(g_physicsSections, (std::vector<std::pair<int32_t, int32_t>>{{kProfileEngine, kProfPhysicsWorldUpdate}}));
+    EXPECT_EQ(box->i_y != before, r.moves);
+  }
+  g_GameTimer.SetFPS(fpsWas);
+  g_ProfilerActive = wasActive;
+  g_ProfilerPushHook = push;
+  g_ProfilerPopHook = pop;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 //
 //   peer --relay HOST:PORT --tag N --players N --frames N [--seed N]
 //        [--leave-at FRAME] [--disconnect-timeout MS] [--notify MS] [--spectator-port P]
-//        [--timeout-after-leave MS] [--damaged-states N]
+//        [--timeout-after-leave MS] [--damaged-states N] [--vanish-before-start]
 //   peer --spectate HOST:PORT --port P --players N --frames N
 //
 // Other lines: "port P" (this machine's UDP port), "assigned L N J", "running",
@@ -16,6 +16,9 @@
 // session ended the game. The engine's console goes to standard error.
 // --damaged-states N: the next N game states handed to this machine do not
 // decompress, as if damaged on the way.
+// --vanish-before-start: this machine never asks for the start; two seconds
+// after it is synchronised with every other player it goes without a word
+// ("vanishing before the start"), its seat still taken.
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -76,6 +79,7 @@ struct Options {
   int32_t port = 0;
   int32_t timeoutSeconds = 120;
   int32_t damagedStates = 0;
+  bool vanishBeforeStart = false;
 };
 
 // The engine's listener, but the states handed to this machine may arrive damaged.
@@ -147,8 +151,14 @@ void PressKeys(uint32_t* state) {
 }
 
 bool ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
+    if (name == "--vanish-before-start") {
+      o->vanishBeforeStart = true;
+      i--;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
     const char* value = argv[i + 1];
     if (name == "--relay") o->relay = value;
     else if (name == "--spectate") o->spectate = value;
@@ -225,6 +235,7 @@ class Runner {
     settings.relayHost = o_.relay.substr(0, o_.relay.rfind(':'));
     settings.relayPort = port;
     settings.relayValue = uint64_t(o_.players);
+    settings.manualStart = o_.vanishBeforeStart;
     listener_.damaged = o_.damagedStates;
     g_Glue.session->StartPeerToPeer(&listener_, settings, "00112233-4455-6677-8899-aabbccddeeff");
     auto* backend = P2P();
@@ -266,6 +277,10 @@ class Runner {
         return 4;
       }
       Report(before);
+      if (o_.vanishBeforeStart && VanishNow()) {
+        Say("vanishing before the start\n");
+        std::_Exit(0);
+      }
       if (o_.leaveAt >= 0 && g_Glue.currentFrame >= o_.leaveAt) {
         Say("leaving at frame %ld\n", long(g_Glue.currentFrame));
         std::_Exit(0);  // as a machine that is switched off: no goodbye
@@ -282,6 +297,19 @@ class Runner {
   Rollback::Peer2PeerBackend* P2P() const {
     if (g_Glue.session == nullptr) return nullptr;
     return dynamic_cast<Rollback::Peer2PeerBackend*>(g_Glue.session->ActiveBackend());
+  }
+
+  // Two seconds after every other player's endpoint here runs: by then the
+  // others run theirs with this machine too.
+  bool VanishNow() {
+    auto* backend = P2P();
+    if (backend == nullptr || backend->NumPlayers() == 0) return false;
+    for (int32_t p = 0; p < backend->NumPlayers(); p++) {
+      if (p != backend->LocalPlayer() && !backend->Endpoint(p).IsRunning()) return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (synchronisedAt_ == std::chrono::steady_clock::time_point{}) synchronisedAt_ = now;
+    return now - synchronisedAt_ >= std::chrono::seconds(2);
   }
 
   void Install() {
@@ -354,6 +382,7 @@ class Runner {
   LoadedGame game_;
   bool assigned_ = false, running_ = false;
   bool gone_[4] = {false, false, false, false};
+  std::chrono::steady_clock::time_point synchronisedAt_{};
   int32_t lastPrinted_ = 0;
 };
 

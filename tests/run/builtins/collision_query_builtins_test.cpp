@@ -1,8 +1,15 @@
 // The collision query builtins as compiled code calls them: which instances a
 // point, rectangle, circle, line or moved caller meets for each kind of target,
 // the ids a list form delivers and their order.
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/collision_fixture.h"
@@ -250,6 +257,63 @@ TEST_F(CollisionQueryBuiltins, MoveAndCollideStopsAtWhatItMeetsAndReportsItOnce)
   // noone meets nothing.
   EXPECT_EQ(ids(Call("move_and_collide", {Real(5), Real(0), Real(-4)})), std::vector<int32_t>{});
   EXPECT_EQ(me->i_x, 45);
+}
+
+// A speed that is no number or too large to give a direction moves nothing; an
+// offset that is no number slides nowhere. The caller stays a number either way.
+TEST_F(CollisionQueryBuiltins, MoveAndCollideWithoutAFiniteSpeedStaysWhereItIs) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    std::vector<double> args;  // hspd, vspd, then iterations, xoff, yoff
+  } cases[] = {
+      {"no number across", {nan, 0}},
+      {"no number down", {0, nan}},
+      {"infinite", {inf, 0}},
+      {"minus infinite down", {0, -inf}},
+      {"too large to square", {3e38, 3e38}},
+  };
+  for (const Case& c : cases) {
+    me->SetPosition(60, 0);
+    std::vector<RValue> args = {Real(c.args[0]), Real(c.args[1]), Real(kAll)};
+    RValue met = Call("move_and_collide", std::move(args));
+    EXPECT_EQ(met.arr != nullptr ? met.arr->length : 0, 0) << c.what;
+    RValue_Free(&met);
+    EXPECT_EQ(me->i_x, 60) << c.what;
+    EXPECT_EQ(me->i_y, 0) << c.what;
+  }
+  // Against c with an offset of no number: c is met, the caller stays a number.
+  me->SetPosition(52, 0);
+  RValue met = Call("move_and_collide", {Real(-10), Real(0), Real(kAll), Real(2), Real(nan), Real(1)});
+  RValue_Free(&met);
+  EXPECT_TRUE(std::isfinite(me->i_x));
+  EXPECT_TRUE(std::isfinite(me->i_y));
+}
+
+// The iteration count a script gives is bounded: two billion run as the bound,
+// each step the move over the bound's count. (Unbounded, this call would test
+// places for hours: the guard ends the program long before that.)
+TEST_F(CollisionQueryBuiltins, MoveAndCollideRunsAtMostItsBoundOfIterations) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> held(lock);
+    if (!changed.wait_for(held, std::chrono::seconds(300), [&] { return done; })) {
+      std::fprintf(stderr, "move_and_collide still running after 300 s: its iterations are not bounded\n");
+      std::abort();
+    }
+  });
+  me->SetPosition(60, 0);
+  RValue met = Call("move_and_collide", {Real(2048), Real(0), Real(kAll), Real(2147483647)});
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    done = true;
+  }
+  changed.notify_all();
+  guard.join();
+  RValue_Free(&met);
+  EXPECT_EQ(me->i_x, 60 + 2048);  // 1024 steps of 2, nothing in the way
 }
 
 TEST_F(CollisionQueryBuiltins, ABadListOrTargetIsAnError) {

@@ -9,8 +9,10 @@
 
 #include "builtins/live_game_fixture.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/background.h"
 #include "script/script_test_support.h"
@@ -63,6 +65,70 @@ TEST_F(LayerBuiltins, LayersAreFoundByNameOrReferenceAndChangedInPlace) {
   EXPECT_EQ(ErrorOf("layer_add_instance", {Real(id), Real(100001)}),
             "layer_add_instance() - could not find specified layer in current room");
   EXPECT_EQ(ErrorOf("layer_get_x", {}), "layer_get_x() - wrong number of arguments");
+}
+
+// Before any room runs (a game's first scripts) the layer, element and tilemap
+// builtins give their defaults without a word; only the element builtins say
+// the room is invalid.
+TEST_F(LayerBuiltins, WithoutARoomTheBuiltinsGiveTheirDefaultsQuietly) {
+  const int32_t id = NewLayer(40, "quiet");
+  struct Restore {
+    CRoom* room = g_RunRoom;
+    ~Restore() {
+      g_RunRoom = room;
+      g_WarningsAreErrors = false;
+    }
+  } restore;
+  g_RunRoom = nullptr;
+  g_WarningsAreErrors = true;  // a warning would raise
+  struct Case {
+    const char* builtin;
+    std::vector<RValue> args;
+    double result;
+  } cases[] = {
+      {"layer_get_depth", {Real(id)}, -1},
+      {"layer_destroy", {Real(id)}, -1},
+      {"layer_destroy_instances", {Real(id)}, -1},
+      {"layer_add_instance", {Real(id), Real(100001)}, -1},
+      {"layer_has_instance", {Real(id), Real(100001)}, 0},
+      {"layer_set_visible", {Real(id), Bool(false)}, -1},
+      {"layer_get_visible", {Real(id)}, 0},
+      {"layer_get_all_elements", {Str("quiet")}, -1},
+      {"layer_get_name", {Real(id)}, -1},
+      {"layer_depth", {Real(id), Real(5)}, -1},
+      {"layer_background_create", {Real(id), Real(0)}, -1},
+      {"layer_sprite_create", {Real(id), Real(0), Real(0), Real(0)}, -1},
+      {"layer_tilemap_exists", {Real(id), Real(1)}, 0},
+      {"layer_tilemap_create", {Real(id), Real(0), Real(0), Real(0), Real(2), Real(2)}, -1},
+      {"tilemap_set", {Real(1), Real(1), Real(0), Real(0)}, 0},
+      {"tilemap_get", {Real(1), Real(0), Real(0)}, -1},
+      {"tilemap_get_at_pixel", {Real(1), Real(0), Real(0)}, -1},
+      {"tilemap_set_at_pixel", {Real(1), Real(1), Real(0), Real(0)}, 0},
+      {"tilemap_set_mask", {Real(1), Real(1)}, -1},
+      {"tilemap_get_mask", {Real(1)}, -1},
+      {"tilemap_get_frame", {Real(1)}, -1},
+      {"draw_tilemap", {Real(1), Real(0), Real(0)}, -1},
+  };
+  for (Case& c : cases) {
+    double got = 12345;
+    EXPECT_EQ(script_test::ErrorOf([&] { got = Num(Call(c.builtin, std::move(c.args))); }), "")
+        << c.builtin;
+    EXPECT_EQ(got, c.result) << c.builtin;
+  }
+  // layer_tilemap_get_id answers a tilemap reference of -1.
+  EXPECT_EQ(script_test::ErrorOf([&] { EXPECT_EQ(Low(Call("layer_tilemap_get_id", {Real(id)})), -1); }), "");
+  EXPECT_EQ(ErrorOf("layer_get_element_type", {Real(1)}), "layer_get_element_type() - room is invalid\n");
+}
+
+// A layer may be named with the empty text; every builtin finds it by that name.
+TEST_F(LayerBuiltins, ALayerNamedWithTheEmptyTextIsFoundByIt) {
+  const int32_t id = NewLayer(60, "");
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("")})), id);
+  EXPECT_EQ(Num(Call("layer_exists", {Str("")})), 1);
+  EXPECT_EQ(Num(Call("layer_get_depth", {Str("")})), 60);
+  Call("layer_x", {Str(""), Real(7)});
+  EXPECT_EQ(Num(Call("layer_get_x", {Real(id)})), 7);
+  EXPECT_EQ(Text(Call("layer_get_name", {Str("")})), "");
 }
 
 TEST_F(LayerBuiltins, LayersAtADepthLeaveOutTheRoomsOwnAndNameTheUnnamed) {
@@ -240,6 +306,38 @@ TEST_F(LayerBuiltins, ScriptsAndShadersAreStoredAndReadBack) {
   EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id)}), "layer_script_begin() - wrong number of arguments");
 }
 
+void NoScript(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// Storing a script that names one (a method included) makes the instance layer
+// scripts run with, so that every event pass runs the layer's scripts from then on.
+TEST_F(LayerBuiltins, StoringAScriptMakesTheLayerScriptHost) {
+  const int32_t id = NewLayer(31, "hosted");
+  struct Forget {
+    ~Forget() { Layer_ResetScriptHost(); }
+  } forget;
+  const struct {
+    const char* what;
+    RValue script;
+    bool host;
+  } rows[] = {
+      {"a script index", Real(100000), true},
+      {"a script reference", Ref(0x01000005, 0), true},
+      {"a method", script_test::Obj(Function_CreateNative(NoScript, 0, false)), true},
+      {"no script", Real(-1), false},
+  };
+  for (const char* builtin : {"layer_script_begin", "layer_script_end"}) {
+    for (const auto& row : rows) {
+      Layer_ResetScriptHost();
+      EXPECT_EQ(ErrorOf(builtin, {Real(id), row.script}), "") << builtin << ", " << row.what;
+      EXPECT_EQ(Layer_GetScriptHost() != nullptr, row.host) << builtin << ", " << row.what;
+    }
+  }
+  // A layer that is not found stores nothing and makes nothing.
+  Layer_ResetScriptHost();
+  Call("layer_script_begin", {Real(id + 1000), Real(100000)});
+  EXPECT_EQ(Layer_GetScriptHost(), nullptr);
+}
+
 TEST_F(LayerBuiltins, ActivationWalksStopAtAnInstanceAlreadyInTheWantedState) {
   const int32_t id = NewLayer(15, "crowd");
   Call("layer_add_instance", {Real(id), Real(100001)});
@@ -388,6 +486,32 @@ TEST_F(TilemapBuiltins, PixelsMapToCellsThroughTheLayerOffset) {
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(0), Real(0)})), -1);
 }
 
+// A position of the wrong kind is reported as the argument the script gave it
+// in: the datum of tilemap_set_at_pixel comes before its position.
+TEST_F(TilemapBuiltins, APositionOfTheWrongKindNamesItsOwnArgument) {
+  const struct {
+    const char* builtin;
+    bool datum;
+  } builtins[] = {
+      {"tilemap_set_at_pixel", true},
+      {"tilemap_get_at_pixel", false},
+      {"tilemap_get_cell_x_at_pixel", false},
+      {"tilemap_get_cell_y_at_pixel", false},
+  };
+  for (const auto& b : builtins) {
+    for (int wrong = 0; wrong < 2; ++wrong) {
+      std::vector<RValue> args{Map()};
+      if (b.datum) args.push_back(Real(4));
+      args.push_back(wrong == 0 ? Str("left") : Real(120));
+      args.push_back(wrong == 1 ? Str("top") : Real(60));
+      const int argument = int(args.size()) - 1 + wrong;  // 1-based
+      const std::string error = ErrorOf(b.builtin, std::move(args));
+      const std::string expected = " argument " + std::to_string(argument) + " incorrect type (string)";
+      EXPECT_NE(error.find(expected), std::string::npos) << b.builtin << ": " << error;
+    }
+  }
+}
+
 TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
   Call("tilemap_tileset", {Map(), Real(99)});
   const struct {
@@ -432,6 +556,46 @@ TEST_F(TilemapBuiltins, ATileSetOfSizelessTilesHoldsNoPoint) {
 TEST_F(TilemapBuiltins, CreatingOnAMissingLayerIsAnError) {
   EXPECT_EQ(ErrorOf("layer_tilemap_create", {Str("nowhere"), Real(0), Real(0), Real(0), Real(4), Real(3)}),
             "layer_tilemap_create() - could not find specified layer in current room\n");
+}
+
+// Sizes a script gives are bounded as the game data's maps are: one beyond the
+// bound is refused by name and leaves nothing made and the map as it was.
+TEST_F(TilemapBuiltins, SizesBeyondWhatAMapMayHoldAreRefused) {
+  const CLayer* onto = Layer_GetTargetRoom()->GetLayerFromID(layer);
+  ASSERT_NE(onto, nullptr);
+  const int32_t elements = onto->elementCount;
+  struct Case {
+    double width, height;
+    std::string error;
+  } cases[] = {
+      {65536, 4097, "layer_tilemap_create() - 65536 by 4097 cells are more than a tilemap may hold (268435456)"},
+      {2147483647, 2147483647,
+       "layer_tilemap_create() - 2147483647 by 2147483647 cells are more than a tilemap may hold (268435456)"},
+      {2, 134217729, "layer_tilemap_create() - 2 by 134217729 cells are more than a tilemap may hold (268435456)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf("layer_tilemap_create", {Real(layer), Real(0), Real(0), Real(0), Real(c.width), Real(c.height)}),
+              c.error);
+  }
+  EXPECT_EQ(onto->elementCount, elements);  // nothing made
+
+  struct Resize {
+    const char* builtin;
+    double size;
+    std::string error;
+  } resizes[] = {
+      {"tilemap_set_width", 2147483647,
+       "tilemap_set_width() - 2147483647 by 3 cells are more than a tilemap may hold (268435456)"},
+      {"tilemap_set_height", 67108865,
+       "tilemap_set_height() - 4 by 67108865 cells are more than a tilemap may hold (268435456)"},
+  };
+  Call("tilemap_set", {Map(), Real(5), Real(3), Real(2)});
+  for (const Resize& r : resizes) {
+    EXPECT_EQ(ErrorOf(r.builtin, {Map(), Real(r.size)}), r.error);
+    EXPECT_EQ(Num(Call("tilemap_get_width", {Map()})), 4);
+    EXPECT_EQ(Num(Call("tilemap_get_height", {Map()})), 3);
+    EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(3), Real(2)})), 5);
+  }
 }
 
 TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {
@@ -482,6 +646,14 @@ TEST_F(TilemapBuiltins, CollisionMaskSpriteMustMatchTheTileSetsSprite) {
   EXPECT_EQ(maskOf(), same);
   EXPECT_NE(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other + 5)}).find("invalid reference"),
             std::string::npos);
+  // A deleted sprite inside the table is an invalid reference too; the mask stays.
+  const int32_t gone = other + 1;
+  Sprite_Put(gone, nullptr, nullptr, true);
+  ASSERT_TRUE(Sprite_Delete(gone));
+  EXPECT_EQ(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(gone)}),
+            "layer_tilemap_set_colmask argument 2 invalid reference to (sprite) - requested " + std::to_string(gone) +
+                " max is " + std::to_string(Sprite_Count()));
+  EXPECT_EQ(maskOf(), same);
   // Both read the tilemap as a 64-bit number: its low 32 bits name the map.
   const double high = double(uint64_t(1) << 32) + map;
   EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Real(high), Real(same)})), 0);

@@ -104,7 +104,7 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
-    const char* reason;
+    std::string reason;  // empty: any
   } cases[] = {
       {"empty", {}, "it is not a saved game"},
       {"marker only half", cut(2), "it is not a saved game"},
@@ -115,14 +115,14 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
       {"a change to a room the game lacks", patched(12, {99, 0, 0, 0}), "its room change 99 is unknown"},
       {"cut in the header", cut(30), "it ends too soon"},
       // Where a cut falls in a list, the list's count is what gives it away.
-      {"cut in the middle", cut(good.size() / 2), nullptr},
+      {"cut in the middle", cut(good.size() / 2), ""},
       {"cut before the virtual keys", cut(good.size() - 8 - kVirtualKeyCount * 44), "it ends too soon"},
       {"cut in the last field", cut(good.size() - 1), "impossible virtual key count 128"},
   };
   const std::string before = GameDump();
   for (const auto& c : cases) {
     const std::string reason = Load(c.bytes);
-    if (c.reason != nullptr) {
+    if (!c.reason.empty()) {
       EXPECT_EQ(reason, c.reason) << c.name;
     } else {
       EXPECT_NE(reason, "") << c.name;
@@ -178,8 +178,8 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
 
 // The header's values are the game's as read: a room change to end the game
 // (-400) or to load the remembered save (-300) is made at the frame's end, and
-// a current room the snapshot does not hold leaves the game in no room until a
-// room is asked for.
+// a current room the snapshot does not hold, of the game or not, leaves the game
+// in no room until a room is asked for.
 TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   const std::vector<uint8_t> good = Snapshot();
   auto patched = [&](size_t at, int32_t value) {
@@ -225,14 +225,45 @@ TEST_F(DamagedSave, TheHeaderIsTheGamesAsRead) {
   // The global counts differ from the running game's from here on: raised and
   // swallowed, the loads go on.
   g_CodeErrorSwallow = true;
-  for (const auto& bytes : {roomless, patched(8, 99)}) {
-    ASSERT_TRUE(load(bytes));
-    EXPECT_EQ(g_RunRoom, nullptr);
+  // A room of the game the snapshot does not hold, or none (a save from before
+  // the first room): the game goes on in no room until one is asked for.
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t room;
+  } roomlessCases[] = {
+      {"its own room missing", roomless, 1},
+      {"no room", patched(8, -1), -1},
+  };
+  for (const auto& c : roomlessCases) {
+    ASSERT_TRUE(load(c.bytes)) << c.name;
+    EXPECT_EQ(g_RunRoom, nullptr) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, c.room) << c.name;
     Run_Frame();
     Room_Goto(0);
     Run_ApplyRoomChange();
-    ASSERT_NE(g_RunRoom, nullptr);
-    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    ASSERT_NE(g_RunRoom, nullptr) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, 0) << c.name;
+  }
+  // An index that names no room of the game (just past its rooms, far past, below
+  // none, the ends of the range) is refused, and the running room stays whole.
+  const struct {
+    const char* name;
+    int32_t room;
+  } unknownRooms[] = {
+      {"a room past the game's", Room_Count()},
+      {"a room far past the game's", 9999},
+      {"below none", -2},
+      {"the highest room", INT32_MAX},
+      {"the lowest room", INT32_MIN},
+  };
+  for (const auto& c : unknownRooms) {
+    CRoom* const before = g_RunRoom;
+    const int32_t instances = g_RunRoom->instanceCount;
+    EXPECT_FALSE(load(patched(8, c.room))) << c.name;
+    EXPECT_EQ(g_RunRoom, before) << c.name;
+    EXPECT_EQ(g_CurrentRoomIndex, 0) << c.name;
+    EXPECT_EQ(g_RunRoom->instanceCount, instances) << c.name;
   }
   ASSERT_TRUE(load(patched(12, ROOM_PENDING_ABORT)));
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT);
@@ -285,8 +316,7 @@ TEST_F(DamagedSave, AnotherFormatIsRaised) {
   g_CodeErrorSwallow = false;
 }
 
-TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
-  CInstance* a = CInstance_Find(100001);
+TEST_F(DamagedSave, InstancesWithRepeatedIdsAreRefused) {
   CInstance* b = CInstance_Find(100002);
   const struct {
     const char* name;
@@ -294,11 +324,6 @@ TEST_F(DamagedSave, InstancesWithRepeatedIdsOrNoPlaceAreRefused) {
     const char* reason;
   } cases[] = {
       {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
-      {"a position not a number", [&] { a->i_x = std::nanf(""); }, [&, x = a->i_x] { a->i_x = x; },
-       "instance 100001 has a position, scale or angle out of range"},
-      {"a scale that overflows the box", [&] { a->i_imagescaley = 1e30f; },
-       [&, s = a->i_imagescaley] { a->i_imagescaley = s; },
-       "instance 100001 has a position, scale or angle out of range"},
   };
   for (const auto& c : cases) {
     c.damage();

@@ -4,7 +4,9 @@
 // no room events and keep a room change the snapshot carries; the queue's
 // warnings; files replaced whole inside the save area.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -560,4 +562,162 @@ TEST_F(PhysicsRoom, SavingIsAScriptError) {
             "ERROR: game_save unavailable for rooms using physics");
   EXPECT_EQ(builtin_test::ErrorOf("game_save", {Str("p.sav")}), "ERROR: game_save unavailable for rooms using physics");
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/p.sav"));
+}
+
+// Whatever position, scale and angle the running game holds, its snapshot loads
+// back with them: far off (±1e16), at the ends of the float range, with a sprite
+// (so a box is made from them) and without; the loaded game then steps and draws.
+TEST_F(SaveAndLoad, FarAndExtremeGeometryLoadsBackAsWritten) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kLowest = std::numeric_limits<float>::lowest();
+  const struct {
+    const char* name;
+    float x, y, xscale, yscale, angle;
+    bool sprite;
+  } cases[] = {
+      {"far right and down", 1e16f, 1e16f, 1, 1, 0, true},
+      {"far left and up", -1e16f, -1e16f, 1, 1, 0, true},
+      {"at the float ends", kMax, kLowest, 1, 1, 0, true},
+      {"at the float ends, no sprite", kLowest, kMax, 1, 1, 0, false},
+      {"a far scale", 5, 5, 1e16f, -1e16f, 0, true},
+      {"a far angle", 5, 5, 1, 1, 1e16f, true},
+      {"a far angle the other way", 5, 5, 1, 1, -1e16f, true},
+      {"far, scaled and turned", -1e16f, 1e16f, -1e16f, 1e16f, 45, true},
+      // Without a sprite no box is made from them: nothing is out of range.
+      {"infinitely far, no sprite", INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY, false},
+      {"no number, no sprite", std::nanf(""), std::nanf(""), std::nanf(""), 1, 0, false},
+  };
+  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  std::vector<int32_t> ids;
+  for (const auto& c : cases) {
+    CInstance* i = Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, 0, 0);
+    ASSERT_NE(i, nullptr) << c.name;
+    if (c.sprite) i->SetSpriteIndex(runtest::SPR_DECO);
+    i->SetPosition(c.x, c.y);
+    i->SetImageXScale(c.xscale);
+    i->SetImageYScale(c.yscale);
+    i->SetImageAngle(c.angle);
+    ids.push_back(i->i_id);
+  }
+  EXPECT_EQ(script_test::ErrorOf([] { Run_Frame(); }), "");
+  Take();
+  const std::string saved = GameDump();
+  ASSERT_TRUE(GameSave_ToFile("far.sav"));
+  FreshRun();
+  Call("game_load", {Str("far.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(GameDump(), saved);
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const auto& c = cases[k];
+    const CInstance* i = CInstance_Find(ids[k]);
+    ASSERT_NE(i, nullptr) << c.name;
+    EXPECT_TRUE(same(i->i_x, c.x)) << c.name;
+    EXPECT_TRUE(same(i->i_y, c.y)) << c.name;
+    EXPECT_TRUE(same(i->i_imagescalex, c.xscale)) << c.name;
+    EXPECT_TRUE(same(i->i_imagescaley, c.yscale)) << c.name;
+    EXPECT_TRUE(same(i->i_imageangle, c.angle)) << c.name;
+  }
+  EXPECT_EQ(script_test::ErrorOf([] {
+    Run_Frame();
+    Run_Frame();
+  }), "");
+}
+
+// A sprite instance whose position, scale or angle is no number or an infinity
+// has a box that is none: the save raises about it, and a game that catches the
+// error saves again, and that snapshot holds the instance. It loads back whole,
+// and the loaded game steps and draws on.
+TEST_F(SaveAndLoad, GeometryThatIsNoNumberLoadsBackOnceTheGameSavedIt) {
+  const struct {
+    const char* name;
+    float x, y, xscale, yscale, angle;
+    bool byMask;
+  } cases[] = {
+      {"a position not a number", std::nanf(""), 5, 1, 1, 0, false},
+      {"an infinite position", 5, -INFINITY, 1, 1, 0, false},
+      {"an infinite scale, colliding by a mask", 5, 5, 1, INFINITY, 0, true},
+      {"a scale not a number", 5, 5, std::nanf(""), 1, 0, false},
+      {"an infinite angle", 5, 5, 1, 1, -INFINITY, false},
+  };
+  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  std::vector<int32_t> ids;
+  for (const auto& c : cases) {
+    CInstance* i = Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, 0, 0);
+    ASSERT_NE(i, nullptr) << c.name;
+    if (c.byMask) i->SetMaskIndex(runtest::SPR_DECO);
+    else i->SetSpriteIndex(runtest::SPR_DECO);
+    i->SetPosition(c.x, c.y);
+    i->SetImageXScale(c.xscale);
+    i->SetImageYScale(c.yscale);
+    i->SetImageAngle(c.angle);
+    ids.push_back(i->i_id);
+  }
+  // Each save raises about one of them until none is left to raise about.
+  int32_t raised = 0;
+  bool written = false;
+  for (size_t tries = 0; tries <= std::size(cases) && !written; ++tries) {
+    const std::string error = script_test::ErrorOf([&] { written = GameSave_ToFile("odd.sav"); });
+    if (!error.empty()) {
+      EXPECT_NE(error.find("with invalid bound"), std::string::npos) << error;
+      ++raised;
+    }
+  }
+  ASSERT_TRUE(written);
+  EXPECT_EQ(raised, int32_t(std::size(cases)));
+  const std::string saved = GameDump();
+  FreshRun();
+  Call("game_load", {Str("odd.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(GameDump(), saved);
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const auto& c = cases[k];
+    const CInstance* i = CInstance_Find(ids[k]);
+    ASSERT_NE(i, nullptr) << c.name;
+    EXPECT_TRUE(same(i->i_x, c.x) && same(i->i_y, c.y)) << c.name;
+    EXPECT_TRUE(same(i->i_imagescalex, c.xscale) && same(i->i_imagescaley, c.yscale)) << c.name;
+    EXPECT_TRUE(same(i->i_imageangle, c.angle)) << c.name;
+  }
+  EXPECT_EQ(script_test::ErrorOf([] {
+    Run_Frame();
+    Run_Frame();
+  }), "");
+}
+
+namespace {
+
+// The game loaded, its global scripts run, its first room not yet started.
+class BeforeTheFirstRoom : public SavedGameRun {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv_saved_game.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    RunTrace::SetUp();
+    builtin_test::SetUpBuiltins();
+    LoadSave_SetSaveArea((m_dir + "/").c_str());
+    ASSERT_TRUE(m_game.Load(Game().build()));
+  }
+};
+
+}  // namespace
+
+// A save made before the first room (a global script's game_save) holds no room:
+// loaded later, it leaves the game in no room, as it was, until one is asked for.
+TEST_F(BeforeTheFirstRoom, ASaveFromBeforeTheFirstRoomLoadsIntoNoRoom) {
+  ASSERT_EQ(g_RunRoom, nullptr);
+  ASSERT_EQ(g_CurrentRoomIndex, -1);
+  ASSERT_TRUE(GameSave_ToFile("early.sav"));
+  ASSERT_TRUE(m_game.Start());
+  ASSERT_NE(g_RunRoom, nullptr);
+  Call("game_load", {Str("early.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(g_RunRoom, nullptr);
+  EXPECT_EQ(g_CurrentRoomIndex, -1);
+  EXPECT_EQ(CInstance_Find(100001), nullptr);
+  EXPECT_EQ(script_test::ErrorOf([] { Run_Frame(); }), "");
+  Room_Goto(0);
+  Run_ApplyRoomChange();
+  ASSERT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_CurrentRoomIndex, 0);
+  EXPECT_NE(CInstance_Find(100001), nullptr);
 }

@@ -160,6 +160,37 @@ TEST_F(SkeletonBuiltins, ARaisingKeyEventLeavesTheEarlierTarget) {
   EXPECT_EQ(Skeleton_GetEventTarget(), nullptr);
 }
 
+// A key event that changes self's sprite frees the pose a builtin is posing:
+// the builtin answers as for no pose, and reads no freed memory.
+TEST_F(SkeletonBuiltins, AKeyEventThatFreesThePoseLeavesTheBuiltinsDefault) {
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    double answer;  // a number's value, or an array's length
+    bool array;
+  } rows[] = {{"skeleton_animation_get_frame", {0}, -1, false}, {"skeleton_animation_is_finished", {0}, 0, false},
+              {"skeleton_animation_get_position", {0}, -1, false}, {"skeleton_get_num_bounds", {}, 0, false},
+              {"skeleton_get_minmax", {}, 4, true},                {"skeleton_get_bounds", {0}, 2, true}};
+  Skeleton_SetEventHandler([](CInstance* target, const SkeletonKeyEvent&) { target->SetSpriteIndex(0); });
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    self->SetSpriteIndex(1);  // a new pose, at the start of "walk"
+    self->SetImageIndexRaw(20);  // crosses "step" at frame 10
+    std::vector<RValue> args;
+    for (double a : r.args) args.push_back(Real(a));
+    const Result got = Do(r.name, std::move(args));
+    EXPECT_EQ(self->i_spriteindex, 0);
+    EXPECT_EQ(self->i_skeleton, nullptr);
+    if (r.array) {
+      EXPECT_EQ(Length(got), r.answer);
+      if (r.answer == 4) EXPECT_EQ(Numbers(got), (std::vector<double>{0, 0, 0, 0}));
+    } else {
+      EXPECT_EQ(got.Number(), r.answer);
+    }
+  }
+  Skeleton_SetEventHandler(nullptr);
+}
+
 // Positions and lengths a script or a skeleton file makes NaN, infinite or huge
 // become whole frames through the saturating conversion.
 TEST_F(SkeletonBuiltins, NonFinitePositionsGiveFrameZero) {

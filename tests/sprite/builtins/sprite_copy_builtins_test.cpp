@@ -3,6 +3,7 @@
 // from another sprite, the refusals of vector, skeleton and data-file sprites,
 // and the bounding-box setters moving the boxes of instances using the sprite.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ class SpriteCopyBuiltins : public InstanceFixture {
     s->width = s->height = 16;
     s->frameCount = 1;
     s->kind = kind;
-    s->fromGameData = true;
+    s->fromGameData = s->onDataPages = true;
     return index;
   }
   static RValue S(int32_t index) { return Ref(kRefTagSprite, index); }
@@ -104,6 +105,43 @@ TEST_F(SpriteCopyBuiltins, AssignAndMergeRefuseInTheirOrder) {
   EXPECT_EQ(ErrorOf("sprite_merge", {S(data), S(a)}),
             "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
   EXPECT_EQ(Sprite_Get(data)->frameCount, 1);
+}
+
+// A sprite of the data file stays one when it is cleared and filled again with
+// frames of its own: it is still refused as a merge destination.
+TEST_F(SpriteCopyBuiltins, ADataFileSpriteRefilledStillRefusesMerging) {
+  const int32_t source = Made(4, 4, 2), other = Made(4, 4, 1);
+  const struct {
+    const char* what;
+    std::function<void(int32_t)> refill;
+  } ways[] = {
+      {"assigned a run-time sprite", [&](int32_t data) { Call("sprite_assign", {S(data), S(source)}); }},
+      {"cleared and loaded from pixels",
+       [](int32_t data) {
+         CSprite* s = Sprite_Get(data);
+         const std::vector<uint32_t> px(16, kRed);
+         s->Clear();
+         s->index = data;
+         s->LoadFromPixels(reinterpret_cast<const uint8_t*>(px.data()), 4, 4, 1, true, false, false, 0, 0, true);
+       }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    const int32_t data = FromData();
+    w.refill(data);
+    const CSprite* s = Sprite_Get(data);
+    EXPECT_FALSE(s->onDataPages);  // the frames are its own
+    const int32_t frames = s->frameCount;
+    EXPECT_GE(frames, 1);
+    EXPECT_EQ(ErrorOf("sprite_merge", {S(data), S(other)}),
+              "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+    EXPECT_EQ(Sprite_Get(data)->frameCount, frames);
+  }
+  // A run-time sprite filled the same way merges.
+  const int32_t made = Made(4, 4, 1);
+  Call("sprite_assign", {S(made), S(source)});
+  EXPECT_EQ(ErrorOf("sprite_merge", {S(made), S(other)}), "");
+  EXPECT_EQ(Sprite_Get(made)->frameCount, 3);
 }
 
 TEST_F(SpriteCopyBuiltins, AssignCopiesIntoFilledAndDeletedSlots) {

@@ -28,7 +28,7 @@ class SpriteCollisionMask : public ::testing::Test {
     s->frameCount = 2;
     s->frameEntries.assign(2, nullptr);
     s->kind = kind;
-    s->fromGameData = fromData;
+    s->fromGameData = s->onDataPages = fromData;
     s->bboxRight = float(w - 1), s->bboxBottom = float(h - 1);
     return s;
   }

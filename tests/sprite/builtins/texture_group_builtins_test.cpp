@@ -117,11 +117,16 @@ TEST_F(TextureGroupAdd, BoxesMasksNineSliceAndSequences) {
   EXPECT_NE(ellipse->ownedMasks[0][0] & 0x40, 0);  // (1, 0) set
   EXPECT_EQ(ellipse->collisionKind, SPRITE_COLLISION_PRECISE);
 
-  // A rectangle collides by its box: no mask, which a clear one would not let it.
+  // A rectangle's one mask over the box stays clear, and is the sprite's mask.
   const CSprite* rect = Named("spr_rect");
   ASSERT_NE(rect, nullptr);
-  EXPECT_TRUE(rect->ownedMasks.empty());
-  EXPECT_EQ(rect->collisionKind, SPRITE_COLLISION_RECT);
+  ASSERT_EQ(rect->ownedMasks.size(), 1u);
+  EXPECT_EQ(rect->ownedMasks[0], std::vector<uint8_t>(4, 0));  // 4 rows of one byte
+  EXPECT_FALSE(rect->separateMasks);
+  EXPECT_EQ(rect->collisionKind, SPRITE_COLLISION_PRECISE);
+  Held info = Call("sprite_get_info", {Ref(kRefTagSprite, Sprite_Find("spr_rect"))});
+  ASSERT_EQ(RValue_Kind(info.get()), VALUE_OBJECT);
+  EXPECT_EQ(RValue_ToReal(info->obj->FindMember("num_masks")), 1);
 
   const CSprite* nine = Named("spr_nine");
   ASSERT_NE(nine, nullptr);

@@ -98,6 +98,8 @@ TEST_F(PathTimeLineBuiltins, PathReadsAreStrictExceptForTheProbes) {
   EXPECT_EQ(ErrorOf("path_append", {Real(p), Real(q)}), "Appending to non-existing path.");
   EXPECT_EQ(ErrorOf("path_assign", {Real(q), Real(p)}), "Error assigning a path.");
   EXPECT_EQ(ErrorOf("path_assign", {Real(q), Real(q)}), "ERROR: Can not assign a path to itself!");
+  // A deleted path given as both is missing, not assigned to itself.
+  EXPECT_EQ(ErrorOf("path_assign", {Real(p), Real(p)}), "Error assigning a path.");
 }
 
 TEST_F(PathTimeLineBuiltins, PathEditsAndCopies) {
@@ -233,6 +235,25 @@ TEST_F(BackgroundBuiltins, TheIdOfALayersBackgroundIsTheLastOneUnlessNamedLikeIt
   Call("layer_background_destroy", {Real(first)});
   Layer_ProcessPendingDestroy(Layer_GetTargetRoom());
   EXPECT_EQ(Num(Call("layer_background_get_id", {Str("hills")})), second);
+}
+
+// Until the event pass ends, a background queued for removal is still found by
+// every background builtin; only its kind word says it waits.
+TEST_F(BackgroundBuiltins, AQueuedBackgroundIsStillFoundUntilThePassEnds) {
+  Call("layer_create", {Real(100), Str("dunes")});
+  const int32_t id = int32_t(Num(Call("layer_background_create", {Str("dunes"), Real(0)})));
+  Call("layer_background_alpha", {Real(id), Real(0.25)});
+  Call("layer_background_destroy", {Real(id)});
+  EXPECT_EQ(Num(Call("layer_get_element_type", {Real(id)})), 1 + 65536);
+  EXPECT_EQ(Num(Call("layer_background_get_alpha", {Real(id)})), 0.25);
+  Call("layer_background_alpha", {Real(id), Real(0.5)});
+  EXPECT_EQ(Num(Call("layer_background_get_alpha", {Real(id)})), 0.5);
+  EXPECT_EQ(Num(Call("layer_background_exists", {Str("dunes"), Real(id)})), 1);
+  EXPECT_EQ(Num(Call("layer_background_get_id", {Str("dunes")})), id);
+  Layer_ProcessPendingDestroy(Layer_GetTargetRoom());
+  EXPECT_EQ(Num(Call("layer_background_get_alpha", {Real(id)})), -1);
+  EXPECT_EQ(Num(Call("layer_background_exists", {Str("dunes"), Real(id)})), 0);
+  EXPECT_EQ(Num(Call("layer_background_get_id", {Str("dunes")})), -1);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 
 #include <cstdio>
-#include <regex>
 
 #include "runtime/rollback/lib/support.h"
 
@@ -33,28 +32,30 @@ bool ResolveHost(const std::string& host, uint32_t* address) {
   return true;
 }
 
+// Read by hand: a pattern matcher recurses once per character, and a text of
+// any length may come from a script.
 bool ParseAddress(const std::string& text, uint32_t* address) {
-  static const std::regex pattern("^(\\d{1,3}(?:\\.\\d{1,3}){3}|.+)$", std::regex::ECMAScript);
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) {
+  // Any text of one line: a dotted quad or a host name.
+  if (text.empty() || text.find_first_of("\n\r") != std::string::npos) {
     RollbackLog("Error parsing address: %s\n", text.c_str());
     return false;
   }
-  if (!ResolveHost(match[1].str(), address)) return false;
+  if (!ResolveHost(text, address)) return false;
   RollbackLog("ParseAddress r - addr: %d, port: %d\n", static_cast<int32_t>(*address), -1);
   return true;
 }
 
 bool ParseAddressWithPort(const std::string& text, uint32_t* address, uint16_t* port) {
-  static const std::regex pattern("^(\\d{1,3}(?:\\.\\d{1,3}){3}|[^:]+):(\\d+)$", std::regex::ECMAScript);
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) return false;
+  // "host:digits": a host without a colon, then a decimal port.
+  const size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string::npos || colon + 1 == text.size()) return false;
+  const std::string digits = text.substr(colon + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
   // A port is at most five digits and 65535; longer digit strings are no port.
-  const std::string digits = match[2].str();
   if (digits.size() > 5) return false;
   const unsigned long value = std::stoul(digits);
   if (value > 65535) return false;
-  if (!ResolveHost(match[1].str(), address)) return false;
+  if (!ResolveHost(text.substr(0, colon), address)) return false;
   *port = static_cast<uint16_t>(value);
   RollbackLog("ParseAddress r - addr: %d, port: %d\n", static_cast<int32_t>(*address), static_cast<int>(*port));
   return true;
@@ -62,8 +63,8 @@ bool ParseAddressWithPort(const std::string& text, uint32_t* address, uint16_t* 
 
 UserToken ParseUserToken(const std::string& text) {
   UserToken token;
-  static const std::regex pattern("^[A-Fa-f0-9-]{36}$", std::regex::ECMAScript);
-  if (!std::regex_match(text, pattern)) {
+  const bool shaped = text.size() == 36 && text.find_first_not_of("ABCDEFabcdef0123456789-") == std::string::npos;
+  if (!shaped) {
     printf("User token should be a valid UUID string. Uuid contains wrong symbols or has invalid length: %s\n",
            text.c_str());
     return token;

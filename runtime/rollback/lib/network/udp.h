@@ -68,10 +68,11 @@ class Udp : public IPollSink {
   void SetBackend(std::unique_ptr<UdpBackend> backend) { _socket = std::move(backend); }
   uint16_t BoundPort() const;
 
-  int32_t _packets_sent = 0;
-  int32_t _packets_received = 0;
-  int32_t _bytes_sent = 0;
-  int32_t _bytes_received = 0;
+  // 64 bits: a long session, or a peer that floods, passes 2^31 of them.
+  int64_t _packets_sent = 0;
+  int64_t _packets_received = 0;
+  int64_t _bytes_sent = 0;
+  int64_t _bytes_received = 0;
 
  private:
   std::unique_ptr<UdpBackend> _socket;

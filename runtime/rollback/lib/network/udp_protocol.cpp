@@ -178,6 +178,21 @@ bool UdpProtocol::OnLoopPoll() {
         RollbackLog("No luck syncing after %d ms... Re-queueing sync packet.\n", kSyncRetryMs);
         SendSyncRequest();
       }
+      // A peer that answered and then fell silent goes as a running one does:
+      // a peer that let this machine go before the start answers no sync
+      // request again, and the handshake would wait for good. Requests are
+      // retried only every kSyncRetryMs, so one lost on the way costs that
+      // much silence: the time-out has three retries on top. A peer never
+      // heard from (a seat nobody has taken yet) is waited for.
+      if (_disconnect_timeout != 0 && _last_recv_time != 0 &&
+          _last_recv_time + _disconnect_timeout + 3 * kSyncRetryMs < now && !_disconnect_event_sent) {
+        RollbackLog("Endpoint has stopped receiving packets for %d ms.  Disconnecting.\n",
+                    static_cast<int>(now - _last_recv_time));
+        Event event;
+        event.type = Event::Disconnected;
+        QueueEvent(event);
+        _disconnect_event_sent = true;
+      }
       break;
     case Running:
       if (LastNewInputTime() == 0 || LastNewInputTime() + kResendMs < now) {

@@ -123,7 +123,8 @@ class UdpProtocol : public IPollSink {
   int32_t _send_latency = 0;
   int32_t _oop_percent = 0;
   int32_t _packets_sent = 0;
-  int32_t _bytes_sent = 0;
+  // 64 bits: an endpoint may send more than 2 GiB in a long session.
+  int64_t _bytes_sent = 0;
   int32_t _kbps_sent = 0;
 
  private:

@@ -77,7 +77,13 @@ bool UdpProtocol::OnInput(const UdpMsg& msg) {
       const WireConnectStatus& theirs = in.peer_connect_status[i];
       const uint32_t oldWord = mine.word;
       const int32_t joinFrame = _join_frames != nullptr ? _join_frames[i] : 0;
-      if (mine.last_frame >= joinFrame) mine.word |= theirs.word & 1u;
+      // A player there from the start that this side let go before any of
+      // its inputs (silent before the start, or left out of it) is gone for
+      // the peer too when it says so: otherwise its frame -1 would hold every
+      // confirmation of a game of three or four for good.
+      const bool goneHereFromTheStart = joinFrame <= 0 && _local_connect_status != nullptr &&
+                                        _local_connect_status[i].disconnected;
+      if (mine.last_frame >= joinFrame || goneHereFromTheStart) mine.word |= theirs.word & 1u;
       if (ConnectStatus_WordGeneration(oldWord) < ConnectStatus_WordGeneration(theirs.word)) {
         // A newer generation replaces what this side knew of the player.
         mine.word = (mine.word & 1u) | (theirs.word & ~1u);

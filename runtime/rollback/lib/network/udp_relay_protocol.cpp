@@ -99,7 +99,7 @@ void UdpRelayProtocol::SendRequestInfo() {
   SendReliable(std::move(msg));
 }
 
-void UdpRelayProtocol::SendReliable(std::unique_ptr<UdpRelayMsg> msg) {
+uint32_t UdpRelayProtocol::SendReliable(std::unique_ptr<UdpRelayMsg> msg) {
   UdpRelayMsg_Log("relay-send", *msg);
   const uint32_t id = _next_message_id++;
   msg->hdr.message_id = id;
@@ -113,6 +113,7 @@ void UdpRelayProtocol::SendReliable(std::unique_ptr<UdpRelayMsg> msg) {
     _msg_by_id.erase(_msg_by_id.begin());
   }
   ResendPending();
+  return id;
 }
 
 // Ids are not reused before they wrap: one still waiting is a fault of this side.
@@ -152,8 +153,10 @@ void UdpRelayProtocol::ResendPending() {
 
 void UdpRelayProtocol::SendUnreliable(std::unique_ptr<UdpRelayMsg> msg) {
   if (_udp == nullptr) return;
-  // The simulated latency sends it once more, delayed, through the table.
-  if (_latency > 0) SendReliable(std::make_unique<UdpRelayMsg>(*msg));
+  // The simulated latency sends it once more, delayed, through the table, and
+  // both go under the id the table gave it. The table holds a copy: with a
+  // delay of 0 it sends a ping and lets it go before this send.
+  if (_latency > 0) msg->hdr.message_id = SendReliable(std::make_unique<UdpRelayMsg>(*msg));
   UdpRelayMsg_Log("relay-send-unreliable-msg", *msg);
   SendBytes(*msg);
 }

@@ -130,7 +130,8 @@ class UdpRelayProtocol : public IPollSink {
   uint32_t LatencyDelay() const;
   void SendPing();
   void SendRequestInfo();
-  void SendReliable(std::unique_ptr<UdpRelayMsg> msg);
+  // The id it numbered the record with.
+  uint32_t SendReliable(std::unique_ptr<UdpRelayMsg> msg);
   void SendUnreliable(std::unique_ptr<UdpRelayMsg> msg);
   void SendAck(uint32_t messageId);
   void SendBytes(const UdpRelayMsg& msg);

@@ -3,6 +3,7 @@
 // simulation is on: a latency with jitter (2/3 of latency to latency + random)
 // and a chance to hold one datagram back so that it arrives out of order.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "runtime/rollback/lib/network/udp_protocol.h"
@@ -80,18 +81,18 @@ void UdpProtocol::OnMsg(const uint8_t* data, int32_t length) {
 void UdpProtocol::UpdateNetworkStats() {
   const uint32_t now = Now();
   if (_stats_start_time == 0) _stats_start_time = now;
-  const int32_t total = _bytes_sent + kUdpOverheadBytes * _packets_sent;
+  const int64_t total = _bytes_sent + int64_t(kUdpOverheadBytes) * _packets_sent;
   const uint32_t elapsed = now - _stats_start_time;
   const double seconds = elapsed / 1000.0;
   // The first update has no time behind it: no rate yet.
-  const double kbps = seconds > 0 ? total / seconds / 1024.0 : 0.0;
-  _kbps_sent = static_cast<int32_t>(kbps);
+  const double kbps = seconds > 0 ? double(total) / seconds / 1024.0 : 0.0;
+  _kbps_sent = kbps < double(INT32_MAX) ? static_cast<int32_t>(kbps) : INT32_MAX;
   const double pps = elapsed > 0 ? _packets_sent * 1000.0 / elapsed : 0.0;
-  const double overhead = _bytes_sent > 0 ? kUdpOverheadBytes * _packets_sent * 100.0 / _bytes_sent : 0.0;
+  const double overhead = _bytes_sent > 0 ? kUdpOverheadBytes * double(_packets_sent) * 100.0 / double(_bytes_sent) : 0.0;
   RollbackLog(
       "Network Stats -- Bandwidth: %.2f KBps   Packets Sent: %5d (%.2f pps)   KB Sent: %.2f    UDP Overhead: %.2f "
       "%%.\n",
-      kbps, _packets_sent, pps, total / 1024.0, overhead);
+      kbps, _packets_sent, pps, double(total) / 1024.0, overhead);
 }
 
 }  // namespace Rollback
