@@ -15,7 +15,7 @@
 
 namespace game::unlockables {
 
-constexpr int32_t kObjUnlockables = 274;
+using game::object::obj_unlockables;
 // Shop pets 0 to 6 have their own colours in the record.
 constexpr int kShopPets = 7;
 

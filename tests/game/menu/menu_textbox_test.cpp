@@ -17,7 +17,7 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjTextbox;
+using game::menu::obj_menu_textbox;
 
 constexpr int kSpace = 32;
 constexpr int32_t kRoomMenu = 16;
@@ -63,7 +63,7 @@ TEST_P(KeysFromTheLogoTest, TheJoinPageJoinsTheStoredAddress) {
   ASSERT_TRUE(ReachTheMenu());
   Step(2);  // the menu's first selection
   for (const Key& key : c.inTheMenu) Press(key);
-  CInstance* box = WidgetAt(kObjTextbox, 1, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 1, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Text(box, "text"), "localhost");
   ASSERT_EQ(s_joins.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
   ASSERT_EQ(Stored(game::global.nickname.value()), "bob");
   press(kEscapeKey);  // back to the main page
   toTheNicknameBox();
-  CInstance* box = WidgetAt(kObjTextbox, 2, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 2, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Text(box, "text"), "bob");
   EXPECT_EQ(Stored(game::global.nickname.value()), "bob");
@@ -119,10 +119,10 @@ TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
   }
   Step();
-  CInstance* first = WidgetAt(kObjTextbox, kJoinPage, 0);
+  CInstance* first = WidgetAt(obj_menu_textbox, kJoinPage, 0);
   ASSERT_NE(first, nullptr);
   const std::string text = Text(first, "text");
-  CInstance* added = Instance_CreateDepth(kObjTextbox, 0, nullptr, nullptr, 10, 10);
+  CInstance* added = Instance_CreateDepth(obj_menu_textbox, 0, nullptr, nullptr, 10, 10);
   ASSERT_NE(added, nullptr);
   {
     kwl::Frame frame("menu test", nullptr, nullptr);
@@ -133,7 +133,7 @@ TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
     box.Set(kwl::kVar<"text">, &other);
     // The box the object's instances come to first.
     std::string expected;
-    kwl::With(kwl::ObjectRef(kObjTextbox), [&](CInstance* i) {
+    kwl::With(kwl::ObjectRef(obj_menu_textbox), [&](CInstance* i) {
       if (Num(i, "submenu") != kJoinPage || Num(i, "bid") != 0) return true;
       expected = Text(i, "text");
       return false;
@@ -156,7 +156,7 @@ TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
   }
   Step();
-  CInstance* box = WidgetAt(kObjTextbox, kJoinPage, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, kJoinPage, 0);
   ASSERT_NE(box, nullptr);
   const std::string text = Text(box, "text");
   ASSERT_FALSE(text.empty());

@@ -41,7 +41,7 @@ using kwl::Num;
 using gametest::ReadFile;
 using gametest::WriteFile;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 
@@ -55,7 +55,7 @@ std::vector<double> Numbers(const kwl::Value& array) {
 
 class UnlockablesRecordTest : public gametest::RecordFileTest {
  protected:
-  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Save() {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     kwl::CallMethod(Unlockables(RecordInstance()).save.value());
@@ -416,7 +416,7 @@ using game::unlockables::EncodeText;
 using game::unlockables::PaletteEntry;
 using game::unlockables::Unlockables;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 struct Colours {
   std::vector<double> from, to;
@@ -545,7 +545,7 @@ Owned Get(const Unlockables& u) {
 
 class UnlockablesRoundTrip : public gametest::RecordFileTest {
  protected:
-  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Call(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
     if (argument != nullptr) {
