@@ -11,6 +11,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/surface.h"
+#include "runtime/gfx/surface_upscale.h"
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/view_camera.h"
@@ -388,7 +389,15 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
   const bool plainCopy = resetStates && dw == sw && dh == sh && px == float(Real_ToInt32(px)) &&
                          py == float(Real_ToInt32(py)) &&
                          GR_Surface_CopyToBackBuffer(surface, Real_ToInt32(px), Real_ToInt32(py));
-  if (!plainCopy) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
+  // Stretched a whole number of times with nearest texels: on the software
+  // rasteriser the processor's copy of each texel into its square of pixels
+  // costs a fraction of the draw (the one cost that grows with the window).
+  const int32_t scale = sw > 0 ? Real_ToInt32(dw / sw) : 0;
+  const bool upscaled = !plainCopy && resetStates && scale >= 2 && dw == sw * float(scale) &&
+                        dh == sh * float(scale) && px == float(Real_ToInt32(px)) && py == float(Real_ToInt32(py)) &&
+                        g_States.GetSamplerState(0, kSS_MagFilter) != 1 &&
+                        GR_Surface_UpscaleToBackBuffer(surface, Real_ToInt32(px), Real_ToInt32(py), scale);
+  if (!plainCopy && !upscaled) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
   Graphics::Flush();
   if (resetStates) {
     g_States.ApplyAllStates();
@@ -422,6 +431,7 @@ void Room_GetViewportScale(float* x, float* y) {
 
 void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
+  GR_Surface_ForgetUpscaleTarget();
   if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
   // The GUI size stays: only a new load of the game data resets it (Room_Init).
