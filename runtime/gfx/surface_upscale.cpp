@@ -36,12 +36,18 @@ bool EnsureTexels(size_t count) {
   return true;
 }
 
+void FreeTarget() {
+  if (s_target != nullptr) Texture_Free(s_target);
+  s_target = nullptr;
+  s_width = s_height = 0;
+}
+
 bool EnsureTarget(int32_t width, int32_t height) {
   if (s_target != nullptr && s_target->HasFramebuffer() && s_width == width && s_height == height) return true;
-  GR_Surface_ForgetUpscaleTarget();
+  FreeTarget();
   s_target = Texture_CreateRenderTarget(width, height, 0, 0);
   if (s_target == nullptr || !s_target->HasFramebuffer()) {
-    GR_Surface_ForgetUpscaleTarget();
+    FreeTarget();
     return false;
   }
   s_width = width;
@@ -100,7 +106,8 @@ bool GR_Surface_UpscaleToBackBuffer(int32_t id, int32_t x, int32_t y, int32_t sc
 }
 
 void GR_Surface_ForgetUpscaleTarget() {
-  if (s_target != nullptr) Texture_Free(s_target);
-  s_target = nullptr;
-  s_width = s_height = 0;
+  FreeTarget();
+  MemoryManager::Free(s_texels);
+  s_texels = nullptr;
+  s_capacity = 0;
 }

@@ -18,5 +18,5 @@
 // first.
 bool GR_Surface_UpscaleToBackBuffer(int32_t id, int32_t x, int32_t y, int32_t scale);
 
-// Lets go of the window-sized texture (a new device, the game's end).
+// Lets go of the window-sized texture and the read-back block (the game's end).
 void GR_Surface_ForgetUpscaleTarget();
