@@ -43,6 +43,7 @@ using Trade = std::variant<std::string, double, std::monostate>;
 // One character's palette as the file holds it.
 struct Palette {
   double key = 0;
+  std::string member;  // its member name in the file ("1", "21"), empty for one made by the game
   Trade name = std::monostate{};
   bool custom = false;
   Trade character = std::monostate{};

@@ -211,6 +211,7 @@ bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, 
                  std::string* error) {
   const std::string where = std::string("the palette \"") + name + "\"";
   if (!KeyNumber(name, &out->key)) return Refuse(error, where + " is not named by a number");
+  out->member = name;
   if (!json_object_is_type(entry, json_type_object)) return Refuse(error, where + " is not an object");
   const Path base = {std::string("palettes"), std::string(name)};
   Path from = base, to = base;

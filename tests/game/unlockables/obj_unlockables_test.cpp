@@ -422,6 +422,38 @@ TEST_F(UnlockablesRecordTest, KeysNamesAndCharactersHoldWhatTheDecoderGivesAndLo
   }
 }
 
+// Two member names of "palettes" that convert to the same number: the load
+// sets the entries in the order the decoded map yields its members, so the one
+// it yields later stands, whichever comes first in the file.
+TEST_F(UnlockablesRecordTest, OfTwoNamesForOneCharacterTheOneTheMapYieldsLaterStands) {
+  const std::pair<const char*, const char*> names[] = {
+      {"1", "1.0"}, {"1.0", "1"}, {"1", "0x1"}, {"0x1", "1"}, {"01", "0b1"}, {"0b1", "01"}, {"1e0", "1"}, {"1", "1e0"},
+  };
+  for (const auto& [first, second] : names) {
+    SCOPED_TRACE(std::string(first) + " before " + second);
+    std::string palettes = std::string("\"") + first + R"(":{"name":")" + first + R"(","from":[],"to":[]},")" +
+                           second + R"(":{"name":")" + second + R"(","from":[],"to":[]})";
+    for (int key : game::unlockables::CharacterKeys())
+      if (key != 1) palettes += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+    const std::string text = R"({"trades":[],"petPaletteFrom":[[],[],[],[],[],[],[]],)"
+                             R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" + palettes + "}}";
+    StartWith(EncodeText(text), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    const Unlockables u(RecordInstance());
+    // The decoded map's own order of the two names.
+    const kwl::Value map = kwl::Call(kwl::kFn<"ds_map_find_value">, u.buffer.value(), "palettes");
+    std::string later;
+    for (kwl::Value k = kwl::Call(kwl::kFn<"ds_map_find_first">, map); k.kindOf() != VALUE_UNDEFINED;
+         k = kwl::Call(kwl::kFn<"ds_map_find_next">, map, k)) {
+      if (Text(k) == first || Text(k) == second) later = Text(k);
+    }
+    ASSERT_FALSE(later.empty());
+    const PaletteEntry e(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+    EXPECT_EQ(Text(e.name.value()), later);
+  }
+}
+
 TEST_F(UnlockablesRecordTest, DestroyFreesTheTwoMaps) {
   StartWith("", "");
   kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
