@@ -196,11 +196,16 @@ class DebuggerStrangers : public ::testing::Test {
 };
 
 // However many silent connections another program keeps open and renews, the
-// user's debugger logs in at once, every time. The link's clock counts its
-// readings: no stranger's log-in time is ever up, so the debugger gets in only
-// by taking a place from one of them, as it must before that time.
+// user's debugger logs in at once, every time. The link's clock is held: it
+// moves only past the grace a connection keeps its place in without a step of
+// its log-in, once for each try, so no stranger's log-in time is ever up and
+// the debugger gets in only by taking a place from one of them, as it must
+// long before that time.
 TEST_F(DebuggerStrangers, SilentConnectionsDoNotKeepTheDebuggerOut) {
-  testsupport::CountingClock clock;
+  constexpr int kTries = 5;
+  static_assert(2 * kTries * (kDebuggerStepGraceMicroseconds + 1) < kDebuggerSetUpMicroseconds,
+                "every try passes a grace, and no stranger's log-in time is up");
+  testsupport::HeldClock clock;
   for (int held : {1, 12}) {
     SCOPED_TRACE(held);
     Stranger stranger([&] { HoldSilentConnections(port, held); });
@@ -208,10 +213,12 @@ TEST_F(DebuggerStrangers, SilentConnectionsDoNotKeepTheDebuggerOut) {
     // Let the stranger take the places first.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < settle) Debug_Tick();
-    for (int attempt = 0; attempt < 5; attempt++) {
+    for (int attempt = 0; attempt < kTries; attempt++) {
       SCOPED_TRACE(attempt);
       DebuggerClient client(port);
       ASSERT_TRUE(client.connected());
+      // The strangers have said nothing for longer than the grace.
+      clock.Advance(kDebuggerStepGraceMicroseconds + 1);
       ASSERT_TRUE(client.Login()) << console.text;
       ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
       client.Close();
