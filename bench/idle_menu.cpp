@@ -6,10 +6,14 @@
 // this program that sleeps one frame (1/60 s) at a time: the least a paced idle
 // loop costs. The collector has nothing to free at an idle menu and should not
 // wake at all.
-//   bench_idle_menu [seconds, default 10]   (needs an X display; the data file is built by target game_data;
-//   ORV_RUNNER=PATH measures another runner binary on it)
+//   bench_idle_menu [seconds, default 10] [window scale 1-3, default 1]   (needs an X display, one larger
+//   than the window for scales 2 and 3; the data file is built by target game_data; ORV_RUNNER=PATH
+//   measures another runner binary on it). A scale above 1 is the settings' screen mode that gives a
+//   window of that many times the design's 480 x 270: a first start writes the settings file, which is
+//   then given that mode before the measured start.
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,10 +80,45 @@ ThreadUse Use(pid_t pid, const std::string& name) {
 // The processor time of every thread of `pid` so far.
 double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 
+// Whether the settings file `path` was rewritten with screen mode `mode`. The
+// game keeps its settings as JSON text, every byte combined with the key 0x5A
+// and zero-padded (the key's own bytes after the text).
+bool SetScreenMode(const std::string& path, int mode) {
+  constexpr char kKey = 0x5A;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (char c : bytes) {
+    if (char(c ^ kKey) == 0) break;
+    text.push_back(char(c ^ kKey));
+  }
+  const size_t key = text.find("\"screenMode\"");
+  const size_t colon = key == std::string::npos ? key : text.find(':', key);
+  if (colon == std::string::npos) return false;
+  size_t start = colon + 1;
+  while (start < text.size() && text[start] == ' ') ++start;
+  size_t end = start;
+  while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+  if (end == start) return false;
+  text.replace(start, end - start, std::to_string(mode));
+  size_t capacity = 4;
+  while (capacity < text.size() + 1) capacity *= 2;
+  std::string out(capacity, '\0');
+  text.copy(out.data(), text.size());
+  for (char& c : out) c = char(c ^ kKey);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << out;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const int scale = argc > 2 ? std::atoi(argv[2]) : 1;
+  if (scale < 1 || scale > 3) {
+    std::printf("bench_idle_menu: the window scale is 1, 2 or 3\n");
+    return 1;
+  }
   if (std::getenv("DISPLAY") == nullptr) {
     std::printf("bench_idle_menu: no X display (set DISPLAY, e.g. an Xvfb), nothing measured\n");
     return 0;
@@ -87,13 +126,27 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/orv_bench_idle.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string home = pattern;
-  const pid_t runner = bench::StartRunner(home, {"-noaudio"});
+  pid_t runner = bench::StartRunner(home, {"-noaudio"});
   if (runner < 0) return 1;
   // The settings file is written as the game starts; the logo then gives way to
   // the menu by itself within a few seconds.
   const std::string settings = home + "/.config/Orvolith/1.bson";
-  for (int i = 0; i < 600 && !std::filesystem::exists(settings); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto waitForSettings = [&] {
+    for (int i = 0; i < 600 && !std::filesystem::exists(settings); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  waitForSettings();
+  if (scale > 1) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bench::StopRunner(runner);
+    if (!SetScreenMode(settings, scale - 1)) {
+      std::printf("bench_idle_menu: no screen mode in the settings file %s\n", settings.c_str());
+      std::filesystem::remove_all(home);
+      return 1;
+    }
+    runner = bench::StartRunner(home, {"-noaudio"});
+    if (runner < 0) return 1;
+  }
   std::this_thread::sleep_for(std::chrono::seconds(8));
   const ThreadUse main0 = Use(runner, ""), gc0 = Use(runner, "GC Thread");
   const double all0 = ProcessCpuSeconds(runner);
@@ -126,7 +179,8 @@ int main(int argc, char** argv) {
   const double gcShare = gc1.found ? (gc1.cpuSeconds - gc0.cpuSeconds) / seconds * 100 : 0;
   const double gcWakes = gc1.found ? double(gc1.wakeUps - gc0.wakeUps) / seconds : 0;
   const double baselineShare = baselineCpu / seconds * 100;
-  std::printf("idle menu over %.1f s: all threads %.1f %% of a core\n", seconds, allShare);
+  std::printf("idle menu at %d x %d over %.1f s: all threads %.1f %% of a core\n", 480 * scale, 270 * scale, seconds,
+              allShare);
   std::printf("idle menu over %.1f s: main thread %.1f %% of a core, collector's thread %.2f %% (%.1f wake-ups a second)\n",
               seconds, mainShare, gcShare, gcWakes);
   std::printf("a thread sleeping a frame at a time: %.3f %% of a core (%.1f wake-ups a second)\n", baselineShare,

@@ -19,7 +19,13 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 bool Same(const std::optional<double>& a, const std::optional<double>& b) {
   return a.has_value() == b.has_value() && (!a || Same(*a, *b));
 }
-bool Same(const std::vector<double>& a, const std::vector<double>& b) {
+bool Same(const game::unlockables::Trade& a, const game::unlockables::Trade& b) {
+  if (a.index() != b.index()) return false;
+  if (const double* x = std::get_if<double>(&a)) return Same(*x, std::get<double>(b));
+  return a == b;
+}
+template <typename T>
+bool Same(const std::vector<T>& a, const std::vector<T>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (!Same(a[i], b[i])) return false;
@@ -28,7 +34,7 @@ bool Same(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 bool Same(const game::unlockables::Record& a, const game::unlockables::Record& b) {
-  if (!Same(a.lobbyIcon, b.lobbyIcon) || !Same(a.pet, b.pet) || a.trades != b.trades || a.pets.size() != b.pets.size() ||
+  if (!Same(a.lobbyIcon, b.lobbyIcon) || !Same(a.pet, b.pet) || !Same(a.trades, b.trades) || a.pets.size() != b.pets.size() ||
       a.palettes.size() != b.palettes.size()) {
     return false;
   }

@@ -12,7 +12,7 @@
 
 namespace game::achievements {
 
-constexpr int32_t kObjAchievements = 5;
+using game::object::obj_achivements;
 constexpr int kAchievementCount = 50;
 constexpr int kCharacterCount = 10;
 // A list count is one byte in the file.

@@ -20,7 +20,7 @@ namespace game::achievements {
 
 namespace {
 
-constexpr int kAchievementSound = 54;
+using game::sound::snd_achievement;
 
 struct Counter {
   const Var& name;
@@ -52,7 +52,7 @@ void ResetMatchCounters(const Achievements& self) {
 RValue* kwl_Script_anon_40_336_40_kwl_Object_obj_achivements_Create_0(CInstance* self, CInstance* other,
                                                                        RValue* result, int, RValue**) {
   Frame frame(__func__, self, other);
-  Call(kFn<"audio_play_sound">, SoundRef(game::achievements::kAchievementSound), 0, false);
+  Call(kFn<"audio_play_sound">, SoundRef(game::achievements::snd_achievement), 0, false);
   Achievements(self).boxSide = true;
   Call(kFn<"alarm_set">, 2, 240);
   return result;

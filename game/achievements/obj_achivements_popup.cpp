@@ -7,7 +7,7 @@ using game::achievements::Achievements;
 
 namespace {
 
-constexpr int32_t spr_achievement_box = 85;
+using game::sprite::spr_achievement_box;
 constexpr double kBoxOut = 194;
 constexpr double kBoxSpeed = 6;
 

@@ -130,6 +130,21 @@ const char* const kDistortionFragment =
 
 }  // namespace
 
+const std::vector<std::string>& FontNames() {
+  static const std::vector<std::string> names = {"fnt_main"};
+  return names;
+}
+
+const std::vector<std::string>& ShaderNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"sh_plain_0",    "sh_plain_1",      "sh_plain_2",   "sh_plain_3",
+                                  "sh_blackwhite", "sh_palette_swap", "sh_distortion"};
+    for (const std::string& filter : LayerFilterShaderNames()) n.push_back(filter);
+    return n;
+  }();
+  return names;
+}
+
 int Catalogue::ObjectIndex(const std::string& name) const {
   for (const ObjectEntry& o : objects)
     if (o.name == name) return o.index;
@@ -660,12 +675,12 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     e.size[0] = e.size[1] = e.size[2] = e.size[3] = float(p.size);
     b.add_particle_system(p.index, p.name).emitters = {p.index};
   }
-  b.add_font(0, "fnt_main", kLabelFontPath, 12);
-  for (int i = 0; i < 4; ++i) b.add_shader(i, "sh_plain_" + std::to_string(i), kVertex, kPassFragment);
-  b.add_shader(4, "sh_blackwhite", kVertex, kBlackWhiteFragment);
-  b.add_shader(5, "sh_palette_swap", kVertex, kPaletteFragment);
-  b.add_shader(6, "sh_distortion", kVertex, kDistortionFragment);
-  AddLayerFilters(b, 7, kVertex);
+  b.add_font(0, FontNames()[0], kLabelFontPath, 12);
+  const std::vector<std::string> shaders = ShaderNames();
+  const char* const fragments[] = {kPassFragment,       kPassFragment,    kPassFragment,      kPassFragment,
+                                   kBlackWhiteFragment, kPaletteFragment, kDistortionFragment};
+  for (int i = 0; i < int(std::size(fragments)); ++i) b.add_shader(i, shaders[size_t(i)], kVertex, fragments[i]);
+  AddLayerFilters(b, int(std::size(fragments)), kVertex);
 
   // The network extension: its library is built separately and ships beside the data file.
   ExtensionPackage& net = b.add_extension(0, "quelnet", "quelnet");

@@ -126,6 +126,16 @@ Catalogue LoadCatalogue(const std::string& data_dir);
 // Puts the whole catalogue into the builder.
 void FillBuilder(const Catalogue& catalogue, orvbuild::GameFileBuilder& builder);
 
+// The fonts' and the shaders' names by index: the assets the data file holds
+// beside the tables (font 0, shaders 0 to 6 and the layer filters').
+const std::vector<std::string>& FontNames();
+const std::vector<std::string>& ShaderNames();
+
+// C++ header of every asset's index under its catalogue name, one namespace per
+// kind (game::object, game::sprite, game::sound, game::room, game::font,
+// game::shader, game::particle, game::script): the indices the game's code uses.
+std::string AssetHeaderSource(const Catalogue& catalogue);
+
 // C++ source of the executable's link table: one ScriptTableRow per code row, each
 // bound to the row's compiled function when the game defines it (weak reference).
 std::string LinkTableSource(const CodeTable& code);

@@ -53,12 +53,19 @@ const Placed kPlaced[] = {
 
 }  // namespace
 
+std::vector<std::string> LayerFilterShaderNames() {
+  // The runtime draws a filter with the shader "<filter>_shader".
+  std::vector<std::string> names;
+  for (const Filter& f : Filters()) names.push_back(std::string(f.name) + "_shader");
+  return names;
+}
+
 void AddLayerFilters(orvbuild::GameFileBuilder& b, int first_shader, const char* vertex) {
   int index = first_shader;
-  for (const Filter& f : Filters()) {
-    // The runtime draws a filter with the shader "<filter>_shader".
-    b.add_shader(index++, std::string(f.name) + "_shader", vertex, f.fragment);
-    b.add_effect_description(f.name, f.description);
+  const std::vector<std::string> names = LayerFilterShaderNames();
+  for (size_t i = 0; i < Filters().size(); ++i) {
+    b.add_shader(index++, names[i], vertex, Filters()[i].fragment);
+    b.add_effect_description(Filters()[i].name, Filters()[i].description);
   }
 }
 

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/builder/builder.h"
 
 namespace orvgame {
 
+// The filters' shaders' names, in the order AddLayerFilters adds them.
+std::vector<std::string> LayerFilterShaderNames();
 // Adds the filters' shaders from index `first_shader` on (drawn with `vertex`)
 // and their descriptions.
 void AddLayerFilters(orvbuild::GameFileBuilder& builder, int first_shader, const char* vertex);

@@ -3,6 +3,7 @@
 //
 //   orvolith-catalogue --data game/data -o build/assets/game.unx
 //   orvolith-catalogue --data game/data --link-table build/game/game_script_table.cpp
+//   orvolith-catalogue --data game/data --asset-header build/game/game_assets.h
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: orvolith-catalogue --data DIR -o FILE\n"
-               "       orvolith-catalogue --data DIR --link-table FILE.cpp\n");
+               "       orvolith-catalogue --data DIR --link-table FILE.cpp\n"
+               "       orvolith-catalogue --data DIR --asset-header FILE.h\n");
   return 2;
 }
 
@@ -32,20 +34,23 @@ bool WriteIfChanged(const std::string& path, const std::string& text, std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, out, table;
+  std::string data, out, table, header;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
     else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) out = argv[++i];
     else if (std::strcmp(argv[i], "--link-table") == 0 && i + 1 < argc) table = argv[++i];
+    else if (std::strcmp(argv[i], "--asset-header") == 0 && i + 1 < argc) header = argv[++i];
     else return Usage();
   }
-  if (data.empty() || out.empty() == table.empty()) return Usage();
+  if (data.empty() || int(!out.empty()) + int(!table.empty()) + int(!header.empty()) != 1) return Usage();
   try {
     auto start = std::chrono::steady_clock::now();
     orvgame::Catalogue catalogue = orvgame::LoadCatalogue(data);
     std::string error;
-    if (!table.empty()) {
-      if (!WriteIfChanged(table, orvgame::LinkTableSource(catalogue.code), error)) {
+    if (!table.empty() || !header.empty()) {
+      const bool link = !table.empty();
+      if (!WriteIfChanged(link ? table : header,
+                          link ? orvgame::LinkTableSource(catalogue.code) : orvgame::AssetHeaderSource(catalogue), error)) {
         std::fprintf(stderr, "orvolith-catalogue: %s\n", error.c_str());
         return 1;
       }

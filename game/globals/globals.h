@@ -56,33 +56,7 @@ inline const Globals global;
 void BuildMapRegistry();
 
 // Object indices the game's code names.
-namespace object {
-constexpr int32_t obj_respawn = 3;
-constexpr int32_t obj_achivements = 5;
-constexpr int32_t obj_depthlimit = 18;
-constexpr int32_t obj_respawn_fallback = 57;
-constexpr int32_t obj_exe = 78;
-constexpr int32_t obj_floor_parent = 95;
-constexpr int32_t obj_level = 123;
-constexpr int32_t obj_netclient = 205;
-constexpr int32_t obj_platform = 221;
-constexpr int32_t obj_player_sensorAL = 224;
-constexpr int32_t obj_player_sensorAR = 225;
-constexpr int32_t obj_player_sensorBL = 226;
-constexpr int32_t obj_player_sensorBR = 227;
-constexpr int32_t obj_player_sensorL = 228;
-constexpr int32_t obj_player_sensorR = 229;
-constexpr int32_t obj_player_sensorTL = 230;
-constexpr int32_t obj_player_sensorTR = 231;
-constexpr int32_t obj_player_warning = 232;
-constexpr int32_t obj_redring_screen = 241;
-}  // namespace object
 
 // Room indices the game's code names.
-namespace room {
-constexpr int32_t room_act9 = 0;
-constexpr int32_t room_fartzone = 6;
-constexpr int32_t room_torturecave = 24;
-}  // namespace room
 
 }  // namespace game

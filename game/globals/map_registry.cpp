@@ -19,13 +19,28 @@ struct MapRow {
 constexpr int kMapCount = 21;
 // Rooms, sprites and sounds by their index in the game data file.
 constexpr MapRow kMaps[kMapCount] = {
-    {"HideAndSeek2", 9, 38, 18, 17},       {"RavineMist", 21, 64, 42, 41},     {"DotDotDot", 5, 19, 10, 9},
-    {"DesertTown", 4, 22, 8, 7},           {"YouCantRun", 29, 77, 53, 52},     {"LimpCity", 11, 46, 24, 23},
-    {"NotPerfect", 19, 60, 38, 37},        {"KindaFair", 10, 40, 22, 21},      {"Act9", 0, 2, 1, 0},
-    {"NastyParadise", 18, 57, 36, 35},     {"PricelessFreedom", 20, 63, 40, 39}, {"VolcanoValley", 25, 68, 48, 47},
-    {"Hill", 7, 28, 20, 19},               {"MajinForest", 14, 49, 29, 28},    {"HideAndSeek", 1, 10, 3, 2},
-    {"TortureCave", 24, 15, 46, 45},       {"DarkTower", 3, 18, 6, 5},         {"HauntDream", 8, 18, 16, 15},
-    {"WoodDream", 27, 73, 51, 50},         {"Marijuna", 15, 73, 31, 30},       {"Fart", 6, 67, 14, 13},
+    {"HideAndSeek2", room::room_hideandseek2, sprite::spr_38, sound::snd_18, sound::snd_17},
+    {"RavineMist", room::room_ravinemist, sprite::spr_64, sound::snd_42, sound::snd_41},
+    {"DotDotDot", room::room_dotdotdot, sprite::spr_dotdotdot_floor1, sound::snd_dotdotdot_upper,
+     sound::snd_dotdotdot_chase},
+    {"DesertTown", room::room_deserttown, sprite::spr_22, sound::snd_8, sound::snd_7},
+    {"YouCantRun", room::room_youcantrun, sprite::spr_77, sound::snd_53, sound::snd_52},
+    {"LimpCity", room::room_limpcity, sprite::spr_46, sound::snd_24, sound::snd_23},
+    {"NotPerfect", room::room_notperfect, sprite::spr_60, sound::snd_38, sound::snd_37},
+    {"KindaFair", room::room_kindandfair, sprite::spr_40, sound::snd_22, sound::snd_21},
+    {"Act9", room::room_act9, sprite::spr_2, sound::snd_act9_calm, sound::snd_act9_chase},
+    {"NastyParadise", room::room_nastyparadise, sprite::spr_57, sound::snd_36, sound::snd_35},
+    {"PricelessFreedom", room::room_pricelessfreedom, sprite::spr_63, sound::snd_40, sound::snd_39},
+    {"VolcanoValley", room::room_volcanovalley, sprite::spr_68, sound::snd_48, sound::snd_47},
+    {"Hill", room::room_greenhill, sprite::spr_28, sound::snd_20, sound::snd_19},
+    {"MajinForest", room::room_majongforest, sprite::spr_49, sound::snd_29, sound::snd_28},
+    {"HideAndSeek", room::room_angelisland, sprite::spr_10, sound::snd_3, sound::snd_2},
+    {"TortureCave", room::room_torturecave, sprite::spr_15, sound::snd_46, sound::snd_45},
+    {"DarkTower", room::room_dartower, sprite::spr_18, sound::snd_6, sound::snd_5},
+    {"HauntDream", room::room_haundream, sprite::spr_18, sound::snd_16, sound::snd_15},
+    {"WoodDream", room::room_weedzone, sprite::spr_73, sound::snd_51, sound::snd_50},
+    {"Marijuna", room::room_marijuna, sprite::spr_73, sound::snd_31, sound::snd_30},
+    {"Fart", room::room_fartzone, sprite::spr_67, sound::snd_14, sound::snd_13},
 };
 
 // Map i's row is made by the constructor ___struct___<5 + i>.

@@ -8,7 +8,7 @@
 namespace game {
 
 namespace camera {
-constexpr int32_t kObject = 34;
+using game::object::obj_camera;
 constexpr double kViewWidth = 480;
 constexpr double kViewHeight = 270;
 }  // namespace camera

@@ -8,7 +8,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t spr_black = 130;
+using game::sprite::spr_black;
 constexpr double kFadeStep = 0.02;
 constexpr int kGuiDepth = -900;
 

@@ -12,8 +12,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kObjPlayerPuppet = 223;
-constexpr int32_t kObjNetclient = 205;
+using game::object::obj_player_puppet;
+using game::object::obj_netclient;
 constexpr int kModeFollow = 0;
 constexpr int kModeSpectate = 2;
 constexpr int kModeHold = 3;
@@ -50,7 +50,7 @@ struct Spectated : View {
 };
 
 struct Players : View {
-  Players() : View(Place::Target(kObjNetclient)) {}
+  Players() : View(Place::Target(obj_netclient)) {}
   Field<"players"> players{*this};
   Field<"exeId"> exeId{*this};
 };
@@ -100,7 +100,7 @@ void Search(const Camera& self) {
   for (Num count = 0; RValue_Kind(&key) != VALUE_UNDEFINED; count = count + 1) {
     if (self.spectatingInd == count) {
       const Value exeId = netclient.exeId.value();
-      With(ObjectRef(kObjPlayerPuppet), [&](CInstance* puppet) {
+      With(ObjectRef(obj_player_puppet), [&](CInstance* puppet) {
         const Spectated p(puppet);
         if (p.master_id.CompareWith(key.num()) != 0) return true;
         if (Compare(exeId, key.num()) == 0) return false;
@@ -159,7 +159,7 @@ void Tail(const Camera& self) {
 }  // namespace
 
 void camera::ForgetSpectated(const Value& instance) {
-  With(ObjectRef(camera::kObject), [&](CInstance* i) {
+  With(ObjectRef(camera::obj_camera), [&](CInstance* i) {
     const Camera c(i);
     if (Equal(c.spectatingObj.value(), instance)) c.spectatingObj = Noone();
     return true;
@@ -242,7 +242,7 @@ RValue* kwl_Script_scr_camera_shake(CInstance* self, CInstance* other, RValue* r
   Frame frame(__func__, self, other);
   const auto arg = [&](int i) { return i < argc ? Value::Of(*args[i]) : Value(); };
   const Value time = arg(0), magnitude = arg(1), fade = arg(2);
-  With(ObjectRef(camera::kObject), [&](CInstance* camera) {
+  With(ObjectRef(camera::obj_camera), [&](CInstance* camera) {
     const Camera c(camera);
     c.shake = true;
     c.shakeTime = time;

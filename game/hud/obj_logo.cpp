@@ -17,10 +17,10 @@ struct Logo : View {
   Field<"image_speed"> image_speed{*this};
 };
 
-constexpr int32_t kRoomMenu = 16;
-constexpr int32_t kSoundLogo = 27;
-constexpr int32_t kObjCompanion = 27;
-constexpr int32_t kObjPictureChange = 137;
+using game::room::room_menu;
+using game::sound::snd_logo;
+using game::object::obj_logo_companion;
+using game::object::obj_lobby_white;
 
 void Skip(const Logo& self) {
   self.ind = self.image_number;
@@ -34,7 +34,7 @@ void kwl_Object_obj_logo_Create_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const Logo self(selfInstance);
   if (global.init) {
-    Call(kFn<"room_goto">, RoomRef(kRoomMenu));
+    Call(kFn<"room_goto">, RoomRef(room_menu));
     return;
   }
   global.init = true;
@@ -50,8 +50,8 @@ void kwl_Object_obj_logo_Draw_77(CInstance* selfInstance, CInstance* other) {
   const Logo self(selfInstance);
   if (self.start) return;
   self.start = true;
-  instance_create_depth(0, 0, 0, ObjectRef(kObjCompanion));
-  audio_play_sound(SoundRef(kSoundLogo), 0, false);
+  instance_create_depth(0, 0, 0, ObjectRef(obj_logo_companion));
+  audio_play_sound(SoundRef(snd_logo), 0, false);
   Call(kFn<"alarm_set">, 0, 120);
 }
 
@@ -60,8 +60,8 @@ void kwl_Object_obj_logo_Alarm_0(CInstance* selfInstance, CInstance* other) {
   const Logo self(selfInstance);
   self.ind += 1;
   self.image_index = self.ind;
-  if (self.ind > self.image_number - 1) Call(kFn<"room_goto">, RoomRef(kRoomMenu));
-  instance_create_depth(0, 0, 0, ObjectRef(kObjPictureChange));
+  if (self.ind > self.image_number - 1) Call(kFn<"room_goto">, RoomRef(room_menu));
+  instance_create_depth(0, 0, 0, ObjectRef(obj_lobby_white));
   if (self.ind == 1) {
     Call(kFn<"alarm_set">, 0, 144);
   } else if (self.ind == 2) {

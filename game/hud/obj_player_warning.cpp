@@ -13,7 +13,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kSoundWarning = 151, kSoundRare = 60, kFontRare = 0;
+using game::sound::snd_warning, game::sound::snd_warning_rare, game::font::fnt_main;
 constexpr double kRed = 255, kRareGreen = 8585010;
 constexpr double kFadeStep = 0.016;
 
@@ -65,7 +65,7 @@ Value Choose(const char* const (&lines)[N]) {
 }
 
 void Rare(const Warning& self) {
-  Call(kFn<"draw_set_font">, kFontRare);
+  Call(kFn<"draw_set_font">, fnt_main);
   const Value text = self.terraText.value();
   const int shadow[4][2] = {{3, 180}, {4, 181}, {5, 180}, {4, 179}};
   for (const auto& p : shadow) Call(kFn<"draw_text_color">, p[0], p[1], text, 0, 0, 0, 0, 1);
@@ -99,9 +99,9 @@ void kwl_Object_obj_player_warning_Create_0(CInstance* selfInstance, CInstance* 
   self.terraText = Choose(kRareLines);
   FadeMusic(0, 2000);
   if (self.terraria) {
-    audio_play_sound(SoundRef(kSoundRare), 0, true);
+    audio_play_sound(SoundRef(snd_warning_rare), 0, true);
   } else {
-    audio_play_sound(SoundRef(kSoundWarning), 0, false);
+    audio_play_sound(SoundRef(snd_warning), 0, false);
   }
 }
 
@@ -124,7 +124,7 @@ void kwl_Object_obj_player_warning_Draw_75(CInstance* selfInstance, CInstance* o
   } else if (self.fade > 0) {
     self.fade -= kFadeStep;
   } else {
-    if (audio_is_playing(SoundRef(kSoundRare))) audio_stop_sound(SoundRef(kSoundRare));
+    if (audio_is_playing(SoundRef(snd_warning_rare))) audio_stop_sound(SoundRef(snd_warning_rare));
     self.fade = 0;
     Call(kFn<"instance_destroy">);
   }

@@ -11,7 +11,7 @@ using namespace kwl;
 namespace {
 
 constexpr int32_t kWhite = 16777215, kRed = 255;
-constexpr int32_t kSpriteJumpState = 457, kSpriteEmotion = 455;
+using game::sprite::spr_jump_state, game::sprite::spr_emotion;
 
 // The local player's character, whichever it is.
 struct Character : View {
@@ -63,38 +63,38 @@ void JumpState(const Character& c, bool chaos) {
   const bool slime = chaos && c.slimeTimer > 0;
   const int32_t tint = j && !slime ? kWhite : kRed;
   const double alpha = slime ? 0 : j ? 1 : 0.5;
-  Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteJumpState), 0, 3, 218, 1, 1, 0, tint, alpha);
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_jump_state), 0, 3, 218, 1, 1, 0, tint, alpha);
 }
 
 void Exe(const Character& c) {
-  Icon(456, 0, Recharged(c.attackTimer, 180), 10, 240);
+  Icon(game::sprite::spr_456, 0, Recharged(c.attackTimer, 180), 10, 240);
   JumpState(c, false);
-  Icon(458, 0, min(c.invisTimer, 0) / -1200, 4, 250);
+  Icon(game::sprite::spr_458, 0, min(c.invisTimer, 0) / -1200, 4, 250);
 }
 
 void Chaos(const Character& c) {
   if (c.stuckTimer <= 15) {
     const Num r = c.slimeTimer > 0 ? Num(0) : Recharged(c.attackTimer, 120);
-    Icon(446, c.isGrounded ? 0 : 1, r, 10, 240);
+    Icon(game::sprite::spr_446, c.isGrounded ? 0 : 1, r, 10, 240);
   } else {
     // The stuck icon faces the wall the killer sticks to.
     int frame = 2;
     if (c.isGrounded && c.stuckDir > 0) frame = 1;
     if (c.isGrounded && c.stuckDir < 0) frame = 0;
-    Icon(448, frame, 1, 10, 240);
+    Icon(game::sprite::spr_448, frame, 1, 10, 240);
   }
   JumpState(c, true);
-  Icon(447, 0, c.slimeTimer > 0 ? Num(1) : min(c.slimeTimer, 0) / -1200, 4, 250);
+  Icon(game::sprite::spr_447, 0, c.slimeTimer > 0 ? Num(1) : min(c.slimeTimer, 0) / -1200, 4, 250);
 }
 
 void Exetior(const Character& c) {
-  Icon(461, c.isGrounded ? 0 : 1, Recharged(c.attackTimer, 180), 10, 240);
+  Icon(game::sprite::spr_461, c.isGrounded ? 0 : 1, Recharged(c.attackTimer, 180), 10, 240);
   JumpState(c, false);
-  Icon(462, 0, 1 - c.bringTimer / 2520, 4, 250, bool(c.canSpawnRings));
+  Icon(game::sprite::spr_462, 0, 1 - c.bringTimer / 2520, 4, 250, bool(c.canSpawnRings));
 }
 
 void Exeller(const Character& c) {
-  Icon(456, 0, Recharged(c.attackTimer, 180), 10, 240);
+  Icon(game::sprite::spr_456, 0, Recharged(c.attackTimer, 180), 10, 240);
   JumpState(c, false);
   int32_t sprite = 459;
   Num r = 1 - c.cloneTimer / 1800;
@@ -111,33 +111,33 @@ void Survivor(const Character& c, int character) {
   const int R = revived ? 1 : 0;
   switch (character) {
     case 1:
-      Icon(468, R, min(c.flyTimer, 0) / -420, 10, 240);
-      Icon(467, 0, 1 - c.attackTimer / (revived ? 720 : 1380), 12, 250);
+      Icon(game::sprite::spr_468, R, min(c.flyTimer, 0) / -420, 10, 240);
+      Icon(game::sprite::spr_467, 0, 1 - c.attackTimer / (revived ? 720 : 1380), 12, 250);
       break;
     case 2: {
-      Icon(464, R, Recharged(c.glideTimer, 900), 10, 240);
+      Icon(game::sprite::spr_464, R, Recharged(c.glideTimer, 900), 10, 240);
       const double m = revived ? 300 : 1200;
-      Icon(463, 0, Recharged(c.attackTimer, m), 10, 258);
+      Icon(game::sprite::spr_463, 0, Recharged(c.attackTimer, m), 10, 258);
       break;
     }
     case 3:
-      Icon(452, 0, RechargedFrom0(c.djumpRecharge, 600), 10, 222);
-      Icon(453, 0, RechargedFrom0(c.shieldRechrage, 1200), 10, 240);
-      Icon(454, 0, RechargedFrom0(c.trackerRecharge, 1800), 10, 258, bool(c.isColliding));
+      Icon(game::sprite::spr_452, 0, RechargedFrom0(c.djumpRecharge, 600), 10, 222);
+      Icon(game::sprite::spr_453, 0, RechargedFrom0(c.shieldRechrage, 1200), 10, 240);
+      Icon(game::sprite::spr_454, 0, RechargedFrom0(c.trackerRecharge, 1800), 10, 258, bool(c.isColliding));
       break;
     case 4:
-      Icon(445, 0, RechargedFrom0(c.hjumpTimer, 540), 10, 240);
-      Icon(444, 0, RechargedFrom0(c.attackTimer, revived ? 300 : 1200), 10, 258);
+      Icon(game::sprite::spr_445, 0, RechargedFrom0(c.hjumpTimer, 540), 10, 240);
+      Icon(game::sprite::spr_444, 0, RechargedFrom0(c.attackTimer, revived ? 300 : 1200), 10, 258);
       break;
     case 5:
-      Icon(450, R, RechargedFrom0(c.flyTimer, 900), 10, 222);
-      Icon(449, 0, RechargedFrom0(c.dashTimer, 1800), 10, 240);
+      Icon(game::sprite::spr_450, R, RechargedFrom0(c.flyTimer, 900), 10, 222);
+      Icon(game::sprite::spr_449, 0, RechargedFrom0(c.dashTimer, 1800), 10, 240);
       // The rings icon sits one pixel higher than the other third-row icons.
-      Icon(451, R, RechargedFrom0(c.ringsTimer, 1800), 10, 257, !c.isColliding);
+      Icon(game::sprite::spr_451, R, RechargedFrom0(c.ringsTimer, 1800), 10, 257, !c.isColliding);
       break;
     case 6:
-      Icon(465, R, RechargedFrom0(c.attackTimer, revived ? 240 : 900), 10, 240, !c.isGrounded);
-      Icon(466, R, RechargedFrom0(c.shieldRechrage, revived ? 900 : 1800), 10, 258);
+      Icon(game::sprite::spr_465, R, RechargedFrom0(c.attackTimer, revived ? 240 : 900), 10, 240, !c.isGrounded);
+      Icon(game::sprite::spr_466, R, RechargedFrom0(c.shieldRechrage, revived ? 900 : 1800), 10, 258);
       break;
     default: break;
   }
@@ -169,6 +169,6 @@ void kwl_Object_obj_playerui_Draw_64(CInstance* self, CInstance* other) {
     }
   }
   if (global.character != 0 && (c.state == 0 || c.emotion)) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteEmotion), 0, 470, 222);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_emotion), 0, 470, 222);
   }
 }

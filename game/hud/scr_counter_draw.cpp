@@ -10,7 +10,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kCounterFont = 184;
+using game::sprite::spr_counter_digits;
 constexpr double kCell = 11;
 // The most leading zeros drawn: a digit count from a script is bounded before it
 // drives the loop (no counter the game draws has more than a few digits, and
@@ -28,7 +28,7 @@ std::string TextOf(const Value& value) {
 // The digit a character of the text stands for, as the text-to-number service reads it.
 void DrawDigit(char c, const Num& x, const Value& y) {
   const Value digit = Call(kFn<"real">, std::string(1, c).c_str());
-  Call(kFn<"draw_sprite">, SpriteRef(kCounterFont), digit, x, y);
+  Call(kFn<"draw_sprite">, SpriteRef(spr_counter_digits), digit, x, y);
 }
 
 void DrawFrom(const std::string& text, const Num& x, const Value& y) {
@@ -39,7 +39,7 @@ void DrawFrom(const std::string& text, const Num& x, const Value& y) {
 
 RValue* kwl_Script_scr_counter_draw(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
-  Call(kFn<"draw_sprite">, SpriteRef(kCounterFont), Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2));
+  Call(kFn<"draw_sprite">, SpriteRef(spr_counter_digits), Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2));
   return result;
 }
 
@@ -51,7 +51,7 @@ RValue* kwl_Script_scr_counter_draw_m(CInstance* self, CInstance* other, RValue*
   const double lead = std::min(Arg(argc, args, 3).num().real() - double(text.size()), kMostZeros);
   double offset = 0;
   for (int i = 0; i < lead; ++i) {
-    Call(kFn<"draw_sprite">, SpriteRef(kCounterFont), 0, x + kCell * i, y);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_counter_digits), 0, x + kCell * i, y);
     offset += kCell;
   }
   DrawFrom(text, x + offset, y);

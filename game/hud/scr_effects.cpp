@@ -11,8 +11,8 @@ RValue* kwl_Script_scr_effect_fade_quick(CInstance* self, CInstance* other, RVal
 
 namespace {
 
-constexpr int32_t obj_quickeffect_fade = 235, obj_quickeffect = 236;
-constexpr int32_t kRoomAct9 = 0;
+using game::object::obj_quickeffect_fade, game::object::obj_quickeffect;
+using game::room::room_act9;
 constexpr int kEffectDepth = -200, kGuiDepth = -900;
 constexpr double kFlashFade = 0.016;
 
@@ -47,7 +47,7 @@ Value Return(RValue* result, const Value& value) {
 
 // Act9 is played in the dark: its effects are black.
 void TintForRoom(const Effect& e) {
-  if (builtin.room == kRoomAct9) e.image_blend = 0;
+  if (builtin.room == room_act9) e.image_blend = 0;
 }
 
 }  // namespace

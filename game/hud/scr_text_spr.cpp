@@ -12,8 +12,8 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kLetterSprite = 512;
-constexpr int32_t kDigitSprite = 632;
+using game::sprite::spr_font_letters;
+using game::sprite::spr_font_digits;
 constexpr double kWhite = 16777215;
 constexpr int kFallbackFrame = 44;
 
@@ -129,7 +129,7 @@ RValue* kwl_Script_scr_text_spr(CInstance* self, CInstance* other, RValue* resul
       current = colour;
       continue;
     }
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kLetterSprite), LetterFrame(c), penX, penY, 1, 1, 0,
+    Call(kFn<"draw_sprite_ext">, SpriteRef(spr_font_letters), LetterFrame(c), penX, penY, 1, 1, 0,
          white ? current : colour, alpha);
     penX += IsWide(c) ? 8 : 6;
     if (penX - x >= width) width = penX - x;
@@ -147,7 +147,7 @@ RValue* kwl_Script_scr_number_spr(CInstance* self, CInstance* other, RValue* res
   const Num shift = 2 * (double(text.size()) - 1);
   Num penX = x;
   for (char32_t c : text) {
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kDigitSprite), int(c) - '0', penX - shift, y, 1, 1, 0, colour, alpha);
+    Call(kFn<"draw_sprite_ext">, SpriteRef(spr_font_digits), int(c) - '0', penX - shift, y, 1, 1, 0, colour, alpha);
     penX += 5;
   }
   return result;

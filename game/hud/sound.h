@@ -8,11 +8,11 @@
 
 namespace game::sound {
 
-constexpr int32_t obj_camera = 34;
-constexpr int32_t obj_majong_sound = 142;
-constexpr int32_t obj_soundemitter = 258;
+using game::object::obj_camera;
+using game::object::obj_majong_sound;
+using game::object::obj_soundemitter;
 // The map whose two ends are one place.
-constexpr int32_t room_majongforest = 14;
+using game::room::room_majongforest;
 
 struct SoundEmitter : kwl::View {
   using View::View;

@@ -11,9 +11,11 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_bigring = 25, obj_camera = 34, obj_player_puppet = 223, obj_ravinemist_controller = 239;
-constexpr int32_t obj_weed_lantern_parent = 286;
-constexpr int32_t spr_tracker_arrow = 807, spr_ring_arrow = 808, spr_lamp_arrow = 809, spr_killer_arrow = 487;
+using game::object::obj_bigring, game::object::obj_camera, game::object::obj_player_puppet,
+    game::object::obj_ravinemist_controller;
+using game::object::obj_weed_lantern_parent;
+using game::sprite::spr_tracker_arrow, game::sprite::spr_ring_arrow, game::sprite::spr_lamp_arrow,
+    game::sprite::spr_killer_arrow;
 constexpr int kNoInstance = -4;
 
 struct Arrow : View {

@@ -7,7 +7,7 @@
 
 namespace game::killer {
 
-constexpr int32_t kExellerClone = 79;  // obj_exeller_clone
+using game::object::obj_exeller_clone;
 constexpr int kMsgPlaceClone = 86, kMsgUseClone = 87;
 
 }  // namespace game::killer

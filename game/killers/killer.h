@@ -11,20 +11,20 @@
 namespace game::killer {
 
 // Killer objects by killer index: exe, chaos, exetior, exeller.
-constexpr int32_t kObjects[4] = {78, 37, 87, 83};
+constexpr int32_t kObjects[4] = {object::obj_exe, object::obj_chaos, object::obj_exetior, object::obj_exeller};
 
 // Objects the killers create or touch.
-constexpr int32_t kCamera = 34;
-constexpr int32_t kExeIndicator = 76;
-constexpr int32_t kExeSprIndicator = 77;
-constexpr int32_t kExellerIndicatorUp = 80;
-constexpr int32_t kExellerIndicatorDown = 81;
-constexpr int32_t kExellerIndicator = 82;
-constexpr int32_t kKillerStart = 84;  // obj_exespawn: its instances are the start positions
-constexpr int32_t kExetiorIndicator = 85;
-constexpr int32_t kPuppet = 223;
-constexpr int32_t kSurvivorIndicator = 267;
-constexpr int32_t kUnlockables = 274;
+using game::object::obj_camera;
+using game::object::obj_exe_indicator;
+using game::object::obj_exe_sprindicator;
+using game::object::obj_exeller_indicator_up;
+using game::object::obj_exeller_indicator_down;
+using game::object::obj_exeller_indicator;
+using game::object::obj_exespawn;  // its instances are the start positions
+using game::object::obj_exetior_indicator;
+using game::object::obj_player_puppet;
+using game::object::obj_surv_indicator;
+using game::object::obj_unlockables;
 
 // The three killers built on the shared events (chaos has its own).
 enum class Kind { Exe, Exeller, Exetior };

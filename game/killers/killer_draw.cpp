@@ -13,8 +13,8 @@ namespace game::killer {
 
 namespace {
 
-constexpr int32_t kChaosDrop = 36;  // obj_chaos_kapla
-constexpr int32_t kSpriteSlowed = 426;
+using game::object::obj_chaos_kapla;
+using game::sprite::spr_slowed;
 
 const Script scr_effect_fade_quick("kwl_Script_scr_effect_fade_quick");
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");
@@ -31,7 +31,7 @@ struct Drawn : Killer {
 };
 
 struct CameraPosition : View {
-  CameraPosition() : View(Place::Target(kCamera)) {}
+  CameraPosition() : View(Place::Target(obj_camera)) {}
   Field<"x"> x{*this};
   Field<"y"> y{*this};
 };
@@ -57,7 +57,7 @@ void Trail(const Drawn& self, bool drops, const Value& from, const Value& to) {
     const double divisor = Call(kFn<"irandom_range">, 5, 6).num().real();
     if (std::fmod(left, divisor) == 0) {
       const Num dy = Call(kFn<"irandom_range">, -8, 8).num();
-      instance_create_depth(self.x, self.y + dy, self.depth + 10, ObjectRef(kChaosDrop));
+      instance_create_depth(self.x, self.y + dy, self.depth + 10, ObjectRef(obj_chaos_kapla));
     }
   }
   if (std::fmod(left, 3.0) == 0) AfterImage(self, from, to);
@@ -86,9 +86,9 @@ void DrawGui(CInstance* selfInstance) {
   const Killer self(selfInstance);
   if (!self.isSlow) return;
   // Without a camera there is no screen place to mark.
-  if (!instance_exists(ObjectRef(kCamera))) return;
+  if (!instance_exists(ObjectRef(obj_camera))) return;
   const CameraPosition camera;
-  Call(kFn<"draw_sprite">, SpriteRef(kSpriteSlowed), 0, ceil(self.x - camera.x), ceil(self.y - camera.y) - 20);
+  Call(kFn<"draw_sprite">, SpriteRef(spr_slowed), 0, ceil(self.x - camera.x), ceil(self.y - camera.y) - 20);
 }
 
 }  // namespace game::killer

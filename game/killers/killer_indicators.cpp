@@ -12,8 +12,9 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_camera = 34, obj_player_puppet = 223;
-constexpr int32_t spr_arrow = 486, spr_spring_marker = 488, spr_clone_marker_up = 383, spr_clone_marker_down = 384;
+using game::object::obj_camera, game::object::obj_player_puppet;
+using game::sprite::spr_arrow, game::sprite::spr_spring_marker, game::sprite::spr_clone_marker_up,
+    game::sprite::spr_clone_marker_down;
 constexpr int kNoInstance = -4;
 constexpr int kChaos = 1;
 

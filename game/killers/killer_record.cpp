@@ -32,7 +32,7 @@ Differences Of(Kind kind) {
 }
 
 struct Unlockables : View {
-  Unlockables() : View(Place::Target(kUnlockables)) {}
+  Unlockables() : View(Place::Target(obj_unlockables)) {}
   Field<"trades"> trades{*this};
 };
 const Unlockables unlockables;
@@ -115,8 +115,8 @@ bool OwnsTaunt(const char* id) {
   // Without the owned-items record (no unlockables instance, or one that has
   // not built its list) nothing is owned: a taunt is never worth a killer
   // that cannot be made.
-  if (!instance_exists(ObjectRef(kUnlockables))) return false;
-  const Value instance = Call(kFn<"instance_find">, ObjectRef(kUnlockables), 0);
+  if (!instance_exists(ObjectRef(obj_unlockables))) return false;
+  const Value instance = Call(kFn<"instance_find">, ObjectRef(obj_unlockables), 0);
   if (!Call(kFn<"variable_instance_exists">, instance, "trades").truthy()) return false;
   const Value trades = unlockables.trades.value();
   if (trades.kindOf() != VALUE_ARRAY) return false;
@@ -144,16 +144,16 @@ void Create(CInstance* selfInstance, Kind kind) {
   if (kind == Kind::Exeller) self.lostState = choose(18, 20);
   switch (kind) {
     case Kind::Exe:
-      for (int32_t object : {kExeIndicator, kExeSprIndicator}) CreateCompanion(self, object);
+      for (int32_t object : {obj_exe_indicator, obj_exe_sprindicator}) CreateCompanion(self, object);
       break;
     case Kind::Exeller:
-      for (int32_t object : {kExetiorIndicator, kExellerIndicator, kExellerIndicatorDown, kExellerIndicatorUp,
-                             kExeSprIndicator}) {
+      for (int32_t object : {obj_exetior_indicator, obj_exeller_indicator, obj_exeller_indicator_down,
+                             obj_exeller_indicator_up, obj_exe_sprindicator}) {
         CreateCompanion(self, object);
       }
       break;
     case Kind::Exetior:
-      for (int32_t object : {kExetiorIndicator, kExeSprIndicator}) CreateCompanion(self, object);
+      for (int32_t object : {obj_exetior_indicator, obj_exe_sprindicator}) CreateCompanion(self, object);
       break;
   }
   CreateSensors(self);

@@ -10,8 +10,8 @@ namespace game::killer {
 
 namespace {
 
-constexpr int32_t kSoundBounce = 62;
-constexpr int32_t kSpriteBounce = 138;
+using game::sound::snd_bounce;
+using game::sprite::spr_bounce;
 
 const Script scr_move_basic("kwl_Script_scr_move_basic");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
@@ -45,7 +45,7 @@ void Stunned(const Killer& self) {
 
 void ContactWithSurvivors(const Killer& self) {
   const Value list = ds_list_create();
-  Call(kFn<"instance_place_list">, self.x, self.y, ObjectRef(kPuppet), list, false);
+  Call(kFn<"instance_place_list">, self.x, self.y, ObjectRef(obj_player_puppet), list, false);
   for (int32_t i = 0; Call(kFn<"ds_list_size">, list).num() > i; ++i) {
     const Touched p(Place::Of(ds_list_find_value(list, i)));
     if (p.isDemonized || p.isInactive || p.isHurt) continue;
@@ -54,7 +54,7 @@ void ContactWithSurvivors(const Killer& self) {
       if (p.character == 3 || p.character == 4 || p.character == 6) continue;
       const Num dx = sign(p.x - self.x);
       const Num dy = sign(p.y - self.y);
-      scr_player_hurt(0, -dx * 3, -dy * 4, SoundRef(kSoundBounce), SpriteRef(kSpriteBounce), true);
+      scr_player_hurt(0, -dx * 3, -dy * 4, SoundRef(snd_bounce), SpriteRef(spr_bounce), true);
       self.bounceTimer = 6;
     }
     if ((self.isJumping || self.isSpinning) && p.hp > 0 && !p.isHurt) scr_camera_shake(30, 1, 0.15);

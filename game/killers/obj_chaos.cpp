@@ -11,7 +11,7 @@ namespace game::killer {
 
 namespace {
 
-constexpr int32_t kSoundTaunt = 173;
+using game::sound::snd_taunt;
 // Speeds of the slime form, which a slow's end keeps.
 constexpr double kSlimeAcc = 0.0853125, kSlimeMaxHSpeed = 14.4;
 
@@ -63,7 +63,7 @@ void Variables(const Killer& self) {
   self.lost = false;
   self.justJumped = false;
   self.emotion = false;
-  self.emotionSnd = SoundRef(kSoundTaunt);
+  self.emotionSnd = SoundRef(snd_taunt);
   self.isBoosting = false;
   self.isZipline = false;
   self.isOnEdge = false;
@@ -180,7 +180,7 @@ void kwl_Object_obj_chaos_Create_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const game::Killer self(selfInstance);
   Variables(self);
-  for (int32_t object : {kExeIndicator, kExeSprIndicator}) CreateCompanion(self, object);
+  for (int32_t object : {obj_exe_indicator, obj_exe_sprindicator}) CreateCompanion(self, object);
   CreateSensors(self);
 }
 

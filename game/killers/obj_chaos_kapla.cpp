@@ -46,9 +46,9 @@ void kwl_Object_obj_chaos_kapla_Create_0(CInstance* selfInstance, CInstance* oth
   self.spd = choose(4, 4.5, 5, 5.5, 6, 6.5);
   self.target = Noone();
   // On a survivor's machine the killer is a puppet: the last one seen.
-  if (!(global.character == 0) && instance_exists(ObjectRef(killer::kPuppet))) {
+  if (!(global.character == 0) && instance_exists(ObjectRef(killer::obj_player_puppet))) {
     Value found = Noone();
-    With(ObjectRef(killer::kPuppet), [&](CInstance* puppet) {
+    With(ObjectRef(killer::obj_player_puppet), [&](CInstance* puppet) {
       if (PuppetPalette(puppet).character == 0) found = Value(double(puppet->i_id));
       return true;
     });

@@ -14,27 +14,28 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSolid = 95;               // obj_floor_parent: the ground it stands on
-constexpr int32_t kDoor = 108;               // a stage object no clone may stand in
-constexpr int32_t kInteriorController = 62;  // obj_deserttown_i
-constexpr int32_t kInteriorArea = 65;
-constexpr int32_t kSpriteStanding = 380, kSpriteFalling = 381, kSpriteIdle = 390, kSpriteSlot = 382;
-constexpr int32_t kDarkRoom = 0;     // the Act9 map: a black clone, a dark grey name
-constexpr int32_t kLiftingRoom = 19;  // the NotPerfect map: clones are lifted out of the terrain
+using game::object::obj_floor_parent;  // the ground it stands on
+using game::object::obj_hd_door;       // a stage object no clone may stand in
+using game::object::obj_deserttown_i;
+using game::object::obj_deserttown_interior;
+using game::sprite::spr_exeller_clone_standing, game::sprite::spr_exeller_clone_falling, game::sprite::spr_exeller_idle,
+    game::sprite::spr_exeller_clone_slot;
+using game::room::room_act9;        // the Act9 map: a black clone, a dark grey name
+using game::room::room_notperfect;  // the NotPerfect map: clones are lifted out of the terrain
 constexpr double kSearchDistance = 240;
 
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");
 const Script scr_text_spr("kwl_Script_scr_text_spr");
 
 struct Camera : View {
-  Camera() : View(Place::Target(killer::kCamera)) {}
+  Camera() : View(Place::Target(killer::obj_camera)) {}
   Field<"x"> x{*this};
   Field<"y"> y{*this};
 };
 const Camera camera;
 
 struct Interior : View {
-  Interior() : View(Place::Target(kInteriorController)) {}
+  Interior() : View(Place::Target(obj_deserttown_i)) {}
   Field<"coll"> coll{*this};
 };
 
@@ -42,8 +43,8 @@ struct Interior : View {
 // on (its Create sets `coll`; a controller made by other means may lack it:
 // then nothing is known and every clone shows, as on a map without interiors).
 bool InteriorKnown() {
-  if (!instance_exists(ObjectRef(kInteriorController))) return false;
-  const Value controller = Call(kFn<"instance_find">, ObjectRef(kInteriorController), 0);
+  if (!instance_exists(ObjectRef(obj_deserttown_i))) return false;
+  const Value controller = Call(kFn<"instance_find">, ObjectRef(obj_deserttown_i), 0);
   return Call(kFn<"variable_instance_exists">, controller, "coll").truthy();
 }
 
@@ -54,8 +55,8 @@ struct Marker : View {
   Field<"sprY"> sprY{*this};
 };
 // The marker of each slot: 81 for slot 0, 80 for slot 1.
-const Marker slot0Marker{Place::Target(killer::kExellerIndicatorDown)};
-const Marker slot1Marker{Place::Target(killer::kExellerIndicatorUp)};
+const Marker slot0Marker{Place::Target(killer::obj_exeller_indicator_down)};
+const Marker slot1Marker{Place::Target(killer::obj_exeller_indicator_up)};
 
 struct Runner : View {
   Runner() : View(Place::Builtins()) {}
@@ -70,8 +71,8 @@ bool Shows(const ExellerClone& self, int32_t sprite) { return IsEqual(self.sprit
 void StepOwnSide(CInstance* selfInstance) {
   const ExellerClone self(selfInstance);
   const Value player = global.player.value();
-  if (instance_exists(player) && Killer(Place::Of(player)).state == 0 && Shows(self, kSpriteStanding)) {
-    self.sprite_index = SpriteRef(kSpriteIdle);
+  if (instance_exists(player) && Killer(Place::Of(player)).state == 0 && Shows(self, spr_exeller_clone_standing)) {
+    self.sprite_index = SpriteRef(spr_exeller_idle);
   }
   CInstance* best = nullptr;
   Num bestDistance = 99999999;
@@ -102,8 +103,8 @@ void StepOtherSide(CInstance* selfInstance) {
   const ExellerClone self(selfInstance);
   With(ObjectRef(object::obj_player_puppet), [&](CInstance* i) {
     const Puppet puppet(i);
-    if (puppet.character == 0 && puppet.state == 0 && Shows(self, kSpriteStanding)) {
-      self.sprite_index = SpriteRef(kSpriteIdle);
+    if (puppet.character == 0 && puppet.state == 0 && Shows(self, spr_exeller_clone_standing)) {
+      self.sprite_index = SpriteRef(spr_exeller_idle);
     }
     return true;
   });
@@ -121,7 +122,7 @@ void kwl_Object_obj_exeller_clone_Create_0(CInstance* selfInstance, CInstance* o
   self.pname = "";
   self.pindex = 0;
   self.nicknameWidth = 0;
-  if (builtin.room == kDarkRoom) self.image_blend = 0;
+  if (builtin.room == room_act9) self.image_blend = 0;
   self.depth = 8;
   self.target = -4;
   if (global.character != 0 && instance_exists(ObjectRef(object::obj_player_puppet))) {
@@ -138,9 +139,11 @@ void kwl_Object_obj_exeller_clone_Step_0(CInstance* selfInstance, CInstance* oth
   using namespace game;
   Frame frame(__func__, selfInstance, other);
   const ExellerClone self(selfInstance);
-  self.sprite_index = SpriteRef(position_meeting(self.x, self.y + 18, ObjectRef(kSolid)) ? kSpriteStanding : kSpriteFalling);
-  if (instance_exists(ObjectRef(kDoor))) {
-    while (place_meeting(self.x, self.y, ObjectRef(kDoor))) self.x += 1;
+  self.sprite_index =
+      SpriteRef(position_meeting(self.x, self.y + 18, ObjectRef(obj_floor_parent)) ? spr_exeller_clone_standing
+                                                                                   : spr_exeller_clone_falling);
+  if (instance_exists(ObjectRef(obj_hd_door))) {
+    while (place_meeting(self.x, self.y, ObjectRef(obj_hd_door))) self.x += 1;
   }
   if (global.character == 0) {
     StepOwnSide(selfInstance);
@@ -153,10 +156,10 @@ void kwl_Object_obj_exeller_clone_Step_0(CInstance* selfInstance, CInstance* oth
 void kwl_Object_obj_exeller_clone_Draw_76(CInstance* selfInstance, CInstance* other) {
   using namespace game;
   Frame frame(__func__, selfInstance, other);
-  if (builtin.room != kLiftingRoom) return;
+  if (builtin.room != room_notperfect) return;
   const ExellerClone self(selfInstance);
   while (!IsNoone(Call(kFn<"collision_rectangle">, self.x - 7, self.y - 20, self.x + 7, self.y + 18,
-                       ObjectRef(kSolid), false, false))) {
+                       ObjectRef(obj_floor_parent), false, false))) {
     self.y -= 1;
   }
 }
@@ -182,20 +185,20 @@ void kwl_Object_obj_exeller_clone_Draw_64(CInstance* selfInstance, CInstance* ot
   using namespace game;
   Frame frame(__func__, selfInstance, other);
   // Without a camera there is no screen place to draw at.
-  if (!instance_exists(ObjectRef(killer::kCamera))) return;
+  if (!instance_exists(ObjectRef(killer::obj_camera))) return;
   const ExellerClone self(selfInstance);
   if (global.character == 0) {
     const Num bob = sin(Runner().current_time / 200);
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteSlot), self.pindex, floor(self.x - camera.x),
+    Call(kFn<"draw_sprite">, SpriteRef(spr_exeller_clone_slot), self.pindex, floor(self.x - camera.x),
          floor(self.y - camera.y - 35 - bob));
     return;
   }
   // In an interior map the name shows only on the side (inside or out) the view is on.
   if (InteriorKnown() &&
-      position_meeting(self.x, self.y, ObjectRef(kInteriorArea)) != Interior().coll.value().truthy()) {
+      position_meeting(self.x, self.y, ObjectRef(obj_deserttown_interior)) != Interior().coll.value().truthy()) {
     return;
   }
   if (self.nicknameWidth == 0) self.nicknameWidth = scr_text_spr(0, 0, self.pname, Value(), Value());
-  const int colour = builtin.room == kDarkRoom ? 4210752 : 255;
+  const int colour = builtin.room == room_act9 ? 4210752 : 255;
   scr_text_spr(floor(self.x - camera.x) - self.nicknameWidth / 2, floor(self.y - camera.y) - 43, self.pname, colour, 1);
 }

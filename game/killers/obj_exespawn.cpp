@@ -12,7 +12,7 @@ using namespace kwl;
 namespace {
 
 struct Unlockables : View {
-  Unlockables() : View(Place::Target(game::killer::kUnlockables)) {}
+  Unlockables() : View(Place::Target(game::killer::obj_unlockables)) {}
   Field<"pet"> pet{*this};
 };
 const Unlockables unlockables;
@@ -43,20 +43,20 @@ void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other) {
   // No character object chosen: nothing to start (as the survivors' spawn point).
   if (IsNoone(player) || player.kindOf() == VALUE_UNDEFINED) return;
   if (instance_exists(player) || global.character != 0) return;
-  const Num n = Call(kFn<"instance_number">, ObjectRef(killer::kKillerStart)).num();
+  const Num n = Call(kFn<"instance_number">, ObjectRef(killer::obj_exespawn)).num();
   const Value i = Call(kFn<"irandom">, n - 1);
-  const Value start = Call(kFn<"instance_find">, ObjectRef(killer::kKillerStart), i);
+  const Value start = Call(kFn<"instance_find">, ObjectRef(killer::obj_exespawn), i);
   const Position at(Place::Of(start));
   const Num x = at.x, y = at.y;
   instance_create_depth(x, y - 18, 0, player);
-  instance_create_depth(x, y, 0, ObjectRef(killer::kCamera));
+  instance_create_depth(x, y, 0, ObjectRef(killer::obj_camera));
   instance_create_depth(x, y, 0, ObjectRef(object::obj_level));
-  instance_create_depth(x, y - 18, 0, ObjectRef(killer::kSurvivorIndicator));
+  instance_create_depth(x, y - 18, 0, ObjectRef(killer::obj_surv_indicator));
   // The pet is cosmetic: no owned-items record, a pet choice that is not a
   // number (a damaged save) or a pet table not built leaves the killer
   // without one.
-  if (!instance_exists(ObjectRef(killer::kUnlockables))) return;
-  const Value record = Call(kFn<"instance_find">, ObjectRef(killer::kUnlockables), 0);
+  if (!instance_exists(ObjectRef(killer::obj_unlockables))) return;
+  const Value record = Call(kFn<"instance_find">, ObjectRef(killer::obj_unlockables), 0);
   if (!Call(kFn<"variable_instance_exists">, record, "pet").truthy()) return;
   if (!Call(kFn<"variable_global_exists">, "pets").truthy()) return;
   const Value chosen = unlockables.pet.value();

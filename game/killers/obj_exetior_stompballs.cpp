@@ -15,12 +15,12 @@ namespace game::killer {
 
 namespace {
 
-constexpr int32_t obj_exetior_stompballs = 86;
-constexpr int32_t obj_floor_parent = 95;
-constexpr int32_t kSoundExplosion = 142;
+using game::object::obj_exetior_stompballs;
+using game::object::obj_floor_parent;
+using game::sound::snd_stompball_explosion;
 constexpr double kMenaceBlend = 16734126, kAct9Blend = 4210752;
 // The map room of the Act9 registry entry: the balls are dark grey there.
-constexpr int32_t kRoomAct9 = 0;
+using game::room::room_act9;
 constexpr double kDamage = 20;
 constexpr int kMsgPlayerCredit = 88, kMsgPlayerStat = 136, kMsgKillerHit = 107;
 constexpr int kCreditShockwave = 7, kStatDamage = 2;
@@ -85,8 +85,8 @@ void Vanish(const Ball& self) {
 void Hurt(const Ball& self) {
   scr_player_hurt(kDamage, self.dir * 3, Value(), Value(), Value(), Value());
   scr_exe_checkwin();
-  if (!instance_exists(ObjectRef(kPuppet))) return;
-  With(ObjectRef(kPuppet), [](CInstance* i) {
+  if (!instance_exists(ObjectRef(obj_player_puppet))) return;
+  With(ObjectRef(obj_player_puppet), [](CInstance* i) {
     const Puppet killer(i);
     if (killer.character != 0) return true;
     const LocalSurvivor local(Place::Of(global.player.value()));
@@ -128,10 +128,10 @@ void kwl_Object_obj_exetior_stompballs_Create_0(CInstance* selfInstance, CInstan
   if (global.character == 0) {
     if (Equal(global.palleteName.value(), Value("menace"))) self.image_blend = kMenaceBlend;
   } else {
-    if (!instance_exists(ObjectRef(kPuppet))) return;
+    if (!instance_exists(ObjectRef(obj_player_puppet))) return;
     // The last killer puppet in instance order.
     Value candidate(-4);
-    With(ObjectRef(kPuppet), [&](CInstance* i) {
+    With(ObjectRef(obj_player_puppet), [&](CInstance* i) {
       if (Puppet(i).character == 0) candidate = Value(double(i->i_id));
       return true;
     });
@@ -141,11 +141,11 @@ void kwl_Object_obj_exetior_stompballs_Create_0(CInstance* selfInstance, CInstan
   if (!IsNoone(target) && Equal(Puppet(Place::Of(target)).palleteName.value(), Value("menace"))) {
     self.image_blend = kMenaceBlend;
   }
-  if (builtin.room == kRoomAct9) self.image_blend = kAct9Blend;
+  if (builtin.room == room_act9) self.image_blend = kAct9Blend;
   self.emitter = Call(kFn<"audio_emitter_create">);
   Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
   Listen(self);
-  self.expsid = scr_audio_play_3d(self.emitter.value(), SoundRef(kSoundExplosion), 0, false);
+  self.expsid = scr_audio_play_3d(self.emitter.value(), SoundRef(snd_stompball_explosion), 0, false);
 }
 
 void kwl_Object_obj_exetior_stompballs_Step_0(CInstance* selfInstance, CInstance* other) {

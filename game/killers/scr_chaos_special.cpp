@@ -16,8 +16,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundGroundAttack = 64, kSoundDash = 65, kSoundSlime = 78;
-constexpr int32_t kSpriteDust = 228;
+using game::sound::snd_chaos_ground_attack, game::sound::snd_chaos_dash, game::sound::snd_chaos_slime;
+using game::sprite::spr_dust;
 constexpr double kAcc = 0.056875, kMaxHSpeed = 12;
 constexpr double kSlimeAcc = 0.0853125, kSlimeMaxHSpeed = 14.4;
 constexpr double kSlimeReady = -1200;
@@ -47,8 +47,8 @@ void OpenDashWindow() {
 void Dust(const Killer& self) {
   if (self.isGrounded && abs(self.xspd) > 0 && mod(floor(self.x), 4) == 0) {
     const Value none;
-    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(kSpriteDust), none, none, none,
-                     none, none);
+    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(spr_dust), none, none, none, none,
+                     none);
   }
 }
 
@@ -59,7 +59,7 @@ void AttackKey(const Killer& self) {
     self.image_xscale = 1;
   }
   if (self.isGrounded) {
-    PlayForAll(kSoundGroundAttack);
+    PlayForAll(snd_chaos_ground_attack);
   } else {
     self.dashDirX = self.image_xscale.value();
     self.dashDirY = 0;
@@ -77,7 +77,7 @@ void AttackKey(const Killer& self) {
     self.dashedIntoPussy = 24;
     self.effectTime = 20;
     OpenDashWindow();
-    PlayForAll(kSoundDash);
+    PlayForAll(snd_chaos_dash);
   }
   self.image_index = 0;
   self.attackTimer = self.isGrounded ? 90 : 150;
@@ -93,7 +93,7 @@ void Movement(const Killer& self, bool allowed) {
 }
 
 void SlimeStart(const Killer& self) {
-  PlayForAll(kSoundSlime);
+  PlayForAll(snd_chaos_slime);
   self.slimeAnim = false;
   self.slimeTimer = 900;
   self.acc = kSlimeAcc;
@@ -109,7 +109,7 @@ void SlimeUpkeep(const Killer& self) {
 }
 
 void SlimeEnd(const Killer& self) {
-  PlayForAll(kSoundSlime);
+  PlayForAll(snd_chaos_slime);
   self.acc = kAcc;
   self.maxHSpeed = kMaxHSpeed;
   Movement(self, true);
@@ -165,7 +165,7 @@ void BreakOut(const Killer& self) {
   self.isSpinning = false;
   self.effectTime = 20;
   OpenDashWindow();
-  PlayForAll(kSoundDash);
+  PlayForAll(snd_chaos_dash);
 }
 
 // The stuck state; true when the call ends with a release.

@@ -16,18 +16,36 @@ struct KillerGlobals : View {
 };
 const KillerGlobals globals;
 
-constexpr int16_t kExe[40] = {356, 374, 372, 368, 354, 355, 368, 370, 369, 352, 353, 351, 368, 350,
-                              348, 349, 373, 351, 371, 376,  // invisible from here
-                              361, 366, 365, 362, 359, 366, 362, 364, 363, 358, 358, 358, 362, 357,
-                              366, 366, 363, 366, 366, 367};
-constexpr int16_t kChaos[50] = {154, 171, 161, 155, 152, 153, 155, 158, 157, 149, 150, 151, 155,
-                                148, 146, 147, 169, 172, 159, 160, 173, 167, 168, 165, 166,  // slime from here
-                                163, 170, 170, 164, 162, 170, 164, 163, 163, 163, 163, 163, 163,
-                                163, 163, 163, 163, 163, 163, 163, 163, 163, 163, 163, 163};
-constexpr int16_t kExetior[22] = {410, 420, 415, 411, 408, 409, 411, 413, 412, 407, 406,
-                                  405, 411, 404, 402, 403, 416, 421, 414, 422, 417, 419};
-constexpr int16_t kExeller[21] = {390, 398, 396, 391, 388, 389, 391, 393, 392, 387, 386,
-                                  385, 391, 379, 377, 378, 397, 399, 394, 400, 395};
+constexpr int16_t kExe[40] = {
+    sprite::spr_356, sprite::spr_374, sprite::spr_372, sprite::spr_368, sprite::spr_354,
+    sprite::spr_355, sprite::spr_368, sprite::spr_370, sprite::spr_369, sprite::spr_352,
+    sprite::spr_353, sprite::spr_351, sprite::spr_368, sprite::spr_350, sprite::spr_348,
+    sprite::spr_349, sprite::spr_373, sprite::spr_351, sprite::spr_371, sprite::spr_376,  // invisible from here
+    sprite::spr_361, sprite::spr_366, sprite::spr_365, sprite::spr_362, sprite::spr_359,
+    sprite::spr_366, sprite::spr_362, sprite::spr_364, sprite::spr_363, sprite::spr_358,
+    sprite::spr_358, sprite::spr_358, sprite::spr_362, sprite::spr_357, sprite::spr_366,
+    sprite::spr_366, sprite::spr_363, sprite::spr_366, sprite::spr_366, sprite::spr_367};
+constexpr int16_t kChaos[50] = {
+    sprite::spr_154,        sprite::spr_171, sprite::spr_161, sprite::spr_155, sprite::spr_152,
+    sprite::spr_153,        sprite::spr_155, sprite::spr_158, sprite::spr_157, sprite::spr_149,
+    sprite::spr_150,        sprite::spr_151, sprite::spr_155, sprite::spr_148, sprite::spr_146,
+    sprite::spr_chaos_dash, sprite::spr_169, sprite::spr_172, sprite::spr_159, sprite::spr_160,
+    sprite::spr_173,        sprite::spr_167, sprite::spr_168, sprite::spr_165, sprite::spr_166,  // slime from here
+    sprite::spr_163,        sprite::spr_170, sprite::spr_170, sprite::spr_164, sprite::spr_162,
+    sprite::spr_170,        sprite::spr_164, sprite::spr_163, sprite::spr_163, sprite::spr_163,
+    sprite::spr_163,        sprite::spr_163, sprite::spr_163, sprite::spr_163, sprite::spr_163,
+    sprite::spr_163,        sprite::spr_163, sprite::spr_163, sprite::spr_163, sprite::spr_163,
+    sprite::spr_163,        sprite::spr_163, sprite::spr_163, sprite::spr_163, sprite::spr_163};
+constexpr int16_t kExetior[22] = {sprite::spr_410, sprite::spr_420, sprite::spr_415, sprite::spr_411, sprite::spr_408,
+                                  sprite::spr_409, sprite::spr_411, sprite::spr_413, sprite::spr_412, sprite::spr_407,
+                                  sprite::spr_406, sprite::spr_405, sprite::spr_411, sprite::spr_404, sprite::spr_402,
+                                  sprite::spr_403, sprite::spr_416, sprite::spr_421, sprite::spr_414, sprite::spr_422,
+                                  sprite::spr_417, sprite::spr_419};
+constexpr int16_t kExeller[21] = {
+    sprite::spr_exeller_idle, sprite::spr_398, sprite::spr_396, sprite::spr_391, sprite::spr_388, sprite::spr_389,
+    sprite::spr_391,          sprite::spr_393, sprite::spr_392, sprite::spr_387, sprite::spr_386, sprite::spr_385,
+    sprite::spr_391,          sprite::spr_379, sprite::spr_377, sprite::spr_378, sprite::spr_397, sprite::spr_399,
+    sprite::spr_394,          sprite::spr_400, sprite::spr_395};
 
 template <size_t N>
 Value SpriteArray(const int16_t (&sprites)[N]) {

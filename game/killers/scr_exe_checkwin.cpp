@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kObjPlayerPuppet = 223;
+using game::object::obj_player_puppet;
 constexpr int kFirstTauntEntry = 46;
 
 const Script net_sound_emit_at("kwl_Script_net_sound_emit_at");
@@ -43,15 +43,20 @@ struct KillerPuppet : View {
 
 // The killer's taunt, chosen at random; undefined for an unknown killer.
 Value Taunt(Num killer) {
-  if (killer == 0) return choose(SoundRef(105), SoundRef(106), SoundRef(107), SoundRef(108));
+  if (killer == 0)
+    return choose(SoundRef(sound::snd_105), SoundRef(sound::snd_106), SoundRef(sound::snd_107),
+                  SoundRef(sound::snd_108));
   if (killer == 1) {
-    return choose(SoundRef(66), SoundRef(67), SoundRef(68), SoundRef(69), SoundRef(70), SoundRef(71), SoundRef(72),
-                  SoundRef(73));
+    return choose(SoundRef(sound::snd_66), SoundRef(sound::snd_67), SoundRef(sound::snd_68), SoundRef(sound::snd_69),
+                  SoundRef(sound::snd_70), SoundRef(sound::snd_71), SoundRef(sound::snd_72), SoundRef(sound::snd_73));
   }
-  if (killer == 2) return choose(SoundRef(131), SoundRef(132), SoundRef(133), SoundRef(134), SoundRef(135), SoundRef(136));
+  if (killer == 2)
+    return choose(SoundRef(sound::snd_131), SoundRef(sound::snd_132), SoundRef(sound::snd_133),
+                  SoundRef(sound::snd_134), SoundRef(sound::snd_135), SoundRef(sound::snd_136));
   if (killer == 3) {
-    return choose(SoundRef(119), SoundRef(120), SoundRef(121), SoundRef(122), SoundRef(123), SoundRef(124),
-                  SoundRef(125));
+    return choose(SoundRef(sound::snd_119), SoundRef(sound::snd_120), SoundRef(sound::snd_121),
+                  SoundRef(sound::snd_122), SoundRef(sound::snd_123), SoundRef(sound::snd_124),
+                  SoundRef(sound::snd_125));
   }
   return Value();
 }
@@ -85,10 +90,10 @@ RValue* kwl_Script_scr_exe_checkwin(CInstance* self, CInstance* other, RValue* r
   using namespace game;
   Frame frame(__func__, self, other);
   if (Local(Place::Of(global.player.value())).hp > 0) return result;
-  if (!instance_exists(ObjectRef(kObjPlayerPuppet))) return result;
+  if (!instance_exists(ObjectRef(obj_player_puppet))) return result;
   if (TauntPlaying()) return result;
   const Value killerId = netclient.exeId.value();
-  With(ObjectRef(kObjPlayerPuppet), [&](CInstance* puppet) {
+  With(ObjectRef(obj_player_puppet), [&](CInstance* puppet) {
     const KillerPuppet p(puppet);
     if (p.master_id.CompareWith(killerId.num()) != 0) return true;
     if (p.character == 0) Confirm(p);

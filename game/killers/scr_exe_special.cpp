@@ -14,9 +14,9 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundVanish = 100, kSoundLaughHigh = 101, kSoundLaughLow = 102;
-constexpr int32_t kSoundStartLaughA = 103, kSoundStartLaughB = 104, kSoundAttack = 85;
-constexpr int32_t kSpriteDust = 228;
+using game::sound::snd_vanish, game::sound::snd_exe_laugh_high, game::sound::snd_exe_laugh_low;
+using game::sound::snd_exe_start_laugh_a, game::sound::snd_exe_start_laugh_b, game::sound::snd_attack;
+using game::sprite::spr_dust;
 constexpr int kFirstVoiceEntry = 46;
 constexpr double kInvisReady = -1200, kInvisSteps = 900;
 
@@ -56,8 +56,8 @@ void MarkInvisibility() {
 void SpecialKey(const Killer& self) {
   const bool quiet = Quiet();
   if (self.invisTimer <= kInvisReady) {
-    if (quiet) audio_play_sound(choose(SoundRef(kSoundStartLaughA), SoundRef(kSoundStartLaughB)), 0, false);
-    PlayForAll(kSoundVanish);
+    if (quiet) audio_play_sound(choose(SoundRef(snd_exe_start_laugh_a), SoundRef(snd_exe_start_laugh_b)), 0, false);
+    PlayForAll(snd_vanish);
     MarkInvisibility();
     self.invisTimer = kInvisSteps;
   } else if (self.invisTimer > 0) {
@@ -67,11 +67,11 @@ void SpecialKey(const Killer& self) {
 }
 
 void EndInvisibility() {
-  PlayForAll(kSoundVanish);
+  PlayForAll(snd_vanish);
   MarkInvisibility();
   if (!Quiet()) return;
   const Num r = Call(kFn<"irandom_range">, 0, 100).num();
-  PlayForAll(r >= 50 ? kSoundLaughHigh : kSoundLaughLow);
+  PlayForAll(r >= 50 ? snd_exe_laugh_high : snd_exe_laugh_low);
 }
 
 void AttackKey(const Killer& self) {
@@ -86,15 +86,15 @@ void AttackKey(const Killer& self) {
   self.isAttacking = true;
   self.isJumping = false;
   self.isSpinning = false;
-  PlayForAll(kSoundAttack);
+  PlayForAll(snd_attack);
 }
 
 void Attacking(const Killer& self) {
   if (self.yspd > 0) self.yspd = self.isGrounded ? Num(0) : Num(2.5);
   if (self.isGrounded && abs(self.xspd) > 0 && mod(floor(self.x), 4) == 0) {
     const Value none;
-    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(kSpriteDust), none, none, none,
-                     none, none);
+    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(spr_dust), none, none, none, none,
+                     none);
   }
 }
 

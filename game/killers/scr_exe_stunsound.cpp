@@ -8,7 +8,8 @@ using namespace kwl;
 RValue* kwl_Script_scr_exe_stunsound(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   using namespace game;
   Frame frame(__func__, self, other);
-  static constexpr int32_t kCries[4] = {112, 77, 145, 127};
+  static constexpr int32_t kCries[4] = {game::sound::snd_112, game::sound::snd_77, game::sound::snd_145,
+                                        game::sound::snd_127};
   for (int32_t k = 0; k < 4; ++k) {
     if (global.exeCharacter == k) {
       audio_play_sound(SoundRef(kCries[k]), 0, false);

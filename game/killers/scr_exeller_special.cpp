@@ -13,8 +13,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundAttack = 85, kSoundPlaceRare = 118, kSoundPlace = 173;
-constexpr int32_t kSpriteDust = 228;
+using game::sound::snd_attack, game::sound::snd_clone_place_rare, game::sound::snd_taunt;
+using game::sprite::spr_dust;
 constexpr int kFirstVoiceEntry = 46;  // net_snds from here on: the killers' voices
 
 const Script net_sound_emit("kwl_Script_net_sound_emit");
@@ -39,7 +39,7 @@ void PlacementSound() {
   }
   if (!quiet) return;
   const Value sound =
-      choose(SoundRef(kSoundPlaceRare), SoundRef(kSoundPlace), SoundRef(kSoundPlace), SoundRef(kSoundPlace));
+      choose(SoundRef(snd_clone_place_rare), SoundRef(snd_taunt), SoundRef(snd_taunt), SoundRef(snd_taunt));
   audio_play_sound(sound, 0, false);
   net_sound_emit(sound);
 }
@@ -57,12 +57,12 @@ void AskForClone(const Killer& self) {
 // The swap with the clone of `slot` (as the local player's slots name it):
 // every clone of that id is asked for.
 void AskForSwap(int32_t slot) {
-  if (!instance_exists(ObjectRef(killer::kExellerClone))) return;
+  if (!instance_exists(ObjectRef(killer::obj_exeller_clone))) return;
   const Value player = global.player.value();
   // Without the local player no slot names a clone.
   if (!instance_exists(player)) return;
   const Killer local(Place::Of(player));
-  With(ObjectRef(killer::kExellerClone), [&](CInstance* i) {
+  With(ObjectRef(killer::obj_exeller_clone), [&](CInstance* i) {
     const ExellerClone clone(i);
     if (IsEqual(clone.nid.CompareWith(local.clones[slot].value()))) {
       const Value buffer = cpacket_tcp(killer::kMsgUseClone, false);
@@ -104,8 +104,8 @@ void AttackKey(const Killer& self) {
   self.isAttacking = true;
   self.isJumping = false;
   self.isSpinning = false;
-  audio_play_sound(SoundRef(kSoundAttack), 0, false);
-  net_sound_emit(SoundRef(kSoundAttack));
+  audio_play_sound(SoundRef(snd_attack), 0, false);
+  net_sound_emit(SoundRef(snd_attack));
 }
 
 // A fall during the dash is slowed; dust every fourth pixel on the ground.
@@ -113,8 +113,8 @@ void Attacking(const Killer& self) {
   if (!self.isAttacking) return;
   if (self.yspd > 0) self.yspd = self.isGrounded ? 0 : 2.5;
   if (self.isGrounded && abs(self.xspd) > 0 && mod(floor(self.x), 4) == 0) {
-    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(kSpriteDust), Value(), Value(),
-                     Value(), Value(), Value());
+    net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(spr_dust), Value(), Value(), Value(),
+                     Value(), Value());
   }
 }
 

@@ -12,10 +12,11 @@ namespace game::killer {
 
 namespace {
 
-constexpr int32_t obj_blackring = 29;
-constexpr int32_t kSpriteDust = 228;
-constexpr int32_t kSoundDash = 85, kSoundStomp = 143, kSoundLanding = 144, kSoundSummon = 57;
-constexpr int32_t kSoundsSummonExtra[] = {138, 139, 140, 141};
+using game::object::obj_blackring;
+using game::sprite::spr_dust;
+using game::sound::snd_attack, game::sound::snd_stomp, game::sound::snd_stomp_landing,
+    game::sound::snd_blackring_damage;
+constexpr int32_t kSoundsSummonExtra[] = {sound::snd_138, sound::snd_139, sound::snd_140, sound::snd_141};
 // Killer voice lines start at this index of net_snds.
 constexpr int32_t kFirstVoiceLine = 46;
 constexpr int kMsgStompLanded = 84, kMsgSummonRings = 85;
@@ -45,7 +46,7 @@ void Attack(const Killer& self) {
     self.isAttacking = true;
     self.isJumping = false;
     self.isSpinning = false;
-    Play(SoundRef(kSoundDash));
+    Play(SoundRef(snd_attack));
   } else if (keyboard_check(global.KeyDown)) {
     // The stomp's cooldown is set while it runs.
     self.image_index = 0;
@@ -54,14 +55,14 @@ void Attack(const Killer& self) {
     self.isSpinning = false;
     self.isStomping = true;
     self.justLanded = false;
-    Play(SoundRef(kSoundStomp));
+    Play(SoundRef(snd_stomp));
   } else {
     self.image_index = 0;
     self.attackTimer = 180;
     self.isAttacking = true;
     self.isJumping = false;
     self.isSpinning = false;
-    Play(SoundRef(kSoundDash));
+    Play(SoundRef(snd_attack));
   }
 }
 
@@ -83,9 +84,9 @@ void SummonRings(const Killer& self) {
     Play(choose(SoundRef(kSoundsSummonExtra[0]), SoundRef(kSoundsSummonExtra[1]), SoundRef(kSoundsSummonExtra[2]),
                 SoundRef(kSoundsSummonExtra[3])));
   }
-  Play(SoundRef(kSoundSummon));
+  Play(SoundRef(snd_blackring_damage));
   // Every pointer shows; with none the summon goes on.
-  With(ObjectRef(kExetiorIndicator), [](CInstance* i) {
+  With(ObjectRef(obj_exetior_indicator), [](CInstance* i) {
     Indicator(i).showTimer = 420;
     return true;
   });
@@ -93,7 +94,7 @@ void SummonRings(const Killer& self) {
 }
 
 void StompLanded(const Killer& self) {
-  Play(SoundRef(kSoundLanding));
+  Play(SoundRef(snd_stomp_landing));
   const Value b = cpacket_tcp(kMsgStompLanded, false);
   BufferWrite(b, buf::kF32, self.x.value());
   BufferWrite(b, buf::kF32, self.y.value());
@@ -147,7 +148,7 @@ RValue* kwl_Script_scr_exetior_special(CInstance* selfInstance, CInstance* other
   if (self.bringTimer > 0) self.bringTimer -= 1;
   if (self.isAttacking) {
     if (self.isGrounded && abs(self.xspd) > 0 && mod(floor(self.x), 4) == 0) {
-      net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(kSpriteDust), Value(), Value(),
+      net_quick_effect(self.x - sign(self.image_xscale) * 8, self.y + 20, SpriteRef(spr_dust), Value(), Value(),
                        Value(), Value(), Value());
     }
     if (self.yspd > 0) self.yspd = self.isGrounded ? 0 : 2.5;

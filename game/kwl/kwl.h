@@ -1,8 +1,11 @@
 // The façade the game's compiled code is written against (docs/GAME_CODE.md):
 // names resolved once per load, views of variables, numbers and values with the
-// script's comparisons, frames, and builtin and script calls.
+// script's comparisons, frames, and builtin and script calls; with them the
+// index of every asset under its catalogue name (game::object::obj_camera, ...),
+// generated from game/data.
 #pragma once
 
+#include "game/game_assets.h"
 #include "game/kwl/builtins.h"
 #include "game/kwl/calls.h"
 #include "game/kwl/field.h"

@@ -12,60 +12,63 @@
 namespace game::level {
 
 namespace object {
-constexpr int32_t obj_blackfadein = 21;
-constexpr int32_t obj_blackfadeout = 22;
-constexpr int32_t obj_config = 38;
-constexpr int32_t obj_lobby_icon = 119;
-constexpr int32_t obj_level = 123;
-constexpr int32_t obj_lobby_prolet = 125;
-constexpr int32_t obj_playerui = 199;
-constexpr int32_t obj_results = 206;
-constexpr int32_t obj_results_icon = 208;
+using game::object::obj_blackfadein;
+using game::object::obj_blackfadeout;
+using game::object::obj_config;
+using game::object::obj_lobby_icon;
+using game::object::obj_level;
+using game::object::obj_lobby_prolet;
+using game::object::obj_playerui;
+using game::object::obj_results;
+using game::object::obj_results_icon;
 }  // namespace object
 
-constexpr int32_t room_results = 22;
+using game::room::room_results;
 
 namespace sound {
-constexpr int32_t snd_tick = 82;
-constexpr int32_t snd_refused = 198;
+using game::sound::snd_tick;
+using game::sound::snd_refused;
 // The killer's announce sound, by killer character 0 to 3.
-constexpr int32_t snd_announce[4] = {164, 166, 170, 171};
+constexpr int32_t snd_announce[4] = {game::sound::snd_announce_0, game::sound::snd_announce_1,
+                                     game::sound::snd_announce_2, game::sound::snd_announce_3};
 // The results music, by result code 0 to 2.
-constexpr int32_t snd_results[3] = {4, 12, 34};
+constexpr int32_t snd_results[3] = {game::sound::snd_results_music_0, game::sound::snd_results_music_1,
+                                    game::sound::snd_results_music_2};
 }  // namespace sound
 
 namespace sprite {
 // The survivor sheet of the lobby icons: frame = survivor character + 1.
-constexpr int32_t spr_survivor_portrait = 532;
+using game::sprite::spr_lobby_survivors;
 // One portrait per killer character 0 to 3.
-constexpr int32_t spr_killer_portrait[4] = {533, 534, 535, 536};
-constexpr int32_t spr_black = 130;
-constexpr int32_t spr_digits = 184;
+constexpr int32_t spr_killer_portrait[4] = {game::sprite::spr_killer_portrait_0, game::sprite::spr_killer_portrait_1,
+                                            game::sprite::spr_killer_portrait_2, game::sprite::spr_killer_portrait_3};
+using game::sprite::spr_black;
+using game::sprite::spr_counter_digits;
 // The level HUD.
-constexpr int32_t spr_map_overlay = 650;
-constexpr int32_t spr_hide_overlay = 651;
-constexpr int32_t spr_blood_overlay = 652;
-constexpr int32_t spr_connection = 653;
-constexpr int32_t spr_clock = 654;
-constexpr int32_t spr_clock_hand = 655;
-constexpr int32_t spr_exit_banner = 656;
+using game::sprite::spr_hud_map_overlay;
+using game::sprite::spr_hud_hide_overlay;
+using game::sprite::spr_hud_blood_overlay;
+using game::sprite::spr_hud_connection;
+using game::sprite::spr_hud_clock;
+using game::sprite::spr_hud_clock_hand;
+using game::sprite::spr_hud_exit_banner;
 // Seven frames per survivor: survivor c uses 7 (c - 1) to 7 (c - 1) + 6.
-constexpr int32_t spr_health = 657;
-constexpr int32_t spr_health_redring = 658;
+using game::sprite::spr_hud_health;
+using game::sprite::spr_hud_health_redring;
 // One frame per survivor (c - 1).
-constexpr int32_t spr_revived = 659;
-constexpr int32_t spr_demonized = 660;
-constexpr int32_t spr_out_of_play = 661;
+using game::sprite::spr_hud_revived;
+using game::sprite::spr_hud_demonized;
+using game::sprite::spr_hud_out_of_play;
 // One frame per map id.
-constexpr int32_t spr_card_vertical = 662;
-constexpr int32_t spr_card_horizontal = 663;
-constexpr int32_t spr_list_panel = 664;
+using game::sprite::spr_hud_card_vertical;
+using game::sprite::spr_hud_card_horizontal;
+using game::sprite::spr_hud_list_panel;
 // Frames 0 to 5 the survivors, 6 + killer character for a killer.
-constexpr int32_t spr_list_portrait = 665;
+using game::sprite::spr_hud_list_portrait;
 // The results screen: the banner (frame = result code) and the card overlay
 // (0 survivor layout, 1 type-1 layout, 2 killer layout).
-constexpr int32_t spr_results_banner = 666;
-constexpr int32_t spr_results_card = 668;
+using game::sprite::spr_results_banner;
+using game::sprite::spr_results_card;
 }  // namespace sprite
 
 // The killer character's sprite among four, or -1 outside 0 to 3.

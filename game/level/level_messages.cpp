@@ -12,7 +12,7 @@ namespace game::level {
 
 namespace {
 
-constexpr int32_t obj_suddendeath = 217;
+using game::object::obj_suddendeath;
 
 }  // namespace
 

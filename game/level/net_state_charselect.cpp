@@ -76,7 +76,7 @@ void SurvivorAnswer(const NetClient& self, const Value& buffer) {
   WithIconsOf(self.nid.value(), [&](const LobbyIcon& icon) {
     icon.isSelected = true;
     icon.offset = 3;
-    icon.sprite_index = SpriteRef(sprite::spr_survivor_portrait);
+    icon.sprite_index = SpriteRef(sprite::spr_lobby_survivors);
     icon.image_index = c.num() + 1;
     icon.image_xscale = 0;
   });
@@ -128,7 +128,7 @@ void PlayerChoice(const NetClient& self, const Value& buffer) {
       icon.sprite_index = SpriteRef(KillerPortrait(c.num()));
       icon.image_xscale = 0;
     } else {
-      icon.sprite_index = SpriteRef(sprite::spr_survivor_portrait);
+      icon.sprite_index = SpriteRef(sprite::spr_lobby_survivors);
       icon.image_xscale = 0;
       icon.image_index = c.num() + 1;
     }

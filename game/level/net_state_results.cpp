@@ -79,16 +79,16 @@ void SetIcon(const Card& card, const Value& type, const Value& character) {
     const int32_t portrait = KillerPortrait(n);
     if (portrait >= 0) card.icon = SpriteRef(portrait);
   } else if (type == 1) {
-    card.icon = SpriteRef(sprite::spr_demonized);
+    card.icon = SpriteRef(sprite::spr_hud_demonized);
     card.frame = character;
   } else if (type == 2) {
-    card.icon = SpriteRef(sprite::spr_health);
+    card.icon = SpriteRef(sprite::spr_hud_health);
     card.frame = n * 7 + 6;
   } else if (type == 3) {
-    card.icon = SpriteRef(sprite::spr_survivor_portrait);
+    card.icon = SpriteRef(sprite::spr_lobby_survivors);
     card.frame = n + 2;
   } else if (type == 4) {
-    card.icon = SpriteRef(sprite::spr_out_of_play);
+    card.icon = SpriteRef(sprite::spr_hud_out_of_play);
     card.frame = character;
   }
 }

@@ -10,7 +10,7 @@ namespace game::level {
 
 namespace {
 
-constexpr int32_t kSpriteOpen = 128;
+using game::sprite::spr_bigring_open;
 constexpr int kMessageEscape = 121;
 
 struct Ring : View {
@@ -63,7 +63,7 @@ void kwl_Object_obj_bigring_Step_0(CInstance* selfInstance, CInstance* other) {
   const Ring self(selfInstance);
   const Value player = global.player.value();
   if (instance_exists(player) && place_meeting(self.x, self.y, player) &&
-      self.sprite_index == SpriteRef(kSpriteOpen)) {
+      self.sprite_index == SpriteRef(spr_bigring_open)) {
     if (!MayLeave(Leaver(Place::Of(player)))) return;
     send_server_tcp(cpacket_tcp(kMessageEscape));
   }

@@ -36,7 +36,7 @@ void kwl_Object_obj_level_Create_0(CInstance* selfInstance, CInstance* other) {
   self.cardX = 480;
   self.cardY = -270;
   self.depth = -1000;
-  instance_create_depth(0, 0, 0, ObjectRef(object::obj_playerui));
+  instance_create_depth(0, 0, 0, ObjectRef(game::object::obj_playerui));
   self.drawPing = MethodOf(&kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0,
                            reinterpret_cast<QkObjectBase*>(selfInstance));
 }
@@ -52,14 +52,14 @@ void kwl_Object_obj_level_Alarm_1(CInstance* selfInstance, CInstance* other) {
   using namespace game::level;
   Frame frame(__func__, selfInstance, other);
   const Level self(selfInstance);
-  instance_create_depth(0, 0, -100, ObjectRef(object::obj_blackfadein));
+  instance_create_depth(0, 0, -100, ObjectRef(game::object::obj_blackfadein));
   self.alarm[2] = Value(kFadeSteps);
 }
 
 void kwl_Object_obj_level_Alarm_2(CInstance* selfInstance, CInstance* other) {
   using namespace game;
   Frame frame(__func__, selfInstance, other);
-  With(ObjectRef(object::obj_netclient), [&](CInstance* instance) {
+  With(ObjectRef(game::object::obj_netclient), [&](CInstance* instance) {
     const NetClient client(instance);
     ResetMatchAndEnterLobby(client);
     return true;

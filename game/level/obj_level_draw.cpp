@@ -15,7 +15,10 @@ namespace {
 
 using namespace hud;
 
-constexpr int32_t kNoOverlayRooms[] = {19, 0, 29, 18, 21, 25, 7, 1, 6, 27};
+constexpr int32_t kNoOverlayRooms[] = {room::room_notperfect,    room::room_act9,        room::room_youcantrun,
+                                       room::room_nastyparadise, room::room_ravinemist,  room::room_volcanovalley,
+                                       room::room_greenhill,     room::room_angelisland, room::room_fartzone,
+                                       room::room_weedzone};
 constexpr double kFade = 0.02, kCardSpeed = 12, kCardStep = 0.12;
 
 struct Runner : View {
@@ -78,9 +81,9 @@ void Overlays(const Level& self, bool exists, const Value& player) {
   const Num room = builtin.room.num();
   bool overlay = true;
   for (int32_t r : kNoOverlayRooms) overlay = overlay && room != r;
-  if (overlay) SpriteExt(sprite::spr_map_overlay, Value(0), 0, 0, 0, 0.7);
-  SpriteExt(sprite::spr_hide_overlay, Value(0), 0, 0, 0, self.hideFade.num());
-  SpriteExt(sprite::spr_blood_overlay, Value(0), 0, 0, 0, self.bloodFade.num());
+  if (overlay) SpriteExt(sprite::spr_hud_map_overlay, Value(0), 0, 0, 0, 0.7);
+  SpriteExt(sprite::spr_hud_hide_overlay, Value(0), 0, 0, 0, self.hideFade.num());
+  SpriteExt(sprite::spr_hud_blood_overlay, Value(0), 0, 0, 0, self.bloodFade.num());
   if (self.bloodFade > 0) self.bloodFade -= kFade;
   if (exists && LocalPlayer(Place::Of(player)).isHiding) {
     if (self.hideFade < 1) self.hideFade += kFade;
@@ -91,14 +94,14 @@ void Overlays(const Level& self, bool exists, const Value& player) {
 
 void Clock(const Level& self) {
   if (obj_netclient.udp_timeout < 180) {
-    Sprite(sprite::spr_connection, Value(std::fmod(std::floor(Now() / 200), 6.0)), 0, 0);
+    Sprite(sprite::spr_hud_connection, Value(std::fmod(std::floor(Now() / 200), 6.0)), 0, 0);
   }
-  Sprite(sprite::spr_clock, Value(0), 211, 0);
+  Sprite(sprite::spr_hud_clock, Value(0), 211, 0);
   const Num target = Num(-45) * self.timeFrame.num();
   self.clockAngle = self.clockAngle.num() + (target - self.clockAngle.num()) * 0.2;
-  SpriteExt(sprite::spr_clock_hand, Value(0), 212, 11.5, self.clockAngle.num(), 1);
+  SpriteExt(sprite::spr_hud_clock_hand, Value(0), 212, 11.5, self.clockAngle.num(), 1);
   const MatchGlobals match;
-  Sprite(sprite::spr_digits, Value(10), 233, 4);
+  Sprite(sprite::spr_counter_digits, Value(10), 233, 4);
   scr_counter_draw(match.timeMinutes.value(), 224, 4);
   scr_counter_draw_m(match.timeSeconds.value(), 244, 4, 2);
 }
@@ -106,14 +109,14 @@ void Clock(const Level& self) {
 void ExitBanner(const Level& self, bool exists, const Value& player) {
   if (!(self.state == 1) || !(std::fmod(Now() / 30, 20) < 10)) return;
   const bool killerSide = global.character == 0 || (exists && Body(Place::Of(player)).revivalTimes >= 2);
-  Sprite(sprite::spr_exit_banner, Value(killerSide ? 1 : 0), 240, 32);
+  Sprite(sprite::spr_hud_exit_banner, Value(killerSide ? 1 : 0), 240, 32);
 }
 
 // The health icon with its badge of one survivor.
 void HealthIcon(Num c, const Body& body, bool red, double x) {
-  Sprite(red ? sprite::spr_health_redring : sprite::spr_health,
+  Sprite(red ? sprite::spr_hud_health_redring : sprite::spr_hud_health,
          Value(HealthFrame(c, body.hp.num(), body.revivalTimes.num())), x, kBarY);
-  if (body.revivalTimes >= 1 && body.hp > 0) Sprite(sprite::spr_revived, Value(c - 1), x, kBarY);
+  if (body.revivalTimes >= 1 && body.hp > 0) Sprite(sprite::spr_hud_revived, Value(c - 1), x, kBarY);
 }
 
 void NumberAt(double x, const Value& number, const Value& colour) {
@@ -123,12 +126,12 @@ void NumberAt(double x, const Value& number, const Value& colour) {
 void LocalIcon(double x0, bool exists, const Value& player) {
   const Num c = global.character.num();
   if (!exists) {
-    Sprite(sprite::spr_out_of_play, Value(c - 1), x0, kBarY);
+    Sprite(sprite::spr_hud_out_of_play, Value(c - 1), x0, kBarY);
     return;
   }
   const LocalPlayer me(Place::Of(player));
   if (me.revivalTimes >= 2) {
-    Sprite(sprite::spr_demonized, Value(c - 1), x0, kBarY);
+    Sprite(sprite::spr_hud_demonized, Value(c - 1), x0, kBarY);
     return;
   }
   HealthIcon(c, me, me.redRingTimer > 0, x0);
@@ -178,12 +181,12 @@ void SurvivorBar(bool exists, const Value& player) {
     }
     const double x = x0 + i * kIconSpacing;
     if (inst == nullptr) {
-      Sprite(sprite::spr_out_of_play, Value(p.character.num() - 1), x, kBarY);
+      Sprite(sprite::spr_hud_out_of_play, Value(p.character.num() - 1), x, kBarY);
     } else {
       const Puppet q(inst);
       const Num c = q.character.num();
       if (q.isDemonized && !(c == 0)) {
-        Sprite(sprite::spr_demonized, Value(c - 1), x, kBarY);
+        Sprite(sprite::spr_hud_demonized, Value(c - 1), x, kBarY);
       } else {
         HealthIcon(c, q, red, x);
         if (q.revivalTimes == 0 && q.deadTimer < 31) {
@@ -211,8 +214,8 @@ void TitleCard(const Level& self) {
   if (t < 30) {
     self.cardX = clamp(self.cardX.num(), 0, 480);
     self.cardY = clamp(self.cardY.num(), -270, 0);
-    SpriteExt(sprite::spr_card_vertical, MapFrame(), 0, self.cardY.num(), 0, 1);
-    SpriteExt(sprite::spr_card_horizontal, MapFrame(), self.cardX.num(), 0, 0, 1);
+    SpriteExt(sprite::spr_hud_card_vertical, MapFrame(), 0, self.cardY.num(), 0, 1);
+    SpriteExt(sprite::spr_hud_card_horizontal, MapFrame(), self.cardX.num(), 0, 0, 1);
     self.titleCard += kCardStep;
   }
 }
@@ -228,7 +231,7 @@ void PingReadout() {
 }
 
 void PlayerList(const Level& self, bool exists, const Value& player) {
-  Sprite(sprite::spr_list_panel, Value(0), 0, 0);
+  Sprite(sprite::spr_hud_list_panel, Value(0), 0, 0);
   const Value mine = exists ? Body(Place::Of(player)).revivalTimes.value() : Value(0);
   CallMethod(self.drawPing.value(), global.character.value(), global.exeCharacter.value(), obj_netclient.ping.value(),
              mine, global.nickname.value(), 0);
@@ -282,12 +285,12 @@ RValue* kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0(CInstance* self,
   const Value character = arg(0), exeCharacter = arg(1), ping = arg(2), revivals = arg(3), nickname = arg(4);
   const Num row = arg(5).num();
   const Num f = character == 0 ? exeCharacter.num() + 6 : character.num() - 1;
-  Sprite(sprite::spr_list_portrait, Value(f), 240, row * 30 + 44);
+  Sprite(game::sprite::spr_hud_list_portrait, Value(f), 240, row * 30 + 44);
   if (f <= 6) {
     if (revivals >= 2) {
-      Sprite(sprite::spr_demonized, Value(f), 128, row * 30 + 71);
+      Sprite(game::sprite::spr_hud_demonized, Value(f), 128, row * 30 + 71);
     } else if (revivals >= 1) {
-      Sprite(sprite::spr_revived, Value(f), 128, row * 30 + 71);
+      Sprite(game::sprite::spr_hud_revived, Value(f), 128, row * 30 + 71);
     }
   }
   Value text;

@@ -40,7 +40,7 @@ void kwl_Object_obj_redring_Create_0(CInstance* selfInstance, CInstance* other) 
   self.image_alpha = 0;
   self.depth = 2;
   self.used = false;
-  if (builtin.room == kRoomAct9) self.image_blend = kAct9Tint;
+  if (builtin.room == room_act9) self.image_blend = kAct9Tint;
 }
 
 void kwl_Object_obj_redring_Step_0(CInstance* selfInstance, CInstance* other) {

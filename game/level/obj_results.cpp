@@ -83,8 +83,8 @@ void kwl_Object_obj_results_Draw_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::level;
   Frame frame(__func__, selfInstance, other);
   const Results self(selfInstance);
-  Draw(sprite::spr_results_banner, self.result.value(), self.x.num(), self.y.num());
-  Draw(sprite::spr_digits, Value(10), 233, 5);
+  Draw(game::sprite::spr_results_banner, self.result.value(), self.x.num(), self.y.num());
+  Draw(game::sprite::spr_counter_digits, Value(10), 233, 5);
   scr_counter_draw(self.timeMin.value(), 224, 5);
   scr_counter_draw_m(self.timeSec.value(), 244, 5, 2);
 }
@@ -92,7 +92,7 @@ void kwl_Object_obj_results_Draw_0(CInstance* selfInstance, CInstance* other) {
 void kwl_Object_obj_results_Draw_64(CInstance* selfInstance, CInstance* other) {
   using namespace game::level;
   Frame frame(__func__, selfInstance, other);
-  if (Results(selfInstance).showBlack) Draw(sprite::spr_black, Value(0), 0, 0);
+  if (Results(selfInstance).showBlack) Draw(game::sprite::spr_black, Value(0), 0, 0);
 }
 
 void kwl_Object_obj_results_icon_Create_0(CInstance* selfInstance, CInstance* other) {
@@ -153,6 +153,6 @@ void kwl_Object_obj_results_icon_Draw_0(CInstance* selfInstance, CInstance* othe
   Call(kFn<"draw_sprite_ext">, self.icon.value(), self.frame.value(), self.x.num() + ox, self.y.num() + oy, 1, 1, 0,
        blend, 1);
   scr_text_spr(self.x.num() + 34, self.y.num() + 3, self.nick.value(), blend);
-  Call(kFn<"draw_sprite_ext">, SpriteRef(sprite::spr_results_card), overlay, self.x.num(), self.y.num(), 1, 1, 0, blend,
-       1);
+  Call(kFn<"draw_sprite_ext">, SpriteRef(game::sprite::spr_results_card), overlay, self.x.num(), self.y.num(), 1, 1, 0,
+       blend, 1);
 }

@@ -37,7 +37,7 @@ void kwl_Object_obj_ring_Create_0(CInstance* selfInstance, CInstance* other) {
   self.image_alpha = 0;
   self.depth = 2;
   self.used = false;
-  if (builtin.room == kRoomAct9) self.image_blend = kAct9Tint;
+  if (builtin.room == room_act9) self.image_blend = kAct9Tint;
   self.ringBreak = MethodOf(kwl_Script_anon_40_122_40_kwl_Object_obj_ring_Create_0,
                             reinterpret_cast<QkObjectBase*>(selfInstance));
 }

@@ -7,7 +7,7 @@ using namespace game::rings;
 
 namespace {
 
-constexpr int32_t obj_floor_parent = 95;
+using game::object::obj_floor_parent;
 constexpr double kGravity = 0.32, kFriction = 0.0512;
 
 struct Piece : View {
@@ -56,7 +56,7 @@ void kwl_Object_obj_ringpart_Create_0(CInstance* selfInstance, CInstance* other)
   self.xspd = 0;
   self.yspd = 0;
   self.alarm[0] = Value(Call(kFn<"irandom_range">, 7, 9).num() * 60);
-  if (builtin.room == kRoomAct9) self.image_blend = kAct9Tint;
+  if (builtin.room == room_act9) self.image_blend = kAct9Tint;
 }
 
 void kwl_Object_obj_ringpart_Alarm_0(CInstance* selfInstance, CInstance* other) {

@@ -11,11 +11,11 @@ namespace game::level {
 
 namespace {
 
-constexpr int32_t obj_camera = 34;
-constexpr int32_t obj_spawnpoint = 259;
-constexpr int32_t obj_surv_indicator = 267;
-constexpr int32_t obj_surv_ringindicator = 269;
-constexpr int32_t room_ravinemist = 21;
+using game::object::obj_camera;
+using game::object::obj_spawnpoint;
+using game::object::obj_surv_indicator;
+using game::object::obj_surv_ringindicator;
+using game::room::room_ravinemist;
 // The pet table's last slot is the secret pet, whose variant is the pet
 // number past it.
 constexpr int kSecretPet = 7;

@@ -9,8 +9,8 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kSoundSuddenDeath = 150;
-constexpr int32_t kSpriteBlack = 130;
+using game::sound::snd_suddendeath;
+using game::sprite::spr_black;
 
 struct Banner : View {
   using View::View;
@@ -35,7 +35,7 @@ void kwl_Object_obj_suddendeath_Create_0(CInstance* self, CInstance* other) {
   banner.fade = 0;
   banner.side = true;
   banner.alarm[0] = Value(240);
-  audio_play_sound(SoundRef(kSoundSuddenDeath), 0, false);
+  audio_play_sound(SoundRef(snd_suddendeath), 0, false);
 }
 
 void kwl_Object_obj_suddendeath_Alarm_0(CInstance* self, CInstance* other) {
@@ -53,7 +53,7 @@ void kwl_Object_obj_suddendeath_Draw_64(CInstance* self, CInstance* other) {
   } else {
     Call(kFn<"instance_destroy">);
   }
-  Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteBlack), 0, 0, 0, 1, 1, 0, 16777215, banner.fade);
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_black), 0, 0, 0, 1, 1, 0, 16777215, banner.fade);
   // A sprite without frames shows its first.
   const double frames = banner.image_number.num().real();
   const double tick = std::floor(clock.current_time.num().real() / 100);

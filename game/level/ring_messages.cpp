@@ -96,7 +96,7 @@ void Gain(const Taker& p, const Value& heal) {
   if (!instance_exists(ObjectRef(object::obj_achivements))) return;
   const Records records;
   records.healthRestore += 1;
-  if (records.healthRestore >= 3 && !(builtin.room == kRoomFartzone)) {
+  if (records.healthRestore >= 3 && !(builtin.room == room_fartzone)) {
     match_end::GrantAchievement(kHealthRestoreAchievement, 100, match_end::Grant::kSaveTwice);
   }
 }

@@ -8,29 +8,29 @@
 namespace game::rings {
 
 namespace object {
-constexpr int32_t obj_achivements = 5;
-constexpr int32_t obj_camera = 34;
-constexpr int32_t obj_ring_spawner = 210;
-constexpr int32_t obj_player_puppet = 223;
-constexpr int32_t obj_redring_screen = 241;
-constexpr int32_t obj_redring = 243;
-constexpr int32_t obj_ring = 249;
-constexpr int32_t obj_ringpart = 250;
-constexpr int32_t obj_tails_projectile = 270;
+using game::object::obj_achivements;
+using game::object::obj_camera;
+using game::object::obj_ring_spawner;
+using game::object::obj_player_puppet;
+using game::object::obj_redring_screen;
+using game::object::obj_redring;
+using game::object::obj_ring;
+using game::object::obj_ringpart;
+using game::object::obj_tails_projectile;
 }  // namespace object
 
 namespace sprite {
-constexpr int32_t spr_ring_sparkle = 770;
-constexpr int32_t spr_ring_piece_first = 774;  // then 775, 776, 777
-constexpr int32_t spr_redring_overlay = 752;
+using game::sprite::spr_ring_sparkle;
+using game::sprite::spr_ring_piece_first;  // then 775, 776, 777
+using game::sprite::spr_redring_overlay;
 }  // namespace sprite
 
 namespace sound {
-constexpr int32_t snd_redring_loop = 33;
-constexpr int32_t snd_ring_break = 149;
-constexpr int32_t snd_heal = 152;
-constexpr int32_t snd_redring_taken = 179;
-constexpr int32_t snd_ring = 180;
+using game::sound::snd_redring_loop;
+using game::sound::snd_ring_break;
+using game::sound::snd_heal;
+using game::sound::snd_redring_taken;
+using game::sound::snd_ring;
 }  // namespace sound
 
 constexpr int kCollect = 92;
@@ -38,8 +38,8 @@ constexpr int kPieces = 93;
 constexpr int kHealed = 136;
 // The dark grey that Act9 gives its rings.
 constexpr double kAct9Tint = 4210752;
-constexpr int32_t kRoomAct9 = 0;
-constexpr int32_t kRoomFartzone = 6;
+using game::room::room_act9;
+using game::room::room_fartzone;
 
 struct Ring : kwl::View {
   using View::View;

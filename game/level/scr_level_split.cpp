@@ -11,7 +11,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_tile = 273;
+using game::object::obj_tile;
 constexpr double kPiece = 1024;
 
 struct Piece : View {

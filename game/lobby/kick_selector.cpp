@@ -7,7 +7,7 @@ namespace game::lobby::kick {
 
 namespace {
 
-constexpr int32_t spr_selection_marker = 871;
+using game::sprite::spr_selection_marker;
 
 struct Clock : View {
   Clock() : View(Place::Builtins()) {}

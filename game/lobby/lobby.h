@@ -76,29 +76,29 @@ struct Icon : kwl::View {
 };
 
 namespace object {
-constexpr int32_t obj_blackfadeout = 22;
-constexpr int32_t obj_lobby_icon = 119;
-constexpr int32_t obj_lobby_prolet = 125;
-constexpr int32_t obj_lobby_votekick = 130;
-constexpr int32_t obj_lobby_blood = 131;
-constexpr int32_t obj_lobby_decor = 136;
-constexpr int32_t obj_lobby_white = 137;
+using game::object::obj_blackfadeout;
+using game::object::obj_lobby_icon;
+using game::object::obj_lobby_prolet;
+using game::object::obj_lobby_votekick;
+using game::object::obj_lobby_blood;
+using game::object::obj_lobby_decor;
+using game::object::obj_lobby_white;
 }  // namespace object
 
 namespace sound {
-constexpr int32_t snd_charselect_music = 25;
-constexpr int32_t snd_tick = 82;
-constexpr int32_t snd_player_left = 153;
-constexpr int32_t snd_chat = 165;
-constexpr int32_t snd_lobby_cursor = 167;
-constexpr int32_t snd_lobby_vote = 168;
-constexpr int32_t snd_ready = 178;
-constexpr int32_t snd_player_joined = 180;
+using game::sound::snd_charselect_music;
+using game::sound::snd_tick;
+using game::sound::snd_hurt;
+using game::sound::snd_chat;
+using game::sound::snd_lobby_cursor;
+using game::sound::snd_lobby_vote;
+using game::sound::snd_ready;
+using game::sound::snd_ring;
 }  // namespace sound
 
 namespace sprite {
-constexpr int32_t spr_lobby_killer_placeholder = 529;
-constexpr int32_t spr_lobby_survivors = 532;
+using game::sprite::spr_lobby_killer_placeholder;
+using game::sprite::spr_lobby_survivors;
 }  // namespace sprite
 
 // How many other players the lobby screen has room for (one row of icons).

@@ -65,7 +65,7 @@ RValue* kwl_Script_lobby_player_joined(CInstance* selfInstance, CInstance* other
   icon.isReady = e.isReady.value();
   icon.aY = kTopRow;
   Lobby(selfInstance).playerCnt += 1;
-  if (playSound) audio_play_sound(SoundRef(sound::snd_player_joined), 0, false);
+  if (playSound) audio_play_sound(SoundRef(sound::snd_ring), 0, false);
   return result;
 }
 
@@ -82,7 +82,7 @@ RValue* kwl_Script_lobby_player_left(CInstance* selfInstance, CInstance* other, 
     if (icon.master_id.CompareWith(nid) != 0) return true;
     instance_create_depth(icon.x, icon.y, kEffectDepth, ObjectRef(object::obj_lobby_blood));
     Call(kFn<"instance_destroy">);
-    audio_play_sound(SoundRef(sound::snd_player_left), 0, false);
+    audio_play_sound(SoundRef(sound::snd_hurt), 0, false);
     return true;
   });
   return result;

@@ -15,7 +15,9 @@ constexpr int kChatLength = 48;
 constexpr int kCursorLift = 4, kFadeDepth = -100;
 
 // The character portraits: survivors 1 to 6, then killers 1 to 4.
-constexpr int32_t kPortraits[] = {595, 577, 569, 558, 565, 588, 572, 561, 574, 573};
+constexpr int32_t kPortraits[] = {
+    game::sprite::spr_595, game::sprite::spr_577, game::sprite::spr_569, game::sprite::spr_558, game::sprite::spr_565,
+    game::sprite::spr_588, game::sprite::spr_572, game::sprite::spr_561, game::sprite::spr_574, game::sprite::spr_573};
 
 void MoveCursor(const Lobby& self, int step) {
   if (!(self.canUse && self.state == lobby_state::kVote && !self.mapChose && self.mapFade >= 1)) return;

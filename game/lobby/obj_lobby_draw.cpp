@@ -14,9 +14,11 @@ namespace game::lobby {
 namespace {
 
 constexpr int kWhite = 16777215, kDarkGrey = 4210752, kGreen = 2359079, kRed = 255;
-constexpr int32_t spr_black = 130, spr_background = 856, spr_countdown = 857, spr_banner_waiting = 858,
-                  spr_banner_selector = 859, spr_chatbox = 860, spr_vote_background = 861, spr_timer = 862,
-                  spr_thumbnails = 863, spr_vote_digits = 864, spr_charselect_frame = 869, spr_name_plates = 870;
+using game::sprite::spr_black, game::sprite::spr_lobby_background, game::sprite::spr_lobby_countdown,
+    game::sprite::spr_lobby_banner_waiting, game::sprite::spr_lobby_banner_selector, game::sprite::spr_lobby_chatbox,
+    game::sprite::spr_lobby_vote_background, game::sprite::spr_lobby_timer_digits,
+    game::sprite::spr_lobby_map_thumbnails, game::sprite::spr_lobby_vote_digits,
+    game::sprite::spr_lobby_charselect_frame, game::sprite::spr_lobby_name_plates;
 constexpr int kPortraits = 10, kKillerPortraits = 6;
 
 inline const Script scr_text_spr("kwl_Script_scr_text_spr");
@@ -67,15 +69,15 @@ void ShrinkDigits(const Lobby& self) {
 constexpr double kHintRight = 474, kHintTop = 11, kSelectHintTop = 258;
 
 void DrawGathering(const Lobby& self) {
-  Sprite(spr_background, 0, 0, 0);
+  Sprite(spr_lobby_background, 0, 0, 0);
   // The lobby is left with the back key (Escape does nothing here).
   hud::DrawKeyHint("{a} ready, t chat, {b} leaves", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
   if (self.isCounting && !self.voteKick) {
-    SpriteExt(spr_countdown, Value(self.countdown - 1), 240, 13, self.countScale, kWhite, 1);
+    SpriteExt(spr_lobby_countdown, Value(self.countdown - 1), 240, 13, self.countScale, kWhite, 1);
   } else {
     const Num frame = Num(std::fmod(std::floor(Clock().current_time.num().real() / 300), 4.0));
-    Sprite(self.voteKick ? spr_banner_selector : spr_banner_waiting, Value(frame), 240, 8);
+    Sprite(self.voteKick ? spr_lobby_banner_selector : spr_lobby_banner_waiting, Value(frame), 240, 8);
   }
   const Value chat = self.chat.value();
   Value log = "";
@@ -85,7 +87,7 @@ void DrawGathering(const Lobby& self) {
   }
   scr_text_spr(3, 142, log);
   const bool holdsText = !Equal(self.chatMsg.value(), Value(""));
-  Sprite(spr_chatbox, (self.chatMode || holdsText) ? 1 : 0, 0, 211);
+  Sprite(spr_lobby_chatbox, (self.chatMode || holdsText) ? 1 : 0, 0, 211);
   scr_text_spr(2, 214, self.chatMsg.value());
   scr_text_spr(170, 256, Call(kFn<"string">, "\\your chance to be exe: {0}%", obj_netclient.chance.value()));
 }
@@ -96,15 +98,15 @@ Num ThumbnailTop(const Lobby& self, int slot) {
 }
 
 void DrawVote(const Lobby& self) {
-  Sprite(spr_vote_background, 0, 0, 0);
+  Sprite(spr_lobby_vote_background, 0, 0, 0);
   hud::DrawKeyHint("{left} {right} choose, {a} votes", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
-  SpriteExt(spr_timer, self.voteTimer.value(), 240, 13, self.countScale, kWhite, 1);
+  SpriteExt(spr_lobby_timer_digits, self.voteTimer.value(), 240, 13, self.countScale, kWhite, 1);
   const Value maps[] = {self.map1.value(), self.map2.value(), self.map3.value()};
   const int thumbX[] = {16, 179, 341};
   for (int i = 0; i < 3; ++i) {
     const int colour = self.mapChosen == i && !self.mapChose ? kWhite : kDarkGrey;
-    SpriteExt(spr_thumbnails, maps[i], thumbX[i], ThumbnailTop(self, i), 1, colour, self.mapFade);
+    SpriteExt(spr_lobby_map_thumbnails, maps[i], thumbX[i], ThumbnailTop(self, i), 1, colour, self.mapFade);
   }
   if (self.mapFade < 1) self.mapFade += 0.016;
   if (self.mapOff > 0) self.mapOff -= 0.32;
@@ -123,7 +125,7 @@ void DrawVote(const Lobby& self) {
   const int countX[] = {77, 240, 402};
   for (int i = 0; i < 3; ++i) {
     const int colour = self.mapChosen == i ? kGreen : kWhite;
-    SpriteExt(spr_vote_digits, votes[i], countX[i], ThumbnailTop(self, i) + 53, 1, colour, 1);
+    SpriteExt(spr_lobby_vote_digits, votes[i], countX[i], ThumbnailTop(self, i) + 53, 1, colour, 1);
   }
 }
 
@@ -141,12 +143,13 @@ void DrawCharacterSelect(const Lobby& self) {
   const Value portrait = ElementOr(self.chars.value(), Value(sel));
   const bool shown = killer || ElementOr(obj_netclient.avCharacters.value(), Value(sel + 1)).truthy();
   if (shown) Call(kFn<"draw_sprite">, portrait, self.charIndex.value(), 132, 230);
-  Sprite(spr_charselect_frame, killer ? 1 : 0, 0, 0);
+  Sprite(spr_lobby_charselect_frame, killer ? 1 : 0, 0, 0);
   hud::DrawKeyHint("{left} {right} choose, {a} picks", kHintRight, kSelectHintTop, hud::HintAlign::kRight);
-  Sprite(spr_name_plates, Value(sel), 1, 227);
+  Sprite(spr_lobby_name_plates, Value(sel), 1, 227);
   ShrinkDigits(self);
   if (global.character == -1 || (global.character == 0 && global.exeCharacter == -1)) {
-    SpriteExt(spr_timer, self.charTimer.value(), 240, 13, self.countScale, self.charTimer <= 3 ? kRed : kWhite, 1);
+    SpriteExt(spr_lobby_timer_digits, self.charTimer.value(), 240, 13, self.countScale,
+              self.charTimer <= 3 ? kRed : kWhite, 1);
   }
   if (Arrived(portrait)) self.charIndex += Call(kFn<"sprite_get_speed">, portrait).num() / 60;
 }

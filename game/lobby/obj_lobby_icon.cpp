@@ -15,11 +15,12 @@ namespace game::lobby {
 
 namespace {
 
-constexpr int32_t kSpriteIconSheet = 580;
-constexpr int32_t kSpriteCursor = 530;
-constexpr int32_t kSpriteTaken = 531;
-constexpr int32_t kSoundRefused = 198;
-constexpr int32_t kKillerPortraits[4] = {533, 534, 535, 536};
+using game::sprite::spr_lobby_icons;
+using game::sprite::spr_lobby_cursor;
+using game::sprite::spr_lobby_taken;
+using game::sound::snd_refused;
+constexpr int32_t kKillerPortraits[4] = {game::sprite::spr_killer_portrait_0, game::sprite::spr_killer_portrait_1,
+                                         game::sprite::spr_killer_portrait_2, game::sprite::spr_killer_portrait_3};
 constexpr double kWhite = 16777215, kGreen = 65280, kGrey = 8421504;
 constexpr int kMouseLeft = 1;
 constexpr double kIconHalf = 16;  // the icons are 32 pixels square, drawn from their centre
@@ -143,7 +144,7 @@ void CharacterSelect(const Self& self) {
       Call(kFn<"buffer_write">, message, buf::kU8, self.selected);
       send_server_tcp(message);
     } else {
-      audio_play_sound(SoundRef(kSoundRefused), 0, false);
+      audio_play_sound(SoundRef(snd_refused), 0, false);
     }
   }
   // The cursor stays within the range even if something set it outside.
@@ -163,7 +164,7 @@ void TakenMark(const Self& self) {
     Value entry;
     if (!RecordAt(players, key, &entry)) return true;
     if (!(Record(Place::Of(entry)).character == self.selected.num())) return true;
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteTaken), 0, self.x - 12, self.y - 12);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_lobby_taken), 0, self.x - 12, self.y - 12);
     return false;
   });
 }
@@ -224,7 +225,7 @@ void kwl_Object_obj_lobby_icon_Draw_0(CInstance* selfInstance, CInstance* other)
   const Lobby controller = Controller();
   const bool local = IsLocal(self);
   if (controller.state == lobby_state::kGathering) {
-    self.sprite_index = SpriteRef(kSpriteIconSheet);
+    self.sprite_index = SpriteRef(spr_lobby_icons);
     if (local) {
       // Without the unlockables record, or before it has chosen an icon, the
       // icon keeps its frame.
@@ -243,14 +244,14 @@ void kwl_Object_obj_lobby_icon_Draw_0(CInstance* selfInstance, CInstance* other)
   const bool pickOpen = controller.state == lobby_state::kCharSelect && local && !self.isSelected;
   if (pickOpen) CharacterSelect(self);
   const bool killer = self.master_id == obj_netclient.exeId.num();
-  if (!(self.sprite_index == SpriteRef(sprite::spr_lobby_killer_placeholder)) && killer) self.image_speed = 1;
+  if (!(self.sprite_index == SpriteRef(game::sprite::spr_lobby_killer_placeholder)) && killer) self.image_speed = 1;
   self.y = self.aY - self.offset;
   Call(kFn<"draw_self">);
   const Num width = scr_text_spr(-2000, -200, self.nickname.value()).num();
   scr_text_spr(self.x - width / 2, self.aY + 16, self.nickname.value());
   if (pickOpen) {
     const Num blink = std::fmod(input.current_time.num().real() / 150, 3.0);
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteCursor), blink, self.x, self.y);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_lobby_cursor), blink, self.x, self.y);
     if (!killer) TakenMark(self);
   } else if (self.isSelected) {
     self.image_blend = kWhite;

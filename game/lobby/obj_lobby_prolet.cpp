@@ -14,7 +14,7 @@ namespace game::lobby {
 
 namespace {
 
-constexpr int32_t kShaderBlackWhite = 4;
+using game::shader::sh_blackwhite;
 constexpr double kScreenWidth = 480, kScreenHeight = 270;
 constexpr int kMapSlowPan = 7, kMapPatternOnly = 20;
 
@@ -27,17 +27,87 @@ struct Backdrop {
   int bg;
 };
 constexpr Backdrop kBackdrops[kMaps] = {
-    {{699, 700, 701}, {true, false, false}, 3, 702},       {{731, 732}, {false, false}, 2, 733},
-    {{680, 681, 682}, {false, false, false}, 3, 19},       {{683, 684, 685}, {false, true, false}, 3, 686},
-    {{746, 747, 748}, {false, false, true}, 3, 749},       {{707, 708, 709}, {false, false, false}, 3, 710},
-    {{723, 724, 725, 726}, {false, true, false, true}, 4, 727},
-    {{703, 704, 705}, {false, false, false}, 3, 706},      {{674, 675, 676}, {false, true, false}, 3, 2},
-    {{719, 720, 721}, {false, false, false}, 3, 722},      {{728, 729, 730}, {false, false, false}, 3, 63},
-    {{738, 739, 740}, {false, false, false}, 3, 741},      {{687, 688, 689}, {false, false, false}, 3, 690},
-    {{715, 716, 717}, {false, false, false}, 3, 718},      {{695, 696, 697}, {false, false, false}, 3, 698},
-    {{734, 735, 736}, {false, false, false}, 3, 737},      {{677, 678, 679}, {false, false, false}, 3, 18},
-    {{691, 692, 693}, {false, false, false}, 3, 694},      {{742, 743, 744}, {false, false, true}, 3, 745},
-    {{711, 712, 713}, {false, false, false}, 3, 714},      {{691, 692, 693}, {false, false, false}, 3, 67},
+    {{game::sprite::spr_699, game::sprite::spr_700, game::sprite::spr_701},
+     {true, false, false},
+     3,
+     game::sprite::spr_702},
+    {{game::sprite::spr_731, game::sprite::spr_732}, {false, false}, 2, game::sprite::spr_733},
+    {{game::sprite::spr_680, game::sprite::spr_681, game::sprite::spr_682},
+     {false, false, false},
+     3,
+     game::sprite::spr_dotdotdot_floor1},
+    {{game::sprite::spr_683, game::sprite::spr_684, game::sprite::spr_685},
+     {false, true, false},
+     3,
+     game::sprite::spr_686},
+    {{game::sprite::spr_746, game::sprite::spr_747, game::sprite::spr_748},
+     {false, false, true},
+     3,
+     game::sprite::spr_749},
+    {{game::sprite::spr_707, game::sprite::spr_708, game::sprite::spr_709},
+     {false, false, false},
+     3,
+     game::sprite::spr_710},
+    {{game::sprite::spr_723, game::sprite::spr_724, game::sprite::spr_725, game::sprite::spr_726},
+     {false, true, false, true},
+     4,
+     game::sprite::spr_727},
+    {{game::sprite::spr_703, game::sprite::spr_704, game::sprite::spr_705},
+     {false, false, false},
+     3,
+     game::sprite::spr_706},
+    {{game::sprite::spr_674, game::sprite::spr_675, game::sprite::spr_676},
+     {false, true, false},
+     3,
+     game::sprite::spr_2},
+    {{game::sprite::spr_719, game::sprite::spr_720, game::sprite::spr_721},
+     {false, false, false},
+     3,
+     game::sprite::spr_722},
+    {{game::sprite::spr_728, game::sprite::spr_729, game::sprite::spr_730},
+     {false, false, false},
+     3,
+     game::sprite::spr_63},
+    {{game::sprite::spr_738, game::sprite::spr_739, game::sprite::spr_740},
+     {false, false, false},
+     3,
+     game::sprite::spr_741},
+    {{game::sprite::spr_687, game::sprite::spr_688, game::sprite::spr_689},
+     {false, false, false},
+     3,
+     game::sprite::spr_690},
+    {{game::sprite::spr_715, game::sprite::spr_716, game::sprite::spr_717},
+     {false, false, false},
+     3,
+     game::sprite::spr_718},
+    {{game::sprite::spr_695, game::sprite::spr_696, game::sprite::spr_697},
+     {false, false, false},
+     3,
+     game::sprite::spr_698},
+    {{game::sprite::spr_734, game::sprite::spr_735, game::sprite::spr_736},
+     {false, false, false},
+     3,
+     game::sprite::spr_737},
+    {{game::sprite::spr_677, game::sprite::spr_678, game::sprite::spr_679},
+     {false, false, false},
+     3,
+     game::sprite::spr_18},
+    {{game::sprite::spr_691, game::sprite::spr_692, game::sprite::spr_693},
+     {false, false, false},
+     3,
+     game::sprite::spr_694},
+    {{game::sprite::spr_742, game::sprite::spr_743, game::sprite::spr_744},
+     {false, false, true},
+     3,
+     game::sprite::spr_745},
+    {{game::sprite::spr_711, game::sprite::spr_712, game::sprite::spr_713},
+     {false, false, false},
+     3,
+     game::sprite::spr_714},
+    {{game::sprite::spr_691, game::sprite::spr_692, game::sprite::spr_693},
+     {false, false, false},
+     3,
+     game::sprite::spr_67},
 };
 
 struct Prolet : View {
@@ -134,7 +204,7 @@ void kwl_Object_obj_lobby_prolet_Draw_0(CInstance* selfInstance, CInstance* othe
   Value found;
   if (!EntryOf(self, &found)) return;
   const Entry entry(Place::Of(found));
-  if (self.blackwhite) Call(kFn<"shader_set">, ShaderRef(kShaderBlackWhite));
+  if (self.blackwhite) Call(kFn<"shader_set">, ShaderRef(sh_blackwhite));
   const Value tiles = entry.tiles.value();
   const Value picture = array_get(tiles, Real_ToInt32(self.index.num().real()));
   const Num length = self.side ? Call(kFn<"sprite_get_height">, picture).num()

@@ -16,7 +16,7 @@ namespace {
 using kick::Selection;
 using kick::Selector;
 
-constexpr int32_t obj_controls = 40;
+using game::object::obj_controls;
 
 struct Controls : View {
   Controls() : View(Place::Target(obj_controls)) {}

@@ -39,7 +39,7 @@ void kwl_Object_obj_menu_waiting_Create_0(CInstance* selfInstance, CInstance* ot
   using namespace game::waiting;
   Frame frame(__func__, selfInstance, other);
   const Waiting self(selfInstance);
-  self.sprite_index = SpriteRef(sprite::spr_waiting_screen);
+  self.sprite_index = SpriteRef(game::sprite::spr_waiting_screen);
   self.draw_clock = false;
   self.time_minutes = 0;
   self.time_seconds = 0;

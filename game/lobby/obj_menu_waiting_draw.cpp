@@ -41,7 +41,7 @@ void ChatPanel(const Waiting& self) {
   }
   scr_text_spr(3, 182, log);
   const bool holdsText = !Equal(self.chatMsg.value(), Value(""));
-  Sprite(sprite::spr_chatbox, Value(holdsText || self.chatMode ? 1 : 0), 0, 251);
+  Sprite(sprite::spr_lobby_chatbox, Value(holdsText || self.chatMode ? 1 : 0), 0, 251);
   scr_text_spr(2, 254, self.chatMsg.value());
 }
 
@@ -55,7 +55,7 @@ void Icon(const Record& record, Num x, Num y) {
       if (record.chr == k) sprite = sprite::spr_killer_portrait_0 + k;
     }
   } else if (record.icon == kInMatchIcon) {
-    sprite = sprite::spr_survivors;
+    sprite = sprite::spr_lobby_survivors;
     frame = record.chr + 2;
   } else {
     frame = record.icon.value();
@@ -86,15 +86,15 @@ void PlayerRow(const Waiting& self) {
 void Indicator(const Waiting& self) {
   if (self.voteKick) {
     const double frame = std::fmod(std::floor(Clock().current_time.num().real() / 300), 4.0);
-    Sprite(sprite::spr_selector_banner, Value(frame), 240, 8);
+    Sprite(sprite::spr_lobby_banner_selector, Value(frame), 240, 8);
     return;
   }
   if (!self.draw_clock) return;
-  Sprite(sprite::spr_clock, Value(0), 211, 0);
+  Sprite(sprite::spr_hud_clock, Value(0), 211, 0);
   const Num target = Num(-45) * self.timeFrame.num();
   self.clockAngle = self.clockAngle.num() + (target - self.clockAngle.num()) * kEase;
-  Call(kFn<"draw_sprite_ext">, SpriteRef(sprite::spr_clock_hand), 0, 212, 11.5, 1, 1, self.clockAngle.value(), kWhite,
-       1);
+  Call(kFn<"draw_sprite_ext">, SpriteRef(sprite::spr_hud_clock_hand), 0, 212, 11.5, 1, 1, self.clockAngle.value(),
+       kWhite, 1);
   Sprite(sprite::spr_counter_digits, Value(10), 233, 4);
   scr_counter_draw(self.time_minutes.value(), 224, 4);
   scr_counter_draw_m(self.time_seconds.value(), 244, 4, 2);

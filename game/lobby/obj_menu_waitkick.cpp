@@ -46,7 +46,7 @@ void kwl_Object_obj_menu_waitkick_Create_0(CInstance* selfInstance, CInstance* o
   const Selector self(selfInstance);
   self.packet = Value::Integer(game::lobby::kick::kVoteKick);
   self.ind = 0;
-  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+  With(ObjectRef(game::object::obj_menu_waiting), [&](CInstance* instance) {
     game::lobby::lobby_add_message("\\()~", "choose the player");
     game::lobby::lobby_add_message("\\()~", "(press \\x~ to cancel)");
     Waiting(instance).voteKick = true;
@@ -65,7 +65,7 @@ void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* selfInstance, CInstance* oth
 void kwl_Object_obj_menu_waitkick_Destroy_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::waiting;
   Frame frame(__func__, selfInstance, other);
-  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+  With(ObjectRef(game::object::obj_menu_waiting), [&](CInstance* instance) {
     Waiting(instance).voteKick = false;
     return true;
   });

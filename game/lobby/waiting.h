@@ -45,28 +45,28 @@ struct Minigame : kwl::View {
 };
 
 namespace object {
-constexpr int32_t obj_menu_waitkick = 170;
-constexpr int32_t obj_minigame = 173;
-constexpr int32_t obj_menu_waiting = 185;
+using game::object::obj_menu_waitkick;
+using game::object::obj_minigame;
+using game::object::obj_menu_waiting;
 }  // namespace object
 
 namespace sprite {
-constexpr int32_t spr_counter_digits = 184;
-constexpr int32_t spr_survivors = 532;
-constexpr int32_t spr_killer_portrait_0 = 533;  // then one per killer character, 0 to 3
-constexpr int32_t spr_lobby_icons = 580;
-constexpr int32_t spr_clock = 654;
-constexpr int32_t spr_clock_hand = 655;
-constexpr int32_t spr_selector_banner = 859;
-constexpr int32_t spr_chatbox = 860;
-constexpr int32_t spr_selection_marker = 871;
-constexpr int32_t spr_waiting_screen = 874;
-constexpr int32_t spr_waiting_refused = 875;
+using game::sprite::spr_counter_digits;
+using game::sprite::spr_lobby_survivors;
+using game::sprite::spr_killer_portrait_0;  // then one per killer character, 0 to 3
+using game::sprite::spr_lobby_icons;
+using game::sprite::spr_hud_clock;
+using game::sprite::spr_hud_clock_hand;
+using game::sprite::spr_lobby_banner_selector;
+using game::sprite::spr_lobby_chatbox;
+using game::sprite::spr_selection_marker;
+using game::sprite::spr_waiting_screen;
+using game::sprite::spr_waiting_refused;
 }  // namespace sprite
 
 namespace sound {
-constexpr int32_t snd_waiting_music = 43;
-constexpr int32_t snd_minigame_music = 44;
+using game::sound::snd_waiting_music;
+using game::sound::snd_minigame_music;
 }  // namespace sound
 
 // The icon value by which a record of the running round is shown as its character.

@@ -11,22 +11,22 @@
 
 namespace game::menu {
 
-constexpr int32_t kObjMenu = 187;
-constexpr int32_t kObjButton = 157;  // and every widget derived from it
-constexpr int32_t kObjIcon = 163;
-constexpr int32_t kObjServerButton = 165;
-constexpr int32_t kObjPet = 174;
-constexpr int32_t kObjSkin = 177;  // keeps its own tint when selected
-constexpr int32_t kObjTaunt = 179;
-constexpr int32_t kObjTextbox = 181;
-constexpr int32_t kObjTextpanel = 182;
-constexpr int32_t kObjToggle = 183;
-constexpr int32_t kObjPortrait = 158;
-constexpr int32_t kObjCredits = 160;
-constexpr int32_t kObjGif = 162;
+using game::object::obj_menu;
+using game::object::obj_menu_button;  // and every widget derived from it
+using game::object::obj_menu_icon;
+using game::object::obj_menu_serverbutton;
+using game::object::obj_menu_pet;
+using game::object::obj_menu_skin;  // keeps its own tint when selected
+using game::object::obj_menu_taunt;
+using game::object::obj_menu_textbox;
+using game::object::obj_menu_textpanel;
+using game::object::obj_menu_togglebutton;
+using game::object::obj_menu_portrait;
+using game::object::obj_menu_credits;
+using game::object::obj_menu_gif;
 
-constexpr int32_t kSoundNavigate = 163;
-constexpr int32_t kSoundConfirm = 162;
+using game::sound::snd_menu_navigate;
+using game::sound::snd_menu_confirm;
 constexpr double kWhite = 16777215;
 constexpr double kSelectedTint = 145;
 
@@ -57,7 +57,7 @@ struct Controller : kwl::View {
 };
 
 // The controller, wherever the calling code runs (reads its first instance).
-inline Controller TheMenu() { return Controller(kwl::Place::Target(kObjMenu)); }
+inline Controller TheMenu() { return Controller(kwl::Place::Target(obj_menu)); }
 
 // A menu widget: the cell of its page's grid and what it shows.
 struct Widget : kwl::View {

@@ -22,10 +22,10 @@ void Select(const Controller& menu, int row, int column, int direction, bool bum
   ButtonSelected(menu, Value(row), Value(column), Value(direction), bump);
 }
 // The controls page of the layout in use: the touch layout's page 5, else 3.
-int ControlsPage() { return Controls(Place::Target(settings::kObjControls)).isMobile ? 5 : 3; }
+int ControlsPage() { return Controls(Place::Target(settings::obj_controls)).isMobile ? 5 : 3; }
 
 void StepScreenMode(bool right) {
-  const settings::Config config(Place::Target(settings::kObjConfig));
+  const settings::Config config(Place::Target(settings::obj_config));
   Num mode = config.screenMode + (right ? 1 : -1);
   if (mode > 3) mode = 0;
   if (mode < 0) mode = 3;
@@ -177,7 +177,7 @@ void TurnPage(const Controller& menu, bool next, int first, int last, bool resta
   }
   ChangeSubmenu(menu, Value(next ? page + 1 : page - 1));
   if (!restart) return;
-  With(ObjectRef(kObjGif), [](CInstance* i) {
+  With(ObjectRef(obj_menu_gif), [](CInstance* i) {
     Value first(0);
     Place::Self(i).Set(kVar<"image_index">, &first);
     return true;

@@ -15,7 +15,7 @@ const Script scr_nickname_validate("kwl_Script_scr_nickname_validate");
 const Script scr_controls_keycode_to_key("kwl_Script_scr_controls_keycode_to_key");
 
 void SaveSettings() {
-  const settings::Config config(Place::Target(settings::kObjConfig));
+  const settings::Config config(Place::Target(settings::obj_config));
   CallMethod(config.save.value());
 }
 
@@ -45,7 +45,7 @@ struct Controls : View {
 }  // namespace
 
 void BindChanged(const Controller&, const Value& name, const Value& key) {
-  const Value panel = FindByTid(kObjTextpanel, name);
+  const Value panel = FindByTid(obj_menu_textpanel, name);
   if (!IsNoone(panel)) Widget(Place::Of(panel)).text = scr_controls_keycode_to_key(key);
   for (const Binding& b : kBindings) {
     if (Equal(name, Value(b.name))) {
@@ -68,7 +68,7 @@ RValue* TextChangedMethod(CInstance* self, CInstance* other, RValue* result, int
   const Controller menu(self);
   const Value text = Arg(argc, args, 1);
   if (menu.submenu == 1 || menu.submenu == 47) {
-    settings::Config(Place::Target(settings::kObjConfig)).ip = text;
+    settings::Config(Place::Target(settings::obj_config)).ip = text;
     SaveSettings();
   } else if (menu.submenu == 2) {
     global.nickname = scr_nickname_validate(text);
@@ -82,9 +82,9 @@ RValue* SliderChangedMethod(CInstance* self, CInstance* other, RValue* result, i
   Frame frame(__func__, self, other);
   const Controller menu(self);
   const Value value = Arg(argc, args, 0);
-  const Controls controls(Place::Target(settings::kObjControls));
+  const Controls controls(Place::Target(settings::obj_controls));
   if (menu.mobSelectedButton == 0) {
-    const TouchWidget pad(Place::Target(169));  // obj_menu_mobiledpad
+    const TouchWidget pad(Place::Target(object::obj_menu_mobiledpad));  // obj_menu_mobiledpad
     CallMethod(controls.buttonSetProp.value(), 0, pad.scale.value(), value);
     return result;
   }

@@ -54,16 +54,16 @@ const Page kPages[] = {
     {16, {"AboutDiff"}, 4, 2, 0, true},
     {18, {"AboutCredits", "AboutCreditsText"}, 5, 1, 0, true, Effect::Credits},
     {19, {"AboutBack"}, 0, 1, 0, true, Effect::AboutBack},
-    {20, {"AboutTails", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 595},
-    {21, {"AboutKnux", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 577},
-    {22, {"AboutEgg", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 569},
-    {23, {"AboutAmy", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 558},
-    {24, {"AboutCream", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 565},
-    {25, {"AboutSally", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 588},
-    {26, {"AboutExe", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 572},
-    {27, {"AboutChaos", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 561},
-    {28, {"AboutExetior", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 574},
-    {29, {"AboutExeller", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 573},
+    {20, {"AboutTails", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_595},
+    {21, {"AboutKnux", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_577},
+    {22, {"AboutEgg", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_569},
+    {23, {"AboutAmy", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_558},
+    {24, {"AboutCream", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_565},
+    {25, {"AboutSally", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_588},
+    {26, {"AboutExe", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_572},
+    {27, {"AboutChaos", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_561},
+    {28, {"AboutExetior", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_574},
+    {29, {"AboutExeller", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, sprite::spr_573},
     {30, {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"}, 7, 1, 0, true},
     {31, {"Achivements", "ExtraMoney", "ExtraTails"}, 6, 4, 4, true},
     {32, {"Achivements", "ExtraMoney", "ExtraKnux"}, 6, 4, 4, true},
@@ -96,7 +96,7 @@ void ChangeSubmenu(const Controller& menu, const Value& page) {
   for (const Page& p : kPages) {
     if (page != p.id) continue;
     const Value bars = menu.bars.value();
-    Call(kFn<"layer_background_sprite">, bars, SpriteRef(559));
+    Call(kFn<"layer_background_sprite">, bars, SpriteRef(sprite::spr_559));
     Call(kFn<"layer_background_index">, bars, p.barsFrame);
     menu.bCount = p.rows;
     menu.bColumnCount = p.columns;
@@ -107,7 +107,7 @@ void ChangeSubmenu(const Controller& menu, const Value& page) {
     switch (p.effect) {
       case Effect::Credits:
       case Effect::AboutBack:
-        With(ObjectRef(kObjCredits), [](CInstance* i) {
+        With(ObjectRef(obj_menu_credits), [](CInstance* i) {
           Widget(i).y = 196;
           return true;
         });
@@ -117,7 +117,7 @@ void ChangeSubmenu(const Controller& menu, const Value& page) {
         }
         break;
       case Effect::Portrait:
-        With(ObjectRef(kObjPortrait), [&](CInstance* i) {
+        With(ObjectRef(obj_menu_portrait), [&](CInstance* i) {
           Value sprite = SpriteRef(p.portrait);
           Place::Self(i).Set(kVar<"sprite_index">, &sprite);
           return true;

@@ -31,12 +31,12 @@ struct Controls : View {
 void Go(const Controller& menu, int page) { ChangeSubmenu(menu, Value(page)); }
 void Select(const Controller& menu, int row) { ButtonSelected(menu, Value(row), Value(-1), Value(0), false); }
 void SaveSettings() {
-  const settings::Config config(Place::Target(settings::kObjConfig));
+  const settings::Config config(Place::Target(settings::obj_config));
   CallMethod(config.save.value());
 }
 // Page 3 when the keyboard layout is in use, else the touch layout's page 5.
 void OpenControls(const Controller& menu) {
-  const Controls controls(Place::Target(settings::kObjControls));
+  const Controls controls(Place::Target(settings::obj_controls));
   Go(menu, controls.isMobile ? 5 : 3);
   Select(menu, 8);
 }
@@ -59,7 +59,7 @@ void MainPage(const Controller& menu, const Value& row) {
 
 void JoinPage(const Controller& menu, const Value& row, const Value& column) {
   if (row == 0) {
-    With(ObjectRef(kObjTextbox), [&](CInstance* i) {
+    With(ObjectRef(obj_menu_textbox), [&](CInstance* i) {
       const Widget box(i);
       if (box.bid != 0 || box.submenu.CompareWith(menu.submenu.value()) != 0) return true;
       net_join(box.text.value(), Value());
@@ -78,9 +78,9 @@ void JoinPage(const Controller& menu, const Value& row, const Value& column) {
 }
 
 void GeneralOptionsPage(const Controller& menu, const Value& row, const Value& column) {
-  const settings::Config config(Place::Target(settings::kObjConfig));
+  const settings::Config config(Place::Target(settings::obj_config));
   if (row == 2 || row == 3) {
-    const Value toggle = FindByTid(kObjButton, row == 2 ? "ping" : "fps");
+    const Value toggle = FindByTid(obj_menu_button, row == 2 ? "ping" : "fps");
     const Value state = IsNoone(toggle) ? Value(false) : Widget(Place::Of(toggle)).state.value();
     if (row == 2) {
       config.showPing = state;
@@ -113,7 +113,7 @@ const DefaultKey kDefaultKeys[] = {
 void StartCapture(const Controller& menu, const char* name) {
   menu.bind = true;
   if (name != nullptr) menu.bindBtn = name;
-  const Value panel = FindByTid(kObjTextpanel, menu.bindBtn.value());
+  const Value panel = FindByTid(obj_menu_textpanel, menu.bindBtn.value());
   if (!IsNoone(panel)) Widget(Place::Of(panel)).text = "press...";
 }
 
@@ -177,7 +177,7 @@ const TouchDefault kTouchDefaults[] = {
 };
 
 void RestoreTouchLayout() {
-  const Place config = Place::Target(settings::kObjConfig);
+  const Place config = Place::Target(settings::obj_config);
   for (const TouchDefault& d : kTouchDefaults) {
     config.SetReal(d.x, d.xx);
     config.SetReal(d.y, d.yy);
@@ -313,7 +313,7 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
   if (menu.bSelected.CompareWith(row) != 0) ButtonSelected(menu, row, column, Value(0), true);
   menu.buttonA = true;
   bool clicked = false;
-  With(ObjectRef(kObjButton), [&](CInstance* i) {
+  With(ObjectRef(obj_menu_button), [&](CInstance* i) {
     const Widget w(i);
     if (!InGrid(w)) return true;
     const Value bcolumn = w.bcolumn.value();
@@ -322,18 +322,18 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
       w.image_blend = kWhite;
       return true;
     }
-    for (int32_t shop : {kObjSkin, kObjIcon, kObjTaunt, kObjPet}) {
+    for (int32_t shop : {obj_menu_skin, obj_menu_icon, obj_menu_taunt, obj_menu_pet}) {
       if (w.object_index == shop) {
         CallMethodOn(i, w.click.value());
         clicked = true;
         return false;
       }
     }
-    if (w.object_index == kObjToggle) w.state = !w.state;
+    if (w.object_index == obj_menu_togglebutton) w.state = !w.state;
     return false;
   });
   if (clicked) return;
-  audio_play_sound(SoundRef(kSoundConfirm), 0, false);
+  audio_play_sound(SoundRef(snd_menu_confirm), 0, false);
   const Value page = menu.submenu.value();
   if (page == 0) {
     MainPage(menu, row);

@@ -30,7 +30,7 @@ void ButtonSelected(const Controller& menu, Value row, Value column, const Value
   // (there is no on-screen keyboard to show on this platform). What was typed
   // before (the key that opened the page, keys pressed on the logo) is dropped.
   // A box has a page and a row but no column.
-  With(ObjectRef(kObjTextbox), [&](CInstance* i) {
+  With(ObjectRef(obj_menu_textbox), [&](CInstance* i) {
     const Widget box(i);
     if (!Same(box.bid.value(), row) || !Same(box.submenu.value(), menu.submenu.value())) return true;
     Value text = box.text.value();
@@ -47,7 +47,7 @@ void ButtonSelected(const Controller& menu, Value row, Value column, const Value
     }
   }
   bool found = false;
-  With(ObjectRef(kObjButton), [&](CInstance* i) {
+  With(ObjectRef(obj_menu_button), [&](CInstance* i) {
     const Widget w(i);
     if (!InGrid(w)) return true;
     const Value bcolumn = w.bcolumn.value();
@@ -65,7 +65,7 @@ void ButtonSelected(const Controller& menu, Value row, Value column, const Value
     menu.bSelectedColumn = bcolumn;
     column = bcolumn;
     found = true;
-    if (w.object_index != kObjSkin) w.image_blend = kSelectedTint;
+    if (w.object_index != obj_menu_skin) w.image_blend = kSelectedTint;
     if (bump) w.offset = 3;
     return true;
   });
@@ -73,17 +73,17 @@ void ButtonSelected(const Controller& menu, Value row, Value column, const Value
 
 RValue* FindButtonMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
-  Return(result, FindByTid(kObjButton, Arg(argc, args, 0)));
+  Return(result, FindByTid(obj_menu_button, Arg(argc, args, 0)));
   return result;
 }
 RValue* FindTextboxMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
-  Return(result, FindByTid(kObjTextbox, Arg(argc, args, 0)));
+  Return(result, FindByTid(obj_menu_textbox, Arg(argc, args, 0)));
   return result;
 }
 RValue* FindTextpanelMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
-  Return(result, FindByTid(kObjTextpanel, Arg(argc, args, 0)));
+  Return(result, FindByTid(obj_menu_textpanel, Arg(argc, args, 0)));
   return result;
 }
 RValue* ButtonSelectedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {

@@ -48,7 +48,7 @@ void kwl_Object_obj_menu_Alarm_0(CInstance* self, CInstance* other) {
 
 namespace {
 
-void Navigated() { audio_play_sound(SoundRef(kSoundNavigate), 0, false); }
+void Navigated() { audio_play_sound(SoundRef(snd_menu_navigate), 0, false); }
 
 // Grid pages: up and down change the row, left and right the column.
 void GridKeys(const Controller& menu) {

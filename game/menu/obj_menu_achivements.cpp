@@ -12,9 +12,9 @@ using namespace game::menu;
 
 namespace {
 
-constexpr int32_t kObjList = 149;
-constexpr int32_t kSpriteSheet = 87;
-constexpr int32_t kSpriteNew = 86;
+using game::object::obj_menu_achivements;
+using game::sprite::spr_achievement_sheet;
+using game::sprite::spr_achievement_new;
 constexpr double kRowWidth = 428, kRowHeight = 38, kTop = 135, kCentre = 240;
 constexpr double kEarnedTint = 3800847;  // 0x39FF0F
 
@@ -85,18 +85,19 @@ void kwl_Object_obj_menu_achivements_Draw_0(CInstance* self, CInstance* other) {
     MoveBy(self, -1);
   }
   const Num left = kCentre - Place::Self(self).Number(kVar<"sprite_width">) / 2;
-  const game::achievements::Achievements record(Place::Target(game::achievements::kObjAchievements));
+  const game::achievements::Achievements record(Place::Target(game::achievements::obj_achivements));
   const Value earned = record.achivements.value();
   for (int32_t i = 0; i < game::achievements::kAchievementCount; ++i) {
     const double tint = ElementOf(earned, i).truthy() ? kEarnedTint : kWhite;
-    Call(kFn<"draw_sprite_part_ext">, SpriteRef(kSpriteSheet), 0, 0, kRowHeight * i, kRowWidth, kRowHeight, left,
-         list.scroll + kTop + kRowHeight * i, 1, 1, tint, 1);
+    Call(kFn<"draw_sprite_part_ext">, SpriteRef(spr_achievement_sheet), 0, 0, kRowHeight * i, kRowWidth, kRowHeight,
+         left, list.scroll + kTop + kRowHeight * i, 1, 1, tint, 1);
   }
   const Value changed = record.changed.value();
   if (changed.kindOf() != VALUE_ARRAY) return;
   const int32_t count = Real_ToInt32(array_length(changed).real());
   for (int32_t k = 0; k < count; ++k) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteNew), 0, left, list.scroll + kTop + array_get(changed, k).num() * kRowHeight);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_achievement_new), 0, left,
+         list.scroll + kTop + array_get(changed, k).num() * kRowHeight);
   }
 }
 
@@ -110,5 +111,5 @@ void kwl_Object_obj_menu_achvarrow_Draw_0(CInstance* self, CInstance* other) {
   const Num mx = Value::Of(*Place::Builtins().Peek(kVar<"mouse_x">, &sx)).num();
   const Num my = Value::Of(*Place::Builtins().Peek(kVar<"mouse_y">, &sy)).num();
   if (!position_meeting(mx, my, Widget(self).id.value())) return;
-  CallMethod(List(Place::Target(kObjList)).move.value(), Arrow(self).image_yscale.value());
+  CallMethod(List(Place::Target(obj_menu_achivements)).move.value(), Arrow(self).image_yscale.value());
 }

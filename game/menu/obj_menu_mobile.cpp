@@ -16,10 +16,10 @@ using game::settings::TouchLayout;
 
 namespace {
 
-constexpr int32_t kObjMobileButton = 167;
-constexpr int32_t kObjMobileButton2 = 168;
-constexpr int32_t kObjMobileDpad = 169;
-constexpr int32_t kObjSlider = 178;
+using game::object::obj_menu_mobilebutton;
+using game::object::obj_menu_mobilebutton2;
+using game::object::obj_menu_mobiledpad;
+using game::object::obj_menu_slider;
 constexpr int kDragFrames = 20;
 constexpr int kTapWindow = 10;
 
@@ -76,7 +76,7 @@ void Create(CInstance* self) {
 
 // Copies control `control`'s layout onto the widget.
 void LoadLayout(const Mobile& w, int control) {
-  const TouchLayout layout(Place::Target(game::settings::kObjConfig));
+  const TouchLayout layout(Place::Target(game::settings::obj_config));
   const TouchLayout::Control c = layout.Of(control);
   w.x = c.x.value();
   w.y = c.y.value();
@@ -95,14 +95,14 @@ void Tap(CInstance* self, const Value& control, int loaded, double wrapAbove, bo
   // slider hands its value back to the layout every frame, and image_alpha is
   // single-precision), or image_alpha itself (the 0.5 of its Create event) when
   // it loaded none.
-  const Value opacity = loaded >= 0 ? TouchLayout(Place::Target(game::settings::kObjConfig)).Of(loaded).opacity.value()
+  const Value opacity = loaded >= 0 ? TouchLayout(Place::Target(game::settings::obj_config)).Of(loaded).opacity.value()
                                     : w.image_alpha.value();
-  Slider(Place::Target(kObjSlider)).value = opacity;
+  Slider(Place::Target(obj_menu_slider)).value = opacity;
   w.tapCount += 1;
   if (w.tapCount >= 2) {
     w.scale += 0.5;
     if (inclusive ? w.scale >= wrapAbove : w.scale > wrapAbove) w.scale = 0.5;
-    CallMethod(LayoutMethods(Place::Target(game::settings::kObjControls)).buttonSetProp.value(), control,
+    CallMethod(LayoutMethods(Place::Target(game::settings::obj_controls)).buttonSetProp.value(), control,
                w.scale.value(), opacity);
     w.tapCount = 0;
   }
@@ -131,9 +131,9 @@ void Hold(CInstance* self) {
 void Drag(CInstance* self, const Value& control) {
   const Mobile w(self);
   if (w.dragTime < kDragFrames) return;
-  CallMethod(LayoutMethods(Place::Target(game::settings::kObjControls)).buttonSetPos.value(), control, MouseX(),
+  CallMethod(LayoutMethods(Place::Target(game::settings::obj_controls)).buttonSetPos.value(), control, MouseX(),
              MouseY());
-  for (int32_t object : {kObjMobileButton, kObjMobileButton2, kObjMobileDpad}) {
+  for (int32_t object : {obj_menu_mobilebutton, obj_menu_mobilebutton2, obj_menu_mobiledpad}) {
     With(ObjectRef(object), [self](CInstance* i) {
       if (i != self) Mobile(i).dragTime = 0;
       return true;

@@ -8,7 +8,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kObjParticle = 172;
+using game::object::obj_menu_particle;
 constexpr int kParticles = 20;
 
 struct Particle : View {
@@ -34,7 +34,7 @@ void kwl_Object_obj_menu_particlespawner_Create_0(CInstance* self, CInstance* ot
   for (int i = 0; i < kParticles; ++i) {
     const Num x = Call(kFn<"random">, builtin.room_width.value()).num();
     const Num y = Call(kFn<"random">, builtin.room_height.value()).num();
-    instance_create_depth(x, y, 200, ObjectRef(kObjParticle));
+    instance_create_depth(x, y, 200, ObjectRef(obj_menu_particle));
   }
 }
 

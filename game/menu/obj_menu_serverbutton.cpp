@@ -22,7 +22,7 @@ struct JoinPanel : Widget {
   Field<"selected"> selected{*this};
 };
 
-constexpr int32_t kHighlightSprite = 584;
+using game::sprite::spr_highlight;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void kwl_Object_obj_menu_serverbutton_Draw_0(CInstance* self, CInstance* other) 
   const ServerButton b(self);
   const Controller menu = TheMenu();
   if (b.bid.CompareWith(menu.bSelected.value()) == 0 && b.bcolumn.CompareWith(menu.bSelectedColumn.value()) == 0) {
-    Call(kFn<"draw_sprite">, SpriteRef(kHighlightSprite), b.timer, b.x, b.y + b.offset);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_highlight), b.timer, b.x, b.y + b.offset);
     b.timer += 0.25;
     const Value width = DrawText(-999, -999, b.region.value());
     const Num w = width.kindOf() == VALUE_REAL ? width.num() : Num(0);

@@ -21,7 +21,7 @@ constexpr int kKeyControl = 17;
 constexpr int kKeyV = 86;
 constexpr double kGrey = 8421504;
 // A full-screen white picture (480 x 270): the caret is it squeezed to 1 x 9.
-constexpr int32_t kWhiteSprite = 890;
+using game::sprite::spr_flash;
 constexpr double kWhiteWidth = 480, kWhiteHeight = 270, kCaretBlink = 500, kCaretHeight = 9;
 
 Value KeyboardString() {
@@ -83,7 +83,7 @@ void kwl_Object_obj_menu_textbox_Draw_0(CInstance* self, CInstance* other) {
   // The box that has the keyboard shows where typing goes: a caret after its
   // text, blinking, so that a player sees the letter keys type rather than press.
   if (active && mod(floor(builtin.current_time / kCaretBlink), 2) == 0) {
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kWhiteSprite), 0, box.x + 3 + typed, box.y + 4, 1 / kWhiteWidth,
+    Call(kFn<"draw_sprite_ext">, SpriteRef(spr_flash), 0, box.x + 3 + typed, box.y + 4, 1 / kWhiteWidth,
          kCaretHeight / kWhiteHeight, 0, kWhite, 1);
   }
 }

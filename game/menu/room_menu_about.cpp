@@ -84,17 +84,17 @@ HELP_PAGE(15, 141, 119, 120, 121, 122, 140, 142, 123, kText123, w.bid = 0)
 HELP_PAGE(16, 132, 125, 126, 127, 128, 131, 147, 129, kText129)
 
 // The rules pages' animations (each page shows the one on its layer).
-MENU_BLOCK(96, w.spr = SpriteRef(592))
-MENU_BLOCK(97, w.spr = SpriteRef(581))
-MENU_BLOCK(98, w.spr = SpriteRef(585))
-MENU_BLOCK(99, w.spr = SpriteRef(593))
-MENU_BLOCK(100, w.spr = SpriteRef(587))
-MENU_BLOCK(106, w.spr = SpriteRef(586))
-MENU_BLOCK(112, w.spr = SpriteRef(567))
-MENU_BLOCK(118, w.spr = SpriteRef(594))
-MENU_BLOCK(124, w.spr = SpriteRef(571))
-MENU_BLOCK(130, w.spr = SpriteRef(568))
-MENU_BLOCK(161, w.spr = SpriteRef(575))
+MENU_BLOCK(96, w.spr = SpriteRef(game::sprite::spr_592))
+MENU_BLOCK(97, w.spr = SpriteRef(game::sprite::spr_581))
+MENU_BLOCK(98, w.spr = SpriteRef(game::sprite::spr_585))
+MENU_BLOCK(99, w.spr = SpriteRef(game::sprite::spr_593))
+MENU_BLOCK(100, w.spr = SpriteRef(game::sprite::spr_587))
+MENU_BLOCK(106, w.spr = SpriteRef(game::sprite::spr_586))
+MENU_BLOCK(112, w.spr = SpriteRef(game::sprite::spr_567))
+MENU_BLOCK(118, w.spr = SpriteRef(game::sprite::spr_594))
+MENU_BLOCK(124, w.spr = SpriteRef(game::sprite::spr_571))
+MENU_BLOCK(130, w.spr = SpriteRef(game::sprite::spr_568))
+MENU_BLOCK(161, w.spr = SpriteRef(game::sprite::spr_575))
 
 // ---- The character pages
 

@@ -11,44 +11,44 @@
 namespace game::minigame {
 
 namespace object {
-constexpr int32_t obj_asteroid = 13;
-constexpr int32_t obj_asteroid_breakable = 14;
-constexpr int32_t obj_asteroid_part = 15;
-constexpr int32_t obj_bluespheres_sphere = 23;
-constexpr int32_t obj_durazezo = 64;
-constexpr int32_t obj_durazezo_eggy = 66;
-constexpr int32_t obj_durazezo_eggy2 = 67;
-constexpr int32_t obj_durazezo_fade = 68;
-constexpr int32_t obj_durazezo_pil = 73;
-constexpr int32_t obj_minigame = waiting::object::obj_minigame;
-constexpr int32_t obj_menu_waiting = waiting::object::obj_menu_waiting;
+using game::object::obj_asteroid;
+using game::object::obj_asteroid_breakable;
+using game::object::obj_asteroid_part;
+using game::object::obj_bluespheres_sphere;
+using game::object::obj_durazezo;
+using game::object::obj_durazezo_eggy;
+using game::object::obj_durazezo_eggy2;
+using game::object::obj_durazezo_fade;
+using game::object::obj_durazezo_pil;
+using game::object::obj_minigame;
+using game::object::obj_menu_waiting;
 }  // namespace object
 
 namespace sprite {
-constexpr int32_t spr_minigame_background = 32;
-constexpr int32_t spr_minigame_gauge = 33;
-constexpr int32_t spr_minigame_prompt = 34;  // frame 0: start prompt; 1: the breakable hint
-constexpr int32_t spr_asteroid = 35;
-constexpr int32_t spr_asteroid_breakable = 36;
-constexpr int32_t spr_asteroid_part = 37;
-constexpr int32_t spr_durazezo = 39;
-constexpr int32_t spr_durazezo_attack = 41;
-constexpr int32_t spr_durazezo_dead = 42;
-constexpr int32_t spr_durazezo_eggy = 43;
-constexpr int32_t spr_durazezo_eggy2 = 44;
-constexpr int32_t spr_durazezo_pil = 45;
-constexpr int32_t spr_bluespheres_sphere = 47;
-constexpr int32_t spr_durazezo_combo = 48;
+using game::sprite::spr_minigame_background;
+using game::sprite::spr_minigame_gauge;
+using game::sprite::spr_minigame_prompt;  // frame 0: start prompt; 1: the breakable hint
+using game::sprite::spr_asteroid;
+using game::sprite::spr_asteroid_breakable;
+using game::sprite::spr_asteroid_part;
+using game::sprite::spr_durazezo;
+using game::sprite::spr_durazezo_attack;
+using game::sprite::spr_durazezo_dead;
+using game::sprite::spr_durazezo_eggy;
+using game::sprite::spr_durazezo_eggy2;
+using game::sprite::spr_durazezo_pil;
+using game::sprite::spr_bluespheres_sphere;
+using game::sprite::spr_durazezo_combo;
 }  // namespace sprite
 
 // The data file has tones only; the minigame borrows those of the same role.
 namespace sound {
-constexpr int32_t snd_waiting_music = waiting::sound::snd_waiting_music;
-constexpr int32_t snd_minigame_music = waiting::sound::snd_minigame_music;
-constexpr int32_t snd_game_over = 160;  // a hurt cue
-constexpr int32_t snd_hit = 90;         // the boss hit, also an asteroid smashed
-constexpr int32_t snd_attack = 85;      // a swing
-constexpr int32_t snd_shot = 203;       // a shot fired
+using game::sound::snd_waiting_music;
+using game::sound::snd_minigame_music;
+using game::sound::snd_burn;    // a hurt cue
+using game::sound::snd_hit;     // the boss hit, also an asteroid smashed
+using game::sound::snd_attack;  // a swing
+using game::sound::snd_shot;    // a shot fired
 }  // namespace sound
 
 // The host's state as the hazards, the player and the boss share it.

@@ -146,7 +146,7 @@ RValue* kwl_Script_anon_40_919_40_kwl_Object_obj_minigame_Create_0(CInstance* se
                                                                      RValue* result, int, RValue**) {
   Frame frame(__func__, selfInstance, other);
   const Host self(selfInstance);
-  audio_play_sound(SoundRef(sound::snd_game_over), 0, false);
+  audio_play_sound(SoundRef(sound::snd_burn), 0, false);
   scr_stop_music();
   if (self.cscore > self.hiscore) {
     self.hiscore = self.cscore;

@@ -59,31 +59,6 @@ constexpr int kMessageSize = 256;
 // The port a join without one connects to.
 constexpr int kDefaultPort = 8606;
 
-namespace object {
-constexpr int32_t obj_act9_bodies = 6;
-constexpr int32_t obj_connecting = 33;
-constexpr int32_t obj_lobby = 138;
-constexpr int32_t obj_message = 171;
-constexpr int32_t obj_menu_waiting = 185;
-constexpr int32_t obj_player_puppet = 223;
-constexpr int32_t obj_puppet_tail = 234;
-constexpr int32_t obj_tails = 272;
-constexpr int32_t obj_unlockables = 274;
-}  // namespace object
-
-namespace room {
-constexpr int32_t room_connecting = 2;
-constexpr int32_t room_lobby = 12;
-constexpr int32_t room_menu = 16;
-constexpr int32_t room_message = 17;  // the error room
-constexpr int32_t room_waiting = 26;
-}  // namespace room
-
-namespace sound {
-constexpr int32_t snd_countdown = 82;
-constexpr int32_t snd_player_left = 153;
-}  // namespace sound
-
 // The client object's first instance, as `obj_netclient.x` reads it.
 inline const NetClient obj_netclient{kwl::Place::Target(object::obj_netclient)};
 

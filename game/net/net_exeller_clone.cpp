@@ -15,8 +15,8 @@ namespace game {
 namespace {
 
 constexpr int kPlaced = 0;
-constexpr int32_t kSoundPlaced = 117, kSoundUsed = 100;
-constexpr int32_t kSpriteFlash = 771;
+using game::sound::snd_clone_placed, game::sound::snd_vanish;
+using game::sprite::spr_demon_rise;
 constexpr double kUsedCooldown = 1800;
 
 const Script net_sound_emit("kwl_Script_net_sound_emit");
@@ -34,7 +34,7 @@ struct CloneRecords : View {
 };
 
 struct StompIndicator : View {
-  StompIndicator() : View(Place::Target(killer::kExetiorIndicator)) {}
+  StompIndicator() : View(Place::Target(killer::obj_exetior_indicator)) {}
   Field<"showTimer"> showTimer{*this};
 };
 
@@ -49,7 +49,7 @@ bool KeepsSlots(const Value& player) {
 }
 
 void Flash(const ExellerClone& clone) {
-  net_quick_effect(clone.x, clone.y + 32, SpriteRef(kSpriteFlash), false, 1, 0, 0, 2);
+  net_quick_effect(clone.x, clone.y + 32, SpriteRef(spr_demon_rise), false, 1, 0, 0, 2);
 }
 
 void Sound(int32_t sound) {
@@ -63,7 +63,7 @@ MatchResult Placed(const NetClient& self, const Value& buffer) {
   const Value x = buffer_read_s(buffer, buf::kU16);
   const Value y = buffer_read_s(buffer, buf::kU16);
   const Value scale = buffer_read_s(buffer, buf::kS8);
-  const ExellerClone clone(Place::Of(instance_create_depth(x.num(), y.num(), 0, ObjectRef(killer::kExellerClone))));
+  const ExellerClone clone(Place::Of(instance_create_depth(x.num(), y.num(), 0, ObjectRef(killer::obj_exeller_clone))));
   clone.nid = nid;
   clone.pindex = 0;
   clone.image_xscale = scale;
@@ -77,7 +77,7 @@ MatchResult Placed(const NetClient& self, const Value& buffer) {
     if (local.clones[0].value() != -1) clone.pindex = 1;
     local.clones[Real_ToInt32(clone.pindex.num().real())] = nid;
     local.cloneCount += 1;
-    Sound(kSoundPlaced);
+    Sound(snd_clone_placed);
   }
   Flash(clone);
   return MatchResult::kFinished;
@@ -85,9 +85,9 @@ MatchResult Placed(const NetClient& self, const Value& buffer) {
 
 MatchResult Used(const Value& buffer) {
   const Value nid = buffer_read_s(buffer, buf::kU16);
-  if (!instance_exists(ObjectRef(killer::kExellerClone))) return MatchResult::kFinished;
+  if (!instance_exists(ObjectRef(killer::obj_exeller_clone))) return MatchResult::kFinished;
   CInstance* found = nullptr;
-  With(ObjectRef(killer::kExellerClone), [&](CInstance* i) {
+  With(ObjectRef(killer::obj_exeller_clone), [&](CInstance* i) {
     if (!IsEqual(ExellerClone(i).nid.CompareWith(nid))) return true;
     found = i;
     return false;
@@ -108,8 +108,8 @@ MatchResult Used(const Value& buffer) {
       records.alarm[3] = 60;
       records.rUsedClone = true;
     }
-    if (instance_exists(ObjectRef(killer::kExetiorIndicator))) StompIndicator().showTimer = 420;
-    Sound(kSoundUsed);
+    if (instance_exists(ObjectRef(killer::obj_exetior_indicator))) StompIndicator().showTimer = 420;
+    Sound(snd_vanish);
     Flash(clone);
   }
   instance_destroy(Value(double(found->i_id)));

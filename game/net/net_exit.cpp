@@ -16,13 +16,13 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_achivements = 5, obj_bigring_teleport = 16, obj_bigring = 25,
-                  obj_level = 123, obj_npring = 184, obj_bigring_spawn = 251;
-constexpr int32_t room_dotdotdot = 5, room_notperfect = 19;
-constexpr int32_t kSpriteOpen = 128, kSpriteClosed = 129;
-constexpr int32_t kSoundEscape = 208;
-constexpr int32_t kSoundAct9Chase = 0, kSoundAct9Calm = 1, kSoundDotChase = 9, kSoundDotCalm = 10,
-                  kSoundDotAmbience = 11;
+using game::object::obj_achivements, game::object::obj_bigring_teleport, game::object::obj_bigring,
+    game::object::obj_level, game::object::obj_npring, game::object::obj_bigring_spawn;
+using game::room::room_dotdotdot, game::room::room_notperfect;
+using game::sprite::spr_bigring_open, game::sprite::spr_bigring_closed;
+using game::sound::snd_escape;
+using game::sound::snd_act9_chase, game::sound::snd_act9_calm, game::sound::snd_dotdotdot_chase,
+    game::sound::snd_dotdotdot_upper, game::sound::snd_dotdotdot_lower;
 
 const Script scr_play_music("kwl_Script_scr_play_music");
 
@@ -49,12 +49,12 @@ void SetAll(int32_t object, const std::function<void(const Thing&)>& set) {
 
 void StartChaseMusic(const NetClient& self) {
   if (builtin.room == room_dotdotdot) {
-    Call(kFn<"audio_stop_sound">, SoundRef(kSoundDotCalm));
-    Call(kFn<"audio_stop_sound">, SoundRef(kSoundDotAmbience));
-    scr_play_music(SoundRef(kSoundDotChase));
+    Call(kFn<"audio_stop_sound">, SoundRef(snd_dotdotdot_upper));
+    Call(kFn<"audio_stop_sound">, SoundRef(snd_dotdotdot_lower));
+    scr_play_music(SoundRef(snd_dotdotdot_chase));
   } else if (builtin.room == room::room_act9) {
-    Call(kFn<"audio_sound_gain">, SoundRef(kSoundAct9Calm), 0, 1000);
-    Call(kFn<"audio_sound_gain">, SoundRef(kSoundAct9Chase), 1, 1000);
+    Call(kFn<"audio_sound_gain">, SoundRef(snd_act9_calm), 0, 1000);
+    Call(kFn<"audio_sound_gain">, SoundRef(snd_act9_chase), 1, 1000);
   } else {
     const Value levels = global.levels.value();
     const Value id = self.lvlId.value();
@@ -76,7 +76,7 @@ MatchResult OnExitRing(const NetClient& self, const Value& buffer, const Value& 
   const Value open = buffer_read_s(buffer, buf::kBool);
   if (self.gameEnds) return MatchResult::kFinished;
   if (instance_exists(ObjectRef(obj_bigring))) {
-    const int32_t sprite = open.truthy() ? kSpriteOpen : kSpriteClosed;
+    const int32_t sprite = open.truthy() ? spr_bigring_open : spr_bigring_closed;
     SetAll(obj_bigring, [&](const Thing& ring) { ring.sprite_index = SpriteRef(sprite); });
     return MatchResult::kFinished;
   }
@@ -113,7 +113,7 @@ MatchResult OnPlayerEscaped(const NetClient&, const Value& buffer, const Value&)
     camera::ForgetSpectated(puppet);
     Call(kFn<"instance_destroy">, puppet);
   }
-  audio_play_sound(SoundRef(kSoundEscape), 0, false);
+  audio_play_sound(SoundRef(snd_escape), 0, false);
   if (instance_exists(ObjectRef(obj_bigring))) {
     const Thing ring(Place::Target(obj_bigring));
     instance_create_depth(ring.x, ring.y, -100, ObjectRef(obj_bigring_teleport));

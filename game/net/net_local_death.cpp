@@ -12,9 +12,9 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_achivements = 5, obj_deserttown_i = 62, obj_demon_indicator = 55;
-constexpr int32_t spr_demon_rise = 771;
-constexpr int32_t snd_demon_rise = 87;
+using game::object::obj_achivements, game::object::obj_deserttown_i, game::object::obj_demon_indicator;
+using game::sprite::spr_demon_rise;
+using game::sound::snd_demon_rise;
 constexpr double kRed = 255, kWhite = 16777215;
 // A character's demon palette is its key in the owned palettes plus this.
 constexpr int kDemonPaletteKey = 20;

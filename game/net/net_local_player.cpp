@@ -14,9 +14,10 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_player_POVODOK = 222;
-constexpr int32_t obj_achivements = 5, obj_camera = 34, obj_deserttown_i = 62, obj_redring_screen = 241;
-constexpr int32_t kSoundRedRing = 33;
+using game::object::obj_player_POVODOK;
+using game::object::obj_achivements, game::object::obj_camera, game::object::obj_deserttown_i,
+    game::object::obj_redring_screen;
+using game::sound::snd_redring_loop;
 constexpr int kLastSecondEscape = 10;
 constexpr double kLastSecondReward = 100;
 
@@ -137,7 +138,7 @@ MatchResult OnEscapeConfirmed(const NetClient&, const Value&, const Value&) {
     return true;
   });
   if (instance_exists(ObjectRef(obj_redring_screen))) {
-    Call(kFn<"audio_stop_sound">, SoundRef(kSoundRedRing));
+    Call(kFn<"audio_stop_sound">, SoundRef(snd_redring_loop));
     Call(kFn<"instance_destroy">, ObjectRef(obj_redring_screen));
   }
   return MatchResult::kFinished;

@@ -8,40 +8,40 @@
 namespace game::match_end {
 
 namespace object {
-constexpr int32_t obj_achivements = 5;
-constexpr int32_t obj_bigring = 25;
-constexpr int32_t obj_camera = 34;
-constexpr int32_t obj_deserttown_i = 62;
-constexpr int32_t obj_ending = 91;
-constexpr int32_t obj_level = 123;
-constexpr int32_t obj_player_puppet = 223;
+using game::object::obj_achivements;
+using game::object::obj_bigring;
+using game::object::obj_camera;
+using game::object::obj_deserttown_i;
+using game::object::obj_ending;
+using game::object::obj_level;
+using game::object::obj_player_puppet;
 }  // namespace object
 
 namespace room {
-constexpr int32_t room_act9 = 0;
-constexpr int32_t room_angelisland = 1;
-constexpr int32_t room_dotdotdot = 5;
-constexpr int32_t room_fartzone = 6;
-constexpr int32_t room_hideandseek2 = 9;
-constexpr int32_t room_kindandfair = 10;
-constexpr int32_t room_limpcity = 11;
-constexpr int32_t room_nastyparadise = 18;
-constexpr int32_t room_notperfect = 19;
-constexpr int32_t room_pricelessfreedom = 20;
-constexpr int32_t room_torturecave = 24;
-constexpr int32_t room_youcantrun = 29;
+using game::room::room_act9;
+using game::room::room_angelisland;
+using game::room::room_dotdotdot;
+using game::room::room_fartzone;
+using game::room::room_hideandseek2;
+using game::room::room_kindandfair;
+using game::room::room_limpcity;
+using game::room::room_nastyparadise;
+using game::room::room_notperfect;
+using game::room::room_pricelessfreedom;
+using game::room::room_torturecave;
+using game::room::room_youcantrun;
 }  // namespace room
 
 namespace sprite {
-constexpr int32_t spr_end_survivors_lost = 427;  // any other outcome
-constexpr int32_t spr_end_survivor_made_it = 827;
-constexpr int32_t spr_end_single = 855;
-constexpr int32_t spr_end_killer_side = 895;  // the killer and the demons
+using game::sprite::spr_end_survivors_lost;  // any other outcome
+using game::sprite::spr_end_survivor_made_it;
+using game::sprite::spr_end_single;
+using game::sprite::spr_end_killer_side;  // the killer and the demons
 }  // namespace sprite
 
 namespace sound {
-constexpr int32_t snd_match_end = 116;
-constexpr int32_t snd_match_end_survivors = 199;
+using game::sound::snd_match_end;
+using game::sound::snd_match_end_survivors;
 }  // namespace sound
 
 // Steps the level controller waits before closing the match.

@@ -13,7 +13,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSpriteMenaceRing = 131;
+using game::sprite::spr_menace_ring;
 
 // A list of `count` components read as bytes, each byte / 255. A list that
 // runs past the receive buffer's end keeps zeros from there (one log line).
@@ -74,7 +74,7 @@ MatchResult OnPlayerPalette(const NetClient&, const Value& buffer, const Value&)
   if (!stage::KillerPalette(&palette, &killer)) return MatchResult::kLeft;
   if (Equal(palette, Value("menace")) && instance_exists(ObjectRef(stage::object::obj_blackring))) {
     With(ObjectRef(stage::object::obj_blackring), [&](CInstance* i) {
-      stage::BlackRing(i).sprite_index = SpriteRef(kSpriteMenaceRing);
+      stage::BlackRing(i).sprite_index = SpriteRef(spr_menace_ring);
       return true;
     });
   }

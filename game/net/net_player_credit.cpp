@@ -15,7 +15,7 @@ namespace {
 using match_end::object::obj_achivements;
 using match_end::room::room_fartzone;
 
-constexpr int32_t snd_stun_credit = 202;
+using game::sound::snd_stun_credit;
 
 struct Credits : View {
   Credits() : View(Place::Target(obj_achivements)) {}

@@ -15,8 +15,23 @@ constexpr int kQuickEffect = 125;
 constexpr int kTailsProjectile = 81;
 
 // The networked effect table: index -> sprite asset.
-constexpr int32_t kNetEffects[] = {770, 771, 137, 138, 139, 773, 804, 228, 291,
-                                   779, 313, 806, 805, 133, 132, 872, 803};
+constexpr int32_t kNetEffects[] = {sprite::spr_ring_sparkle,
+                                   sprite::spr_demon_rise,
+                                   sprite::spr_hurt,
+                                   sprite::spr_bounce,
+                                   sprite::spr_hit_effect,
+                                   sprite::spr_773,
+                                   sprite::spr_shield_burst,
+                                   sprite::spr_dust,
+                                   sprite::spr_egg_puff,
+                                   sprite::spr_hammer,
+                                   sprite::spr_hammer_exe,
+                                   sprite::spr_egg_stun,
+                                   sprite::spr_shield_burst_exe,
+                                   sprite::spr_blackring_vanish,
+                                   sprite::spr_menace_vanish,
+                                   sprite::spr_splash,
+                                   sprite::spr_shard_collect};
 
 struct EffectGlobals : View {
   EffectGlobals() : View(Place::Global()) {}

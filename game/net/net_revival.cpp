@@ -10,8 +10,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_deserttown_i = 62, obj_heal_particle = 112, obj_revival_puppet = 246;
-constexpr int32_t kSoundHeal = 152;
+using game::object::obj_deserttown_i, game::object::obj_heal_particle, game::object::obj_revival_puppet;
+using game::sound::snd_heal;
 constexpr int kMsgDeathState = 120;
 
 const Script net_sound_emit("kwl_Script_net_sound_emit");
@@ -127,8 +127,8 @@ MatchResult OnHealPlayer(const NetClient& self, const Value& buffer, const Value
   if (!instance_exists(player)) return MatchResult::kFinished;
   const LocalPlayer local(Place::Of(player));
   if (local.hp >= 100) return MatchResult::kFinished;
-  audio_play_sound(SoundRef(kSoundHeal), 0, false);
-  net_sound_emit(SoundRef(kSoundHeal));
+  audio_play_sound(SoundRef(snd_heal), 0, false);
+  net_sound_emit(SoundRef(snd_heal));
   local.hp += 20;
   return MatchResult::kFinished;
 }

@@ -12,21 +12,114 @@ namespace {
 
 constexpr int kNetSound = 108;
 // The one sound still announced while the local killer is invisible.
-constexpr int32_t kSoundWhileInvisible = 197;
+using game::sound::snd_spring;
 
 // The networked sound table: index -> sound asset.
 constexpr int32_t kNetSounds[] = {
-    173, 85,  86,  149, 157, 180, 182, 195, 197, 153,  // 0-9
-    194, 62,  111, 100, 203, 201, 200, 208, 95,  96,   // 10-19
-    99,  83,  184, 186, 185, 189, 84,  110, 179, 98,   // 20-29
-    97,  109, 181, 57,  161, 160, 212, 191, 152, 143,  // 30-39
-    144, 77,  78,  64,  65,  145, 127, 105, 106, 107,  // 40-49
-    108, 109, 113, 114, 115, 112, 101, 102, 103, 104,  // 50-59
-    66,  67,  68,  69,  70,  71,  72,  73,  79,  80,   // 60-69
-    76,  81,  75,  131, 132, 133, 134, 135, 136, 146,  // 70-79
-    147, 148, 138, 139, 140, 141, 137, 117, 118, 119,  // 80-89
-    120, 121, 122, 123, 124, 125, 128, 129, 130, 126,  // 90-99
-    74,  206, 183, 58,                                 // 100-103
+    sound::snd_taunt,
+    sound::snd_attack,
+    sound::snd_instant_kill,
+    sound::snd_ring_break,
+    sound::snd_high_jump,
+    sound::snd_ring,
+    sound::snd_182,
+    sound::snd_195,
+    sound::snd_spring,
+    sound::snd_hurt,  // 0-9
+    sound::snd_hurt_hazard,
+    sound::snd_bounce,
+    sound::snd_stun,
+    sound::snd_vanish,
+    sound::snd_shot,
+    sound::snd_tails_flight,
+    sound::snd_tails_charge,
+    sound::snd_escape,
+    sound::snd_egg_boost,
+    sound::snd_egg_shield,  // 10-19
+    sound::snd_egg_stun,
+    sound::snd_cream_dash,
+    sound::snd_sally_shield,
+    sound::snd_sally_slide,
+    sound::snd_shield_block,
+    sound::snd_rmzvorpo_death,
+    sound::snd_cream_rings,
+    sound::snd_zipline_grab,
+    sound::snd_redring_taken,
+    sound::snd_egg_tracker,  // 20-29
+    sound::snd_eggtrack_triggered,
+    sound::snd_109,
+    sound::snd_ring_lost,
+    sound::snd_blackring_damage,
+    sound::snd_lift_arrival,
+    sound::snd_burn,
+    sound::snd_splash,
+    sound::snd_191,
+    sound::snd_heal,
+    sound::snd_stomp,  // 30-39
+    sound::snd_stomp_landing,
+    sound::snd_77,
+    sound::snd_chaos_slime,
+    sound::snd_chaos_ground_attack,
+    sound::snd_chaos_dash,
+    sound::snd_145,
+    sound::snd_127,
+    sound::snd_105,
+    sound::snd_106,
+    sound::snd_107,  // 40-49
+    sound::snd_108,
+    sound::snd_109,
+    sound::snd_113,
+    sound::snd_114,
+    sound::snd_115,
+    sound::snd_112,
+    sound::snd_exe_laugh_high,
+    sound::snd_exe_laugh_low,
+    sound::snd_exe_start_laugh_a,
+    sound::snd_exe_start_laugh_b,  // 50-59
+    sound::snd_66,
+    sound::snd_67,
+    sound::snd_68,
+    sound::snd_69,
+    sound::snd_70,
+    sound::snd_71,
+    sound::snd_72,
+    sound::snd_73,
+    sound::snd_79,
+    sound::snd_80,  // 60-69
+    sound::snd_76,
+    sound::snd_81,
+    sound::snd_75,
+    sound::snd_131,
+    sound::snd_132,
+    sound::snd_133,
+    sound::snd_134,
+    sound::snd_135,
+    sound::snd_136,
+    sound::snd_146,  // 70-79
+    sound::snd_147,
+    sound::snd_148,
+    sound::snd_138,
+    sound::snd_139,
+    sound::snd_140,
+    sound::snd_141,
+    sound::snd_137,
+    sound::snd_clone_placed,
+    sound::snd_clone_place_rare,
+    sound::snd_119,  // 80-89
+    sound::snd_120,
+    sound::snd_121,
+    sound::snd_122,
+    sound::snd_123,
+    sound::snd_124,
+    sound::snd_125,
+    sound::snd_128,
+    sound::snd_129,
+    sound::snd_130,
+    sound::snd_126,  // 90-99
+    sound::snd_74,
+    sound::snd_scare_scream,
+    sound::snd_potato_tick,
+    sound::snd_swap,  // 100-103
 };
 
 struct SoundGlobals : View {
@@ -53,7 +146,7 @@ int IndexOf(const Value& sound) {
 
 void Emit(const Value& sound, const Value& player, bool at) {
   if (global.character == 0 && Killer(Place::Of(global.player.value())).invisTimer > 0 &&
-      !Equal(sound, SoundRef(kSoundWhileInvisible))) {
+      !Equal(sound, SoundRef(snd_spring))) {
     return;
   }
   const Value b = cpacket_tcp(kNetSound, true);

@@ -9,9 +9,9 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_camera = 34, obj_exe_sprindicator = 77;
-constexpr int32_t room_hideandseek2 = 9;
-constexpr int32_t snd_spring_echo = 196;
+using game::object::obj_camera, game::object::obj_exe_sprindicator;
+using game::room::room_hideandseek2;
+using game::sound::snd_spring_echo;
 // Springs used nearer the view than this are heard without the echo.
 constexpr double kEchoDistance = 600;
 

@@ -13,16 +13,15 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_abadon_cloud = 0, obj_darktower_jumpscare = 52,
-                  obj_darktower_tailsdoll = 56, obj_flash = 94, obj_ghz_water = 103, obj_hd_crystal = 107,
-                  obj_hd_door = 108, obj_hd_door2 = 109, obj_movingspike = 195, obj_rmzvorpo = 252,
-                  obj_soundemitter = 258,
-                  obj_surv_lampindicator = 268, obj_weed = 294;
+using game::object::obj_abadon_cloud, game::object::obj_darktower_jumpscare, game::object::obj_darktower_tailsdoll,
+    game::object::obj_flash, game::object::obj_ghz_water, game::object::obj_hd_crystal, game::object::obj_hd_door,
+    game::object::obj_hd_door2, game::object::obj_movingspike, game::object::obj_rmzvorpo,
+    game::object::obj_soundemitter, game::object::obj_surv_lampindicator, game::object::obj_weed;
 // The three lantern kinds share this parent: the walk reaches every lantern.
-constexpr int32_t obj_weed_lantern = 286;
-constexpr int32_t snd_scare = 205, snd_scare_scream = 206, snd_doll = 207, snd_darkness = 204,
-                  snd_passage = 89, snd_crystal = 165, snd_lantern = 214, snd_acid = 55, snd_thunder = 209,
-                  snd_spikes = 172;
+using game::object::obj_weed_lantern_parent;
+using game::sound::snd_scare, game::sound::snd_scare_scream, game::sound::snd_doll, game::sound::snd_darkness,
+    game::sound::snd_passage, game::sound::snd_chat, game::sound::snd_lantern, game::sound::snd_acid,
+    game::sound::snd_thunder, game::sound::snd_spikes;
 
 const Script scr_player_slow("kwl_Script_scr_player_slow");
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
@@ -129,7 +128,7 @@ MatchResult OnCrystalPassage(const NetClient&, const Value& buffer, const Value&
   }
   if (!Exists(obj_hd_crystal)) return MatchResult::kFinished;
   Visit(obj_hd_crystal, [&](const Hazard& crystal) {
-    if (crystal.canUse) PlayOn(crystal, snd_crystal);
+    if (crystal.canUse) PlayOn(crystal, snd_chat);
     crystal.canUse = value;
     return true;
   });
@@ -141,8 +140,8 @@ MatchResult OnCrystalPassage(const NetClient&, const Value& buffer, const Value&
 MatchResult OnLanternLit(const NetClient&, const Value& buffer, const Value&) {
   const Value lit = buffer_read_s(buffer, buf::kBool);
   const Value id = buffer_read_s(buffer, buf::kU8);
-  if (!Exists(obj_weed) || !Exists(obj_weed_lantern)) return MatchResult::kFinished;
-  Visit(obj_weed_lantern, [&](const Hazard& lantern) {
+  if (!Exists(obj_weed) || !Exists(obj_weed_lantern_parent)) return MatchResult::kFinished;
+  Visit(obj_weed_lantern_parent, [&](const Hazard& lantern) {
     // A lantern the room gave no number is never the one named.
     const Value nid = lantern.nid.value();
     if (!Call(kFn<"is_numeric">, nid).truthy() || !Equal(nid, id)) {

@@ -10,8 +10,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_marijuna_crystal = 134, obj_marijuna_judger = 139;
-constexpr int32_t kSoundCrystal = 88, kSoundJudger = 156;
+using game::object::obj_marijuna_crystal, game::object::obj_marijuna_judger;
+using game::sound::snd_marijuna_crystal, game::sound::snd_judger_wake;
 
 struct StageObject : View {
   using View::View;
@@ -40,7 +40,7 @@ MatchResult OnStageActivation(const NetClient&, const Value& buffer, const Value
   With(ObjectRef(obj_marijuna_crystal), [&](CInstance* i) {
     const StageObject crystal(i);
     crystal.activated = activated;
-    if (crystal.activated.value().truthy()) PlayOn(crystal, kSoundCrystal);
+    if (crystal.activated.value().truthy()) PlayOn(crystal, snd_marijuna_crystal);
     return true;
   });
   return MatchResult::kFinished;
@@ -53,7 +53,7 @@ MatchResult OnStageState(const NetClient&, const Value& buffer, const Value& fla
   With(ObjectRef(obj_marijuna_judger), [&](CInstance* i) {
     const StageObject judger(i);
     judger.state = state;
-    if (judger.state == 1) PlayOn(judger, kSoundJudger);
+    if (judger.state == 1) PlayOn(judger, snd_judger_wake);
     return true;
   });
   return MatchResult::kFinished;

@@ -21,13 +21,13 @@ namespace {
 
 constexpr int kAdmission = 1, kWaitingRoster = 5, kBanSelector = 18, kKickSelector = 19, kOpSelector = 20,
               kMatchClock = 32, kChat = 126, kGotoResults = 133, kIdentityRequest = 137, kReturnToLobby = 123;
-constexpr int32_t obj_menu_waitkick = 170;
-constexpr int32_t obj_minigame = 173;
-constexpr int32_t room_results = 22;
-constexpr int32_t snd_tick = 82;
-constexpr int32_t snd_join = 180;
-constexpr int32_t snd_waiting_music = 43;
-constexpr int32_t spr_waiting_refused = 875;
+using game::object::obj_menu_waitkick;
+using game::object::obj_minigame;
+using game::room::room_results;
+using game::sound::snd_tick;
+using game::sound::snd_ring;
+using game::sound::snd_waiting_music;
+using game::sprite::spr_waiting_refused;
 // The marker by which the waiting screen tells a player of the running match.
 constexpr int kInMatchIcon = 19954;
 
@@ -152,7 +152,7 @@ void WaitingRoster(const Value& buffer) {
     const Value icon = Read(buffer, buf::kS8);
     give(kwl_Script____struct___39_40_net_state_pending_40_net_state_pending, nid, icon, nickname, -1, -1);
   }
-  if (!audio_is_playing(SoundRef(snd_join))) audio_play_sound(SoundRef(snd_join), 0, false);
+  if (!audio_is_playing(SoundRef(snd_ring))) audio_play_sound(SoundRef(snd_ring), 0, false);
 }
 
 void Chat(const Value& buffer) {

@@ -13,7 +13,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_exetior_stompballs = 86;
+using game::object::obj_exetior_stompballs;
 
 struct StompBall : View {
   using View::View;

@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_tails_projectile = 270;
+using game::object::obj_tails_projectile;
 constexpr int kActionCreate = 0, kActionMove = 1, kActionRemove = 2;
 
 struct Shot : View {

@@ -59,7 +59,7 @@ void PlayerLeft(const NetClient& self, const Value& buffer) {
     const Value waiting = Waiting().players.value();
     if (Call(kFn<"ds_map_exists">, waiting, nid).truthy()) {
       Call(kFn<"ds_map_delete">, waiting, nid);
-      audio_play_sound(SoundRef(sound::snd_player_left), 0, false);
+      audio_play_sound(SoundRef(sound::snd_hurt), 0, false);
     }
   }
   const Value players = self.players.value();
@@ -125,7 +125,7 @@ void LobbyCountdown(const NetClient& self, const Value& buffer) {
     lobby.countdown = countdown;
     return true;
   });
-  audio_play_sound(SoundRef(sound::snd_countdown), 0, false);
+  audio_play_sound(SoundRef(sound::snd_tick), 0, false);
 }
 
 void LobbyRedirect(const NetClient& self, const Value& buffer) {

@@ -29,7 +29,7 @@ constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 
               kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71, kLift = 62,
               kSisi = 72, kDoll = 70, kLavaColumn = 65, kRingEater = 47,
               kLavaPlatform = 76, kAct9Walls = 59, kSpringEcho = 96;
-constexpr int32_t obj_revival_puppet = 246;
+using game::object::obj_revival_puppet;
 constexpr int kUdpSilenceSteps = 300;
 
 struct Puppet : View {

@@ -13,9 +13,14 @@ namespace {
 // Characters 1 to 6 are the survivors, 7 to 10 the killers.
 constexpr int kSurvivors = 6, kCharacters = 10;
 // Standing sprites: each survivor's normal and demon form, each killer's.
-constexpr int32_t kSurvivorSprites[kSurvivors] = {842, 494, 278, 107, 193, 780};
-constexpr int32_t kDemonSprites[kSurvivors] = {336, 295, 262, 229, 250, 314};
-constexpr int32_t kKillerSprites[kCharacters - kSurvivors] = {350, 148, 404, 379};
+constexpr int32_t kSurvivorSprites[kSurvivors] = {game::sprite::spr_842, game::sprite::spr_knux_upper,
+                                                  game::sprite::spr_278, game::sprite::spr_107,
+                                                  game::sprite::spr_193, game::sprite::spr_780};
+constexpr int32_t kDemonSprites[kSurvivors] = {game::sprite::spr_336, game::sprite::spr_knux_exe_upper,
+                                               game::sprite::spr_262, game::sprite::spr_229,
+                                               game::sprite::spr_250, game::sprite::spr_314};
+constexpr int32_t kKillerSprites[kCharacters - kSurvivors] = {game::sprite::spr_350, game::sprite::spr_148,
+                                                              game::sprite::spr_404, game::sprite::spr_379};
 constexpr double kLabelAbove = 40;
 
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");

@@ -8,7 +8,7 @@
 namespace game::palette {
 
 // The palette-swap shader of the data file.
-constexpr int32_t kShaderPaletteSwap = 5;
+using game::shader::sh_palette_swap;
 
 // A palette array of a list of colours (0xBBGGRR).
 kwl::Value Array(const kwl::Value& colours);

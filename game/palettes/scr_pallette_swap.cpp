@@ -33,7 +33,7 @@ RValue* kwl_Script_scr_palette_swap(CInstance* self, CInstance* other, RValue* r
   Frame frame(__func__, self, other);
   const Value pattern = argc > 0 ? Value::Of(*args[0]) : Value();
   const Value replacements = argc > 1 ? Value::Of(*args[1]) : Value();
-  const Value shader = ShaderRef(kShaderPaletteSwap);
+  const Value shader = ShaderRef(sh_palette_swap);
   Call(kFn<"shader_set">, shader);
   // An empty list (the palette globals before a palette is chosen) recolours
   // nothing: the upload of no floats would be refused as an error and end the

@@ -12,7 +12,7 @@ namespace {
 constexpr Follow kDadol{0.25, 0.25, 500, 4};
 constexpr int kDadolKey = 3;
 // The parts sprite: frame 1 the body, 2 the arms, 3 the legs, 4 the tail.
-constexpr int32_t kSpriteParts = 182;
+using game::sprite::spr_pet_dadol_parts;
 constexpr double kBehind = 32;
 
 struct Dadol : Pet {
@@ -30,7 +30,7 @@ struct Dadol : Pet {
 };
 
 void DrawPiece(const Dadol& self, int frame, Num px, Num py) {
-  Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteParts), frame, px, py, self.image_xscale.value(),
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_pet_dadol_parts), frame, px, py, self.image_xscale.value(),
        self.image_yscale.value(), self.image_angle.value(), self.image_blend.value(), self.image_alpha.value());
 }
 

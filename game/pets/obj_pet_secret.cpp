@@ -14,8 +14,15 @@ namespace {
 
 constexpr Follow kSecret{0.22, 0.22, 500, 4};
 // The variants' sprites, variant 0 first.
-constexpr int32_t kVariantSprites[] = {103, 145, 156, 183, 185, 186, 206, 207, 208, 209, 210,
-                                       212, 213, 214, 215, 216, 217, 218, 222, 223, 224, 225};
+constexpr int32_t kVariantSprites[] = {
+    game::sprite::spr_pet_secret_0,  game::sprite::spr_pet_secret_1,  game::sprite::spr_pet_secret_2,
+    game::sprite::spr_pet_secret_3,  game::sprite::spr_pet_secret_4,  game::sprite::spr_pet_secret_5,
+    game::sprite::spr_pet_secret_6,  game::sprite::spr_pet_secret_7,  game::sprite::spr_pet_secret_8,
+    game::sprite::spr_pet_secret_9,  game::sprite::spr_pet_secret_10, game::sprite::spr_pet_secret_11,
+    game::sprite::spr_pet_secret_12, game::sprite::spr_pet_secret_13, game::sprite::spr_pet_secret_14,
+    game::sprite::spr_pet_secret_15, game::sprite::spr_pet_secret_16, game::sprite::spr_pet_secret_17,
+    game::sprite::spr_pet_secret_18, game::sprite::spr_pet_secret_19, game::sprite::spr_pet_secret_20,
+    game::sprite::spr_pet_secret_21};
 constexpr int32_t kVariants = int32_t(std::size(kVariantSprites));
 
 struct Secret : Pet {

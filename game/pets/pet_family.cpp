@@ -80,7 +80,7 @@ void SwapToOwnersColours(const Pet& pet, int key) {
     scr_palette_swap(owner.petFromPallete.value(), owner.petToPallete.value());
     return;
   }
-  const game::unlockables::Unlockables record(Place::Target(game::unlockables::kObjUnlockables));
+  const game::unlockables::Unlockables record(Place::Target(game::unlockables::obj_unlockables));
   // Looked up once per member, as the pets' own code reads it.
   const Value from = Call(kFn<"ds_map_find_value">, record.petPallettes.value(), key);
   const Value to = Call(kFn<"ds_map_find_value">, record.petPallettes.value(), key);

@@ -15,14 +15,14 @@ constexpr int kSecretPet = 7;
 // Entries of the palette table: the shop pets, then one per secret variant.
 constexpr int kPaletteEntries = 54;
 
-constexpr int32_t obj_pet_chao = 188;
-constexpr int32_t obj_pet_dadol = 189;
-constexpr int32_t obj_pet_egg = 190;
-constexpr int32_t obj_pet_flicky = 191;
-constexpr int32_t obj_pet_majin = 192;
-constexpr int32_t obj_pet_metal = 193;
-constexpr int32_t obj_pet_mknux = 194;
-constexpr int32_t obj_pet_secret = 196;
+using game::object::obj_pet_chao;
+using game::object::obj_pet_dadol;
+using game::object::obj_pet_egg;
+using game::object::obj_pet_flicky;
+using game::object::obj_pet_majin;
+using game::object::obj_pet_metal;
+using game::object::obj_pet_mknux;
+using game::object::obj_pet_secret;
 
 // A pet instance.
 struct Pet : kwl::View {

@@ -31,13 +31,14 @@ inline bool Carries(const kwl::Value& instance, const char* name) {
 
 namespace contact {
 // Object indices the passes look for.
-constexpr int32_t obj_straighten = 19, obj_straighten_point = 20, obj_camera = 34, obj_sweep_hazard = 48,
-                  obj_hd_spring = 111, obj_hiding_parent = 114, obj_kaf_speedboobster = 120,
-                  obj_movingspike = 195, obj_nap_iceblock = 198, obj_player_puppet = 223, obj_quickeffect = 236,
-                  obj_spike = 260, obj_spring_parent = 263;
-constexpr int32_t room_hideandseek2 = 9;
-constexpr int32_t snd_hurt_hazard = 194, snd_spring = 197;
-constexpr int32_t spr_hurt = 137, spr_shock_field = 805;
+using game::object::obj_straighten, game::object::obj_straighten_point, game::object::obj_camera,
+    game::object::obj_sweep_hazard, game::object::obj_hd_spring, game::object::obj_hiding_parent,
+    game::object::obj_kaf_speedboobster, game::object::obj_movingspike, game::object::obj_nap_iceblock,
+    game::object::obj_player_puppet, game::object::obj_quickeffect, game::object::obj_spike,
+    game::object::obj_spring_parent;
+using game::room::room_hideandseek2;
+using game::sound::snd_hurt_hazard, game::sound::snd_spring;
+using game::sprite::spr_hurt, game::sprite::spr_shield_burst_exe;
 // Messages to the match server.
 constexpr int kIceBlock = 95, kSpringEcho = 96, kAward = 88, kMonitorBroken = 91, kHurtReport = 136;
 }  // namespace contact

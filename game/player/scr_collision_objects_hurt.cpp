@@ -76,7 +76,7 @@ void ShockFieldStep(const Contact& self) {
   const Value player = global.player.value();
   if (instance_exists(player) && Contact(ThePlayer()).revivalTimes >= 2) return;
   if (Contact(ThePlayer()).hurttime > 0) return;
-  if (!IsEqual(Effect(Place::Of(field)).sprite_index.CompareWith(SpriteRef(contact::spr_shock_field)))) return;
+  if (!IsEqual(Effect(Place::Of(field)).sprite_index.CompareWith(SpriteRef(contact::spr_shield_burst_exe)))) return;
   scr_player_hurt(20, -Contact(ThePlayer()).image_xscale * 3, Value(), Value(), Value(), Value());
   if (!instance_exists(ObjectRef(contact::obj_player_puppet))) return;
   With(ObjectRef(contact::obj_player_puppet), [](CInstance* instance) {

@@ -18,10 +18,20 @@ bool OwnsTaunt(const Player& self, int key) {
 // The taunt sound of a killer for an emote key (one drawn at random where the
 // killer has several); undefined for another killer number.
 Value TauntSound(Num killer, int key) {
-  if (killer == 0) return key == 1 ? SoundRef(113) : key == 2 ? choose(SoundRef(113), SoundRef(114)) : SoundRef(109);
-  if (killer == 1) return key == 1 ? choose(SoundRef(76), SoundRef(81)) : choose(SoundRef(79), SoundRef(80));
-  if (killer == 2) return key == 3 ? SoundRef(137) : choose(SoundRef(146), SoundRef(147), SoundRef(148));
-  if (killer == 3) return key == 1 ? SoundRef(130) : key == 2 ? choose(SoundRef(128), SoundRef(129)) : SoundRef(126);
+  if (killer == 0)
+    return key == 1   ? SoundRef(sound::snd_113)
+           : key == 2 ? choose(SoundRef(sound::snd_113), SoundRef(sound::snd_114))
+                      : SoundRef(sound::snd_109);
+  if (killer == 1)
+    return key == 1 ? choose(SoundRef(sound::snd_76), SoundRef(sound::snd_81))
+                    : choose(SoundRef(sound::snd_79), SoundRef(sound::snd_80));
+  if (killer == 2)
+    return key == 3 ? SoundRef(sound::snd_137)
+                    : choose(SoundRef(sound::snd_146), SoundRef(sound::snd_147), SoundRef(sound::snd_148));
+  if (killer == 3)
+    return key == 1   ? SoundRef(sound::snd_130)
+           : key == 2 ? choose(SoundRef(sound::snd_128), SoundRef(sound::snd_129))
+                      : SoundRef(sound::snd_126);
   return Value();
 }
 

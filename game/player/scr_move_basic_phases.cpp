@@ -10,7 +10,7 @@ namespace game::move_basic {
 void Dead(const Player& self) {
   obj_level.hideFade = 0;
   if (self.redRingTimer > 0) {
-    audio_stop_sound(SoundRef(33));
+    audio_stop_sound(SoundRef(sound::snd_redring_loop));
     instance_destroy(ObjectRef(object::obj_redring_screen));
     self.redRingTimer = 0;
   }

@@ -89,7 +89,7 @@ void kwl_Object_obj_movingspike_Step_1(CInstance* self, CInstance* other) {
     Field<"image_index"> image_index{*this};
     Field<"mask_index"> mask_index{*this};
   } spike(self);
-  constexpr int32_t obj_camera = 34, spr_spike_raised = 820;
+  using game::object::obj_camera, game::sprite::spr_spike_raised;
   spike.visible = Call(kFn<"distance_to_object">, ObjectRef(obj_camera)).num() < 530;
   if (spike.image_index > 0 && spike.image_index < 5) {
     spike.mask_index = SpriteRef(spr_spike_raised);

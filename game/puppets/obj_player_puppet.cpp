@@ -12,24 +12,24 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundTailsFlight = 201;
+using game::sound::snd_tails_flight;
 constexpr double kAudioRange = 700;
 constexpr double kTintInactive = 4210752;
 constexpr double kTintNone = 16777215;
-constexpr int32_t kRoomAct9 = 0;
+using game::room::room_act9;
 
 const Script scr_survivor_revive("kwl_Script_scr_survivor_revive");
 const Script scr_survivor_heal("kwl_Script_scr_survivor_heal");
 
 struct Camera : View {
-  Camera() : View(Place::Target(puppet::kCamera)) {}
+  Camera() : View(Place::Target(puppet::obj_camera)) {}
   Field<"x"> x{*this};
   Field<"y"> y{*this};
 };
 const Camera obj_camera;
 
 struct SpawnPosition : View {
-  SpawnPosition() : View(Place::Target(puppet::kSpawnPosition)) {}
+  SpawnPosition() : View(Place::Target(puppet::obj_spawnpoint)) {}
   Field<"depth"> depth{*this};
 };
 const SpawnPosition obj_spawn_position;
@@ -75,14 +75,14 @@ void Upkeep(const Puppet& self) {
     heal.y = floor(self.y) - 45;
   }
   self.image_blend = self.isInactive ? kTintInactive : kTintNone;
-  if (builtin.room == kRoomAct9) self.image_blend = 0;
+  if (builtin.room == room_act9) self.image_blend = 0;
 }
 
 // Step 10: the player's sounds come from where the puppet stands, louder the
 // nearer it is to the listener (240, 135 into the camera's view).
 void PositionalAudio(const Puppet& self) {
   // Without a camera there is no listener to measure from.
-  if (!instance_exists(ObjectRef(puppet::kCamera))) return;
+  if (!instance_exists(ObjectRef(puppet::obj_camera))) return;
   const Num d = Call(kFn<"distance_to_point">, obj_camera.x + 240, obj_camera.y + 135).num();
   const Num gain = 1 - min(d, kAudioRange) / kAudioRange;
   Call(kFn<"audio_emitter_position">, self.emitter.value(), self.x, self.y, 0);
@@ -100,7 +100,7 @@ void kwl_Object_obj_player_puppet_Create_0(CInstance* self, CInstance* other) {
   const Puppet p(self);
   // Behind the spawn positions; a room without one keeps the depth the
   // puppet was made at.
-  if (instance_exists(ObjectRef(puppet::kSpawnPosition))) p.depth = obj_spawn_position.depth + 2;
+  if (instance_exists(ObjectRef(puppet::obj_spawnpoint))) p.depth = obj_spawn_position.depth + 2;
   p.master_id = 0;
   p.is_cheating = 0;
   p.character = 0;
@@ -135,7 +135,7 @@ void kwl_Object_obj_player_puppet_Create_0(CInstance* self, CInstance* other) {
   p.emitter = Call(kFn<"audio_emitter_create">);
   Call(kFn<"audio_emitter_falloff">, p.emitter.value(), 250, 500, 1);
   p.reviveObj = instance_create_depth(p.x, p.y, 0, ObjectRef(object::obj_revival_puppet));
-  p.healObj = instance_create_depth(p.x, p.y, 0, ObjectRef(puppet::kHealProgress));
+  p.healObj = instance_create_depth(p.x, p.y, 0, ObjectRef(puppet::obj_heal_progress));
   p.fromPallete = OneZero();
   p.toPallete = OneZero();
   p.petFromPallete = OneZero();
@@ -163,11 +163,11 @@ void kwl_Object_obj_player_puppet_Step_0(CInstance* self, CInstance* other) {
   }
   Upkeep(p);
   if (p.character == -1) return;
-  if (p.character == 1 && !(p.state == 14) && audio_is_playing(SoundRef(kSoundTailsFlight))) {
-    audio_stop_sound(SoundRef(kSoundTailsFlight));
+  if (p.character == 1 && !(p.state == 14) && audio_is_playing(SoundRef(snd_tails_flight))) {
+    audio_stop_sound(SoundRef(snd_tails_flight));
   }
-  if (instance_exists(ObjectRef(puppet::kHidingSpot))) {
-    p.isHiding = place_meeting(p.x, p.y, ObjectRef(puppet::kHidingSpot)) && p.state == 8;
+  if (instance_exists(ObjectRef(puppet::obj_hiding_parent))) {
+    p.isHiding = place_meeting(p.x, p.y, ObjectRef(puppet::obj_hiding_parent)) && p.state == 8;
   }
   PositionalAudio(p);
   const Value player = global.player.value();

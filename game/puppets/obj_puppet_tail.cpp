@@ -12,8 +12,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSpriteSpread = 850, kSpriteExeSpread = 344;
-constexpr int32_t kSpriteHanging = 851, kSpriteExeHanging = 345;
+using game::sprite::spr_tails_tail_spread, game::sprite::spr_tails_exe_tail_spread;
+using game::sprite::spr_tails_tail_hanging, game::sprite::spr_tails_exe_tail_hanging;
 constexpr double kViewWidth = 480, kViewHeight = 270;
 
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");
@@ -95,7 +95,7 @@ void kwl_Object_obj_puppet_tail_Step_2(CInstance* selfInstance, CInstance* other
     self.x += self.image_xscale * 4;
     self.y += 8;
     self.visible = true;
-    self.sprite_index = Sprite(owner, kSpriteSpread, kSpriteExeSpread);
+    self.sprite_index = Sprite(owner, spr_tails_tail_spread, spr_tails_exe_tail_spread);
     return;
   }
   if (state == 0 || state == 9 || state == 10 || state == 11 || state == 8 || state == 7) {
@@ -103,14 +103,14 @@ void kwl_Object_obj_puppet_tail_Step_2(CInstance* selfInstance, CInstance* other
     self.x += self.image_xscale * 2;
     self.y += 4;
     self.visible = true;
-    self.sprite_index = Sprite(owner, kSpriteHanging, kSpriteExeHanging);
+    self.sprite_index = Sprite(owner, spr_tails_tail_hanging, spr_tails_exe_tail_hanging);
     return;
   }
   if (state == 3 || state == 12) {
     self.y += 6;
     self.image_xscale = 1;
     self.visible = true;
-    self.sprite_index = Sprite(owner, kSpriteSpread, kSpriteExeSpread);
+    self.sprite_index = Sprite(owner, spr_tails_tail_spread, spr_tails_exe_tail_spread);
   }
   KeepOnScreen(self);
 }

@@ -10,10 +10,10 @@ namespace game {
 namespace puppet {
 // The objects the puppet's events name (the puppet itself is
 // object::obj_remote_player, its revive prompt object::obj_revival_puppet).
-constexpr int32_t kCamera = 34;
-constexpr int32_t kHealProgress = 113;
-constexpr int32_t kHidingSpot = 114;
-constexpr int32_t kSpawnPosition = 259;
+using game::object::obj_camera;
+using game::object::obj_heal_progress;
+using game::object::obj_hiding_parent;
+using game::object::obj_spawnpoint;
 }  // namespace puppet
 
 // The puppet's record.

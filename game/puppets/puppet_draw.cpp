@@ -14,15 +14,15 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSpritePotato = 601;
-constexpr int32_t kSpritePotatoTimer = 441;
-constexpr int32_t kSpriteCheatMarker = 812;
-constexpr int32_t kSpriteZipline = 98;
-constexpr int32_t kSpriteChargeMeter = 854;
-constexpr int32_t kSpriteEggField = 312;
-constexpr int32_t kSpriteSallyShield = 796;
-constexpr int32_t kSpriteSallyExeShield = 797;
-constexpr int32_t kChaosTrail = 36;  // obj_chaos_kapla
+using game::sprite::spr_potato;
+using game::sprite::spr_potato_seconds;
+using game::sprite::spr_cheat_marker;
+using game::sprite::spr_zipline_handle;
+using game::sprite::spr_charge_meter;
+using game::sprite::spr_egg_shield;
+using game::sprite::spr_sally_shield;
+using game::sprite::spr_sally_exe_shield;
+using game::object::obj_chaos_kapla;
 constexpr int kSlimeOffset = 25;
 
 const Script scr_effect_fade_quick("kwl_Script_scr_effect_fade_quick");
@@ -82,7 +82,7 @@ void Trail(const Drawn& self) {
     const double r = Call(kFn<"irandom_range">, 5, 6).num().real();
     if (std::fmod(timer, r) == 0) {
       const Num dx = Call(kFn<"irandom_range">, -8, 8).num();
-      instance_create_depth(self.x + dx, self.y, self.depth + 10, ObjectRef(kChaosTrail));
+      instance_create_depth(self.x + dx, self.y, self.depth + 10, ObjectRef(obj_chaos_kapla));
     }
   }
   if (std::fmod(timer, 3.0) == 0) {
@@ -128,18 +128,18 @@ void Overlays(const Drawn& self) {
     if (!known) return;
   }
   if (self.state == zip.state) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteZipline), 0, floor(self.x) - 12, floor(self.y) - zip.height - 19);
+    Call(kFn<"draw_sprite">, SpriteRef(spr_zipline_handle), 0, floor(self.x) - 12, floor(self.y) - zip.height - 19);
   }
   if (character == 1 && self.tailsCharge > 0) {
     // The charge as a percentage of 5 seconds at 60 steps a second, in this
     // order so that the frame falls as the game's own arithmetic makes it.
     const double percent = std::floor(self.tailsCharge.num().real() / 60 / 5 * 100);
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteChargeMeter), percent, self.x + self.image_xscale * 24, self.y,
+    Call(kFn<"draw_sprite_ext">, SpriteRef(spr_charge_meter), percent, self.x + self.image_xscale * 24, self.y,
          self.image_xscale, 1, 0, 16777215, 1);
   } else if (character == 3 && self.isAttacking) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteEggField), ShieldFrame(), floor(self.x), floor(self.y));
+    Call(kFn<"draw_sprite">, SpriteRef(spr_egg_shield), ShieldFrame(), floor(self.x), floor(self.y));
   } else if (character == 6 && self.sallyShield) {
-    const int32_t sprite = self.revivalTimes >= 2 ? kSpriteSallyExeShield : kSpriteSallyShield;
+    const int32_t sprite = self.revivalTimes >= 2 ? spr_sally_exe_shield : spr_sally_shield;
     Call(kFn<"draw_sprite">, SpriteRef(sprite), ShieldFrame(), floor(self.x), floor(self.y));
   }
 }
@@ -155,7 +155,7 @@ void kwl_Object_obj_player_puppet_Draw_72(CInstance* self, CInstance* other) {
   const Drawn p(self);
   if (p.character == -1) return;
   if (p.potater) {
-    p.sprite_index = SpriteRef(kSpritePotato);
+    p.sprite_index = SpriteRef(spr_potato);
     return;
   }
   if (p.character == 0) {
@@ -173,12 +173,12 @@ void kwl_Object_obj_player_puppet_Draw_0(CInstance* self, CInstance* other) {
   if (p.effect) Trail(p);
   if (p.character == 2 && p.state == 16) p.image_xscale = 1;
   scr_palette_swap(p.fromPallete.value(), p.toPallete.value());
-  const Value body = p.is_cheating ? Value(SpriteRef(kSpritePotato)) : p.sprite_index.value();
+  const Value body = p.is_cheating ? Value(SpriteRef(spr_potato)) : p.sprite_index.value();
   const Num alpha = p.isHurt || p.isHiding ? Num(0.5) : Num(p.image_alpha);
   Call(kFn<"draw_sprite_ext">, body, p.image_index, floor(p.x), floor(p.y), p.image_xscale, p.image_yscale, p.angle,
        p.image_blend, alpha);
   Call(kFn<"shader_reset">);
-  if (p.potater) Call(kFn<"draw_sprite">, SpriteRef(kSpritePotatoTimer), p.potatoTimer, floor(p.x), floor(p.y));
-  if (p.is_cheating) Call(kFn<"draw_sprite">, SpriteRef(kSpriteCheatMarker), 0, p.x, p.y);
+  if (p.potater) Call(kFn<"draw_sprite">, SpriteRef(spr_potato_seconds), p.potatoTimer, floor(p.x), floor(p.y));
+  if (p.is_cheating) Call(kFn<"draw_sprite">, SpriteRef(spr_cheat_marker), 0, p.x, p.y);
   Overlays(p);
 }

@@ -10,10 +10,9 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kDeserttownInterior = 62;  // obj_deserttown_i
-constexpr int32_t kInteriorArea = 65;
-constexpr int32_t kSpriteHealthRedRing = 480;
-constexpr int32_t kSpriteHealth = 481;
+using game::object::obj_deserttown_interior;
+using game::sprite::spr_health_marker_redring;
+using game::sprite::spr_health_marker;
 constexpr double kWhite = 16777215;
 constexpr double kDarkGrey = 4210752;
 constexpr double kRed = 255;
@@ -24,14 +23,14 @@ const Script scr_text_spr("kwl_Script_scr_text_spr");
 const Script scr_number_spr("kwl_Script_scr_number_spr");
 
 struct Camera : View {
-  Camera() : View(Place::Target(puppet::kCamera)) {}
+  Camera() : View(Place::Target(puppet::obj_camera)) {}
   Field<"x"> x{*this};
   Field<"y"> y{*this};
 };
 const Camera obj_camera;
 
 struct Interior : View {
-  Interior() : View(Place::Target(kDeserttownInterior)) {}
+  Interior() : View(Place::Target(object::obj_deserttown_i)) {}
   Field<"coll"> coll{*this};
 };
 const Interior obj_deserttown_i;
@@ -40,7 +39,7 @@ const Interior obj_deserttown_i;
 // player is; until it has, every puppet is labelled.
 bool InteriorKnown() {
   bool known = false;
-  With(ObjectRef(kDeserttownInterior), [&](CInstance* i) {
+  With(ObjectRef(object::obj_deserttown_i), [&](CInstance* i) {
     known = Call(kFn<"variable_instance_exists">, double(i->i_id), "coll").truthy();
     return false;
   });
@@ -64,18 +63,18 @@ using namespace game;
 void kwl_Object_obj_player_puppet_Draw_64(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Puppet p(self);
-  if (instance_exists(ObjectRef(kDeserttownInterior)) && InteriorKnown()) {
-    const bool inside = position_meeting(p.x, p.y, ObjectRef(kInteriorArea));
+  if (instance_exists(ObjectRef(game::object::obj_deserttown_i)) && InteriorKnown()) {
+    const bool inside = position_meeting(p.x, p.y, ObjectRef(obj_deserttown_interior));
     if (obj_deserttown_i.coll.value() != Num(inside ? 1 : 0)) return;
   }
   if (p.isHiding) return;
   // Without a camera there is no screen place for the labels.
-  if (!instance_exists(ObjectRef(puppet::kCamera))) return;
+  if (!instance_exists(ObjectRef(puppet::obj_camera))) return;
   const bool dark = builtin.room == room::room_act9;
   const double colour = dark ? kDarkGrey : kWhite;
   const Num gx = p.x - obj_camera.x, gy = p.y - obj_camera.y;
   if (p.hp > 0 && !(p.character == 0)) {
-    const int32_t sprite = p.hasRedRing ? kSpriteHealthRedRing : kSpriteHealth;
+    const int32_t sprite = p.hasRedRing ? spr_health_marker_redring : spr_health_marker;
     const int f = p.isDemonized ? 0 : HealthFrame(p.hp);
     Call(kFn<"draw_sprite_ext">, SpriteRef(sprite), f, floor(gx), floor(gy) - 45, 1, 1, 0, colour, 1);
   }

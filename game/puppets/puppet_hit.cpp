@@ -12,10 +12,10 @@ namespace game::puppet {
 
 namespace {
 
-constexpr int32_t kSoundHurt = 153;
-constexpr int32_t kSpriteHitEffect = 139;
-constexpr int32_t kSpriteChaosDash = 147;
-constexpr int32_t kSpriteUpper = 295;
+using game::sound::snd_hurt;
+using game::sprite::spr_hit_effect;
+using game::sprite::spr_chaos_dash;
+using game::sprite::spr_knux_exe_upper;
 
 const Script scr_player_slow("kwl_Script_scr_player_slow");
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");
@@ -28,7 +28,7 @@ struct Level : View {
 const Level level;
 
 struct CameraTarget : View {
-  CameraTarget() : View(Place::Target(kCamera)) {}
+  CameraTarget() : View(Place::Target(obj_camera)) {}
   Field<"spectatingObj"> spectatingObj{*this};
 };
 const CameraTarget camera;
@@ -46,14 +46,14 @@ void Hit(const Puppet& self, const Survivor& local) {
   const int damage = strongKiller ? 40 : 20;
   if (self.character == 3) scr_player_slow(3);
   if (self.character == 4) Achievement(self, 3);
-  scr_player_hurt(damage, self.image_xscale * 3, -3, SoundRef(kSoundHurt), SpriteRef(kSpriteHitEffect), Value());
+  scr_player_hurt(damage, self.image_xscale * 3, -3, SoundRef(snd_hurt), SpriteRef(spr_hit_effect), Value());
   if (self.character == 0) {
-    if (self.exeCharacter == 1 && self.sprite_index == SpriteRef(kSpriteChaosDash)) Achievement(self, 10);
+    if (self.exeCharacter == 1 && self.sprite_index == SpriteRef(spr_chaos_dash)) Achievement(self, 10);
     scr_exe_checkwin();
   }
   level.bloodFade = 1;
   // The camera stops spectating; a room without one has nothing to stop.
-  if (instance_exists(ObjectRef(kCamera))) camera.spectatingObj = Noone();
+  if (instance_exists(ObjectRef(obj_camera))) camera.spectatingObj = Noone();
   const Value place = cpacket_tcp(107, true);
   Call(kFn<"buffer_write">, place, buf::kU16, self.master_id);
   Call(kFn<"buffer_write">, place, buf::kU16, self.x);
@@ -61,7 +61,7 @@ void Hit(const Puppet& self, const Survivor& local) {
   Call(kFn<"buffer_write">, place, buf::kU16, 0);
   send_server_tcp(place);
   if (self.revivalTimes >= 2 && local.hp <= 0) Achievement(self, 4);
-  if (self.revivalTimes >= 2 && self.character == 2 && self.sprite_index == SpriteRef(kSpriteUpper)) {
+  if (self.revivalTimes >= 2 && self.character == 2 && self.sprite_index == SpriteRef(spr_knux_exe_upper)) {
     Achievement(self, 8);
   }
   const Value report = cpacket_tcp(136, false);

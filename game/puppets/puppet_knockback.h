@@ -7,7 +7,7 @@
 
 namespace game::puppet {
 
-constexpr int32_t kSoundBounce = 62;
+using game::sound::snd_bounce;
 
 // The local player's own attack throws it back off the puppet, `push` a step.
 template <class Local>
@@ -19,8 +19,8 @@ void Bounce(const Puppet& self, const Local& local, int push) {
   local.xspd = push * sign(local.x - self.x);
   local.yspd = -2;
   local.isGrounded = false;
-  audio_play_sound(SoundRef(kSoundBounce), 0, false);
-  net_sound_emit(SoundRef(kSoundBounce));
+  audio_play_sound(SoundRef(snd_bounce), 0, false);
+  net_sound_emit(SoundRef(snd_bounce));
 }
 
 // A raised shield stops the attack: the local player is thrown back and the

@@ -13,10 +13,10 @@ namespace game::puppet {
 
 namespace {
 
-constexpr int32_t kSoundStun = 111;
-constexpr int32_t kSoundEggStun = 99;
-constexpr int32_t kSpriteEggStun = 806;
-constexpr int32_t kSpriteUpper = 494;
+using game::sound::snd_stun;
+using game::sound::snd_egg_stun;
+using game::sprite::spr_egg_stun;
+using game::sprite::spr_knux_upper;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 const Script scr_exe_stunsound("kwl_Script_scr_exe_stunsound");
@@ -36,12 +36,12 @@ const Client client;
 
 void Stun(const Puppet& self, const Local& local) {
   int seconds = 3;
-  int32_t sound = kSoundStun;
+  int32_t sound = snd_stun;
   Num knockback = -4 * sign(self.x - local.x);
   if (self.character == 3) {
-    net_quick_effect(local.x, local.y, SpriteRef(kSpriteEggStun), Value(), Value(), Value(), Value(), Value());
+    net_quick_effect(local.x, local.y, SpriteRef(spr_egg_stun), Value(), Value(), Value(), Value(), Value());
     seconds = 2;
-    sound = kSoundEggStun;
+    sound = snd_egg_stun;
     knockback = 0;
   }
   const Value place = cpacket_tcp(107, true);
@@ -50,7 +50,7 @@ void Stun(const Puppet& self, const Local& local) {
   Call(kFn<"buffer_write">, place, buf::kU16, self.y);
   Call(kFn<"buffer_write">, place, buf::kU16, seconds);
   send_server_tcp(place);
-  if (self.character == 2 && self.sprite_index == SpriteRef(kSpriteUpper)) Achievement(self, 9);
+  if (self.character == 2 && self.sprite_index == SpriteRef(spr_knux_upper)) Achievement(self, 9);
   if (global.character == 6) local.isSliding = false;
   local.shockedTimer = seconds * 60;
   local.xspd = knockback;

@@ -67,7 +67,7 @@ RValue* kwl_Script_anon_40_5160_40_kwl_Object_obj_config_Create_0(CInstance* sel
 RValue* kwl_Script_anon_40_8208_40_kwl_Object_obj_config_Create_0(CInstance* self, CInstance* other, RValue* result,
                                                                    int, RValue**) {
   Frame frame(__func__, self, other);
-  const Config config(Place::Target(game::settings::kObjConfig));
+  const Config config(Place::Target(game::settings::obj_config));
   const Value mode = config.screenMode.value();
   for (int m = 0; m < 3; ++m) {
     if (mode == m) {
@@ -108,9 +108,9 @@ void kwl_Object_obj_config_Other_4(CInstance* self, CInstance* other) {
 // Alarm 0: the current settings into the main menu's widgets.
 void kwl_Object_obj_config_Alarm_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  if (!instance_exists(ObjectRef(game::settings::kObjMenu))) return;
+  if (!instance_exists(ObjectRef(game::settings::obj_menu))) return;
   const Config config(self);
-  const Menu menu(Place::Target(game::settings::kObjMenu));
+  const Menu menu(Place::Target(game::settings::obj_menu));
   const Value findButton = menu.findButton.value();
   const Value findTextbox = menu.findTextbox.value();
   const Value findTextpanel = menu.findTextpanel.value();

@@ -35,15 +35,15 @@ const Script scr_controls_update_touch("kwl_Script_scr_controls_update_touch");
 const Script scr_controls_update_gamepad("kwl_Script_scr_controls_update_gamepad");
 
 constexpr int kKeyF4 = 115;
-constexpr int32_t kObjLevel = 123;
+using game::object::obj_level;
 
 // Rooms without on-screen controls: the start room, the menu, the connecting room
 // and the results; the lobby shows only the action buttons.
-constexpr int32_t kRoomConnecting = 2;
-constexpr int32_t kRoomLobby = 12;
-constexpr int32_t kRoomLogo = 13;
-constexpr int32_t kRoomResults = 22;
-constexpr int32_t kRoomMenu = 16;
+using game::room::room_connecting;
+using game::room::room_lobby;
+using game::room::room_logo;
+using game::room::room_results;
+using game::room::room_menu;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void kwl_Object_obj_controls_Create_0(CInstance* self, CInstance* other) {
 void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Controls c(self);
-  if (instance_exists(ObjectRef(kObjLevel)) && keyboard_check_pressed(global.KeyHide)) {
+  if (instance_exists(ObjectRef(obj_level)) && keyboard_check_pressed(global.KeyHide)) {
     global.showHud = !global.showHud;
   }
   // A finger on the screen: the on-screen controls appear and take it. The
@@ -81,7 +81,7 @@ void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
   if (c.isMobile) scr_controls_update_touch();
   if (c.gamepadSupport) scr_controls_update_gamepad();
   if (keyboard_check_pressed(kKeyF4)) {
-    const Config config(Place::Target(game::settings::kObjConfig));
+    const Config config(Place::Target(game::settings::obj_config));
     if (Call(kFn<"window_get_fullscreen">).truthy()) {
       config.screenMode = c.prevScreenMode.value();
     } else {
@@ -99,10 +99,10 @@ void kwl_Object_obj_controls_Other_4(CInstance* self, CInstance* other) {
   const Controls c(self);
   const Value room = builtin.room.value();
   bool joystick = true, buttons = true;
-  for (int32_t r : {kRoomLogo, kRoomMenu, kRoomConnecting, kRoomResults}) {
+  for (int32_t r : {room_logo, room_menu, room_connecting, room_results}) {
     if (Equal(room, RoomRef(r))) joystick = buttons = false;
   }
-  if (Equal(room, RoomRef(kRoomLobby))) joystick = false;
+  if (Equal(room, RoomRef(room_lobby))) joystick = false;
   c.jUse = joystick;
   c.bUse = buttons;
 }

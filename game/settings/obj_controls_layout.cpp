@@ -27,14 +27,14 @@ Value Arg(int argc, RValue** args, int k) { return k < argc ? Value::Of(*args[k]
 // Sets two of a control's variables (which two `pick` chooses), then saves.
 template <typename Pick>
 void SetPair(int argc, RValue** args, Pick pick) {
-  const TouchLayout layout(Place::Target(game::settings::kObjConfig));
+  const TouchLayout layout(Place::Target(game::settings::obj_config));
   const int control = ControlOf(Arg(argc, args, 0));
   if (control >= 0) {
     const auto slots = pick(layout.Of(control));
     slots.first.Set(Arg(argc, args, 1));
     slots.second.Set(Arg(argc, args, 2));
   }
-  const Config config(Place::Target(game::settings::kObjConfig));
+  const Config config(Place::Target(game::settings::obj_config));
   CallMethod(config.save.value());
 }
 
@@ -68,18 +68,18 @@ void kwl_Object_obj_controls_Draw_64(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const TouchState t(self);
   if (!global.showHud || !t.isMobile) return;
-  const TouchLayout layout(Place::Target(game::settings::kObjConfig));
+  const TouchLayout layout(Place::Target(game::settings::obj_config));
   if (t.jUse) {
-    DrawControl(game::settings::kSprTouchJoystick, t.jDir.value(), layout.Of(0), t.jTouchId != -1);
+    DrawControl(game::settings::spr_touch_joystick, t.jDir.value(), layout.Of(0), t.jTouchId != -1);
     for (int b = 4; b <= 8; ++b) {
       const bool touched = t.TouchId(b).num() != -1;
-      DrawControl(game::settings::kSprTouchExtras, Value(2 * (b - 4) + (touched ? 1 : 0)), layout.Of(b), touched);
+      DrawControl(game::settings::spr_touch_extras, Value(2 * (b - 4) + (touched ? 1 : 0)), layout.Of(b), touched);
     }
   }
   if (t.bUse) {
     for (int b = 1; b <= 3; ++b) {
       const bool touched = t.TouchId(b).num() != -1;
-      DrawControl(game::settings::kSprTouchActions, Value(2 * (b - 1) + (touched ? 1 : 0)), layout.Of(b), touched);
+      DrawControl(game::settings::spr_touch_actions, Value(2 * (b - 1) + (touched ? 1 : 0)), layout.Of(b), touched);
     }
   }
 }

@@ -13,11 +13,11 @@ using game::global;
 
 namespace {
 
-constexpr int32_t kRoomLobby = 12;
-constexpr int32_t kRoomMenu = 16;
-constexpr int32_t kRoomWaiting = 26;
-constexpr int32_t kObjLobby = 138;
-constexpr int32_t kObjMenuWaiting = 185;
+using game::room::room_lobby;
+using game::room::room_menu;
+using game::room::room_waiting;
+using game::object::obj_lobby;
+using game::object::obj_menu_waiting;
 constexpr int kKeyEnter = 13;
 
 // The chat owner of the lobby or of the waiting screen.
@@ -39,7 +39,7 @@ void Key(Num key, bool down) { Call(down ? kFn<"keyboard_key_press"> : kFn<"keyb
 bool InRoom(int32_t room) { return Equal(builtin.room.value(), RoomRef(room)); }
 
 bool LobbyGathering() {
-  return instance_exists(ObjectRef(kObjLobby)) && ChatOwner(Place::Target(kObjLobby)).state == 0;
+  return instance_exists(ObjectRef(obj_lobby)) && ChatOwner(Place::Target(obj_lobby)).state == 0;
 }
 
 // Button C's chat: opening and closing the line on every chat owner.
@@ -59,7 +59,7 @@ void ToggleChat(int32_t object) {
 // A: Enter in the menu, else the jump binding.
 TOUCH_ACTION(kwl_Script_anon_40_803_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
-  Key(InRoom(kRoomMenu) ? Num(kKeyEnter) : global.KeyA.num(), Pressed(argc, args));
+  Key(InRoom(room_menu) ? Num(kKeyEnter) : global.KeyA.num(), Pressed(argc, args));
   return result;
 }
 
@@ -67,9 +67,9 @@ TOUCH_ACTION(kwl_Script_anon_40_803_40_scr_controls_init_touch_40_scr_controls_i
 TOUCH_ACTION(kwl_Script_anon_40_1125_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
   Num key = global.KeyB;
-  if (InRoom(kRoomMenu)) {
+  if (InRoom(room_menu)) {
     key = global.KeyUp;
-  } else if (InRoom(kRoomLobby)) {
+  } else if (InRoom(room_lobby)) {
     key = LobbyGathering() ? global.KeyB.num() : global.KeyLeft.num();
   }
   Key(key, Pressed(argc, args));
@@ -81,16 +81,16 @@ TOUCH_ACTION(kwl_Script_anon_40_1125_40_scr_controls_init_touch_40_scr_controls_
 TOUCH_ACTION(kwl_Script_anon_40_1763_40_scr_controls_init_touch_40_scr_controls_init_touch) {
   Frame frame(__func__, self, other);
   const bool pressed = Pressed(argc, args);
-  if (InRoom(kRoomMenu)) {
+  if (InRoom(room_menu)) {
     Key(global.KeyDown.num(), pressed);
-  } else if (InRoom(kRoomLobby)) {
+  } else if (InRoom(room_lobby)) {
     if (!LobbyGathering()) {
       Key(global.KeyRight.num(), pressed);
     } else if (pressed) {
-      ToggleChat(kObjLobby);
+      ToggleChat(obj_lobby);
     }
-  } else if (InRoom(kRoomWaiting)) {
-    if (pressed) ToggleChat(kObjMenuWaiting);
+  } else if (InRoom(room_waiting)) {
+    if (pressed) ToggleChat(obj_menu_waiting);
   } else {
     Key(global.KeyC.num(), pressed);
   }

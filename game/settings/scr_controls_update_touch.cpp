@@ -43,7 +43,7 @@ void ReleaseArrows() {
 RValue* kwl_Script_scr_controls_update_touch(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   Frame frame(__func__, self, other);
   const TouchState t(self);
-  const TouchLayout layout(Place::Target(game::settings::kObjConfig));
+  const TouchLayout layout(Place::Target(game::settings::obj_config));
   if (!t.isMobile) return result;
   if (keyboard_check(kKeyH) || keyboard_check(kKeyNum8)) {
     t.isMobile = false;

@@ -10,9 +10,9 @@
 
 namespace game::settings {
 
-constexpr int32_t kObjConfig = 38;
-constexpr int32_t kObjControls = 40;
-constexpr int32_t kObjMenu = 187;
+using game::object::obj_config;
+using game::object::obj_controls;
+using game::object::obj_menu;
 
 // The settings file and its backup, in the save area.
 inline constexpr const char* kMainFile = "1.bson";

@@ -36,9 +36,9 @@ struct Slot {
 // Sprites of the in-match controls: the joystick (a frame per direction), the
 // action buttons A, B, C and the extra buttons D, E, F, G, W (an idle and a
 // touched frame each).
-constexpr int32_t kSprTouchJoystick = 4;
-constexpr int32_t kSprTouchActions = 5;
-constexpr int32_t kSprTouchExtras = 6;
+using game::sprite::spr_touch_joystick;
+using game::sprite::spr_touch_actions;
+using game::sprite::spr_touch_extras;
 
 // The layout as obj_config keeps it.
 struct TouchLayout : kwl::View {

@@ -18,7 +18,7 @@ RValue* kwl_Script_anon_40_813_40_kwl_Object_obj_menu_icon_Create_0(CInstance* s
 
 namespace {
 
-constexpr int32_t kSpriteIcons = 580;
+using game::sprite::spr_lobby_icons;
 
 struct Icon : game::shop::Item {
   using Item::Item;
@@ -43,11 +43,11 @@ RValue* kwl_Script_anon_40_176_40_kwl_Object_obj_menu_icon_Create_0(CInstance* s
   game::shop::Bump(icon);
   const game::unlockables::Unlockables owner = game::shop::Owner();
   if (Owned(icon)) {
-    game::shop::PlaySound(kSoundConfirm);
+    game::shop::PlaySound(snd_menu_confirm);
     owner.lobbyIcon = icon.index.value();
     CallMethod(owner.save.value());
     // Twice, as the equip sound is heard.
-    game::shop::PlaySound(kSoundConfirm);
+    game::shop::PlaySound(snd_menu_confirm);
     return result;
   }
   if (!game::shop::CanPay(icon.price.value())) {
@@ -59,7 +59,7 @@ RValue* kwl_Script_anon_40_176_40_kwl_Object_obj_menu_icon_Create_0(CInstance* s
   Value trades = owner.trades.value();
   Call(kFn<"array_push">, trades, TradeKey(icon));
   game::shop::SaveWalletThenOwner();
-  game::shop::PlaySound(game::shop::kSoundBought);
+  game::shop::PlaySound(game::shop::snd_bought);
   game::shop::Bump(icon);
   return result;
 }
@@ -101,7 +101,7 @@ void kwl_Object_obj_menu_icon_Draw_0(CInstance* self, CInstance* other) {
   const Icon icon(self);
   game::shop::Tint(icon, Equipped(icon));
   Call(kFn<"draw_self">);
-  Call(kFn<"draw_sprite">, SpriteRef(kSpriteIcons), icon.index.value(), icon.x + 32, icon.y + 32);
+  Call(kFn<"draw_sprite">, SpriteRef(spr_lobby_icons), icon.index.value(), icon.x + 32, icon.y + 32);
   Value label = game::shop::PriceLabel(icon.price.value());
   if (Owned(icon)) {
     label = "|equip~";

@@ -9,7 +9,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kSpritePopup = 205;
+using game::sprite::spr_menu_support_popup;
 // The links' areas, in room coordinates: where the pop-up shows them at the
 // button's place in the menu room.
 constexpr double kLinkLeft = 105, kLinkRight = 128;
@@ -58,7 +58,7 @@ void kwl_Object_obj_menu_moneys_Draw_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Support s(self);
   if (s.popup) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpritePopup), 0, s.x - 4, s.y.value());
+    Call(kFn<"draw_sprite">, SpriteRef(spr_menu_support_popup), 0, s.x - 4, s.y.value());
     if (Call(kFn<"mouse_check_button_pressed">, 1).truthy()) {
       if (PointerIn(kLinkLeft, kFirstTop, kLinkRight, kFirstBottom)) Call(kFn<"url_open">, game::menu::kSupportUrl);
       if (PointerIn(kLinkLeft, kSecondTop, kLinkRight, kSecondBottom)) Call(kFn<"url_open">, game::menu::kDonateUrl);

@@ -28,9 +28,11 @@ struct ShopPet {
   const char* name;
   int32_t sprite;
 };
-constexpr ShopPet kPets[] = {{"flicky", 174}, {"chao", 175},    {"metal", 176}, {"t. doll", 177},
-                             {"majong", 178}, {"m. knux", 179}, {"eggor", 180}};
-constexpr int32_t kSpriteNoPet = 181;
+constexpr ShopPet kPets[] = {{"flicky", game::sprite::spr_pet_flicky}, {"chao", game::sprite::spr_pet_chao},
+                             {"metal", game::sprite::spr_pet_metal},   {"t. doll", game::sprite::spr_pet_dadol},
+                             {"majong", game::sprite::spr_pet_majin},  {"m. knux", game::sprite::spr_pet_mknux},
+                             {"eggor", game::sprite::spr_pet_egg}};
+using game::sprite::spr_pet_none;
 constexpr int kChao = 1;
 constexpr double kHueStep = 15;
 
@@ -86,7 +88,7 @@ RValue* kwl_Script_anon_40_1138_40_kwl_Object_obj_menu_pet_Create_0(CInstance* s
   game::shop::Bump(pet);
   const game::unlockables::Unlockables owner = game::shop::Owner();
   if (Owned(pet)) {
-    game::shop::PlaySound(kSoundConfirm);
+    game::shop::PlaySound(snd_menu_confirm);
     if (Equipped(pet) && pet.index != -1) {
       pet.to = scr_pallete_shift(pet.to.value(), kHueStep, 0, 0);
       LabelHue(pet);
@@ -104,7 +106,7 @@ RValue* kwl_Script_anon_40_1138_40_kwl_Object_obj_menu_pet_Create_0(CInstance* s
   Value trades = owner.trades.value();
   Call(kFn<"array_push">, trades, TradeKey(pet));
   game::shop::SaveWalletThenOwner();
-  game::shop::PlaySound(game::shop::kSoundBought);
+  game::shop::PlaySound(game::shop::snd_bought);
   game::shop::Bump(pet);
   return result;
 }
@@ -138,7 +140,7 @@ void kwl_Object_obj_menu_pet_Create_0(CInstance* self, CInstance* other) {
   pet.name = "";
   if (pet.index == -1) {
     pet.price = 0;
-    pet.spr = SpriteRef(kSpriteNoPet);
+    pet.spr = SpriteRef(spr_pet_none);
   }
   for (int k = 0; k < int(std::size(kPets)); ++k) {
     if (pet.index != k) continue;
@@ -176,7 +178,7 @@ void kwl_Object_obj_menu_pet_Draw_0(CInstance* self, CInstance* other) {
   // The chao's animation runs ten times slower than the others'.
   Num frameIndex = now / 150;
   if (pet.index == kChao) frameIndex = frameIndex / 10;
-  if (Equal(pet.spr.value(), SpriteRef(kSpriteNoPet))) bob = 0;
+  if (Equal(pet.spr.value(), SpriteRef(spr_pet_none))) bob = 0;
   scr_palette_swap(pet.from.value(), pet.to.value());
   Call(kFn<"draw_sprite">, pet.spr.value(), frameIndex, pet.x + 32, pet.y + 32 + bob * 3);
   Call(kFn<"shader_reset">);

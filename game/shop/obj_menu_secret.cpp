@@ -15,7 +15,7 @@ constexpr int kCreditsPage = 18;
 // The hidden pets follow the shop's: the word at position i gives pet i + 7.
 constexpr int kFirstHiddenPet = 7;
 // The sound the lobby gives a chat line.
-constexpr int32_t kSoundNotice = 165;
+using game::sound::snd_chat;
 
 // Distinct, and none the ending of another, so that one typed word matches once.
 constexpr const char* kCodes[] = {
@@ -44,7 +44,7 @@ RValue* kwl_Script_anon_40_77_40_kwl_Object_obj_menu_secret_Step_2(CInstance* se
   if (Call(kFn<"string_ends_with">, typed, word).truthy() && owner.pet.value() != pet) {
     owner.pet = pet;
     CallMethod(owner.save.value());
-    game::shop::PlaySound(kSoundNotice);
+    game::shop::PlaySound(snd_chat);
   }
   return result;
 }

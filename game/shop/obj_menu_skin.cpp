@@ -60,15 +60,19 @@ struct Preview {
   int32_t behind = -1, demonBehind = -1;
 };
 constexpr Preview kSurvivors[7] = {
-    {844, 844, 0, 0, 0},            // no survivor 0: the fallback
-    {844, 338, 4, 0, 0, 851, 345},  // tails
-    {503, 303, 0, 0, 0},            // knuckles
-    {284, 268, 0, 7, 0},            // eggman
-    {116, 237, 0, 0, 0},            // amy
-    {195, 252, 2, 0, 0},            // cream
-    {788, 321, 0, 4, 0},            // sally
+    {game::sprite::spr_844, game::sprite::spr_844, 0, 0, 0},  // no survivor 0: the fallback
+    {game::sprite::spr_844, game::sprite::spr_338, 4, 0, 0, game::sprite::spr_tails_tail_hanging,
+     game::sprite::spr_tails_exe_tail_hanging},               // tails
+    {game::sprite::spr_503, game::sprite::spr_303, 0, 0, 0},  // knuckles
+    {game::sprite::spr_284, game::sprite::spr_268, 0, 7, 0},  // eggman
+    {game::sprite::spr_116, game::sprite::spr_237, 0, 0, 0},  // amy
+    {game::sprite::spr_195, game::sprite::spr_252, 2, 0, 0},  // cream
+    {game::sprite::spr_788, game::sprite::spr_321, 0, 4, 0},  // sally
 };
-constexpr Preview kKillers[4] = {{356, 356, 0, 0, 0}, {172, 172, 0, 0, 3}, {410, 410, 0, 0, 0}, {390, 390, 0, 0, 0}};
+constexpr Preview kKillers[4] = {{game::sprite::spr_356, game::sprite::spr_356, 0, 0, 0},
+                                 {game::sprite::spr_172, game::sprite::spr_172, 0, 0, 3},
+                                 {game::sprite::spr_410, game::sprite::spr_410, 0, 0, 0},
+                                 {game::sprite::spr_exeller_idle, game::sprite::spr_exeller_idle, 0, 0, 0}};
 constexpr Preview kFallback = kSurvivors[0];
 
 Preview PreviewOf(const Skin& self) {
@@ -139,11 +143,11 @@ RValue* kwl_Script_anon_40_2093_40_kwl_Object_obj_menu_skin_Create_0(CInstance* 
     Value trades = game::shop::Owner().trades.value();
     Call(kFn<"array_push">, trades, skin.tradeName.value());
     game::shop::SaveWalletThenOwner();
-    game::shop::PlaySound(game::shop::kSoundBought);
+    game::shop::PlaySound(game::shop::snd_bought);
     game::shop::Bump(skin);
     return result;
   }
-  game::shop::PlaySound(kSoundConfirm);
+  game::shop::PlaySound(snd_menu_confirm);
   const game::unlockables::PaletteEntry entry = EntryOf(skin);
   if (skin.palette == kCustom) {
     if (!entry.custom) {

@@ -20,7 +20,10 @@ struct Killer {
   const char* name;
   int32_t first, second;
 };
-constexpr Killer kKillers[4] = {{"exe", 352, 353}, {"chaos", 149, 150}, {"exetior", 407, 406}, {"exeller", 387, 386}};
+constexpr Killer kKillers[4] = {{"exe", game::sprite::spr_352, game::sprite::spr_353},
+                                {"chaos", game::sprite::spr_149, game::sprite::spr_150},
+                                {"exetior", game::sprite::spr_407, game::sprite::spr_406},
+                                {"exeller", game::sprite::spr_387, game::sprite::spr_386}};
 
 struct Taunt : game::shop::Item {
   using Item::Item;
@@ -48,7 +51,7 @@ RValue* kwl_Script_anon_40_639_40_kwl_Object_obj_menu_taunt_Create_0(CInstance* 
   const Taunt taunt(self);
   game::shop::Bump(taunt);
   if (CallMethod(taunt.isAvaiable.value()).truthy()) {
-    game::shop::PlaySound(kSoundConfirm);
+    game::shop::PlaySound(snd_menu_confirm);
     return result;
   }
   if (!game::shop::CanPay(taunt.price.value())) {
@@ -61,7 +64,7 @@ RValue* kwl_Script_anon_40_639_40_kwl_Object_obj_menu_taunt_Create_0(CInstance* 
   // This shop saves the purchases first, then the currency.
   CallMethod(game::shop::Owner().save.value());
   CallMethod(game::shop::Wallet().save.value());
-  game::shop::PlaySound(game::shop::kSoundBought);
+  game::shop::PlaySound(game::shop::snd_bought);
   game::shop::Bump(taunt);
   return result;
 }

@@ -10,8 +10,8 @@
 
 namespace game::shop {
 
-constexpr int32_t kSoundRefused = 174;
-constexpr int32_t kSoundBought = 63;
+using game::sound::snd_shop_refused;
+using game::sound::snd_bought;
 constexpr double kEquippedTint = 32768;
 
 // A shop item: a menu button with the item it offers and its price.

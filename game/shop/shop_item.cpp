@@ -12,11 +12,11 @@ namespace {
 }  // namespace
 
 game::unlockables::Unlockables Owner() {
-  return game::unlockables::Unlockables(Place::Target(game::unlockables::kObjUnlockables));
+  return game::unlockables::Unlockables(Place::Target(game::unlockables::obj_unlockables));
 }
 
 game::achievements::Achievements Wallet() {
-  return game::achievements::Achievements(Place::Target(game::achievements::kObjAchievements));
+  return game::achievements::Achievements(Place::Target(game::achievements::obj_achivements));
 }
 
 bool OwnedBy(const Value& price, const Value& key) {
@@ -41,7 +41,7 @@ void SaveWalletThenOwner() {
 
 void PlaySound(int32_t sound) { audio_play_sound(SoundRef(sound), 0, false); }
 
-void Refuse(const Item&) { PlaySound(kSoundRefused); }
+void Refuse(const Item&) { PlaySound(snd_shop_refused); }
 
 void Bump(const Item& item) {
   CallMethod(game::menu::TheMenu().buttonSelected.value(), item.bid.value(), item.bcolumn.value(), 0, true);

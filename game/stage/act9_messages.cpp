@@ -10,7 +10,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_act9_wall = 8;
+using game::object::obj_act9_wall;
 constexpr double kLeftOrigin = -2240, kAboveOrigin = -768;
 
 struct Wall : View {

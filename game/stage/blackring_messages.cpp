@@ -8,8 +8,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t kSpriteMenaceRing = 131, kSpriteMenaceVanish = 132, kSpriteVanish = 133;
-constexpr int32_t kSoundRingsLost = 181, kSoundBlackRingDamage = 57;
+using game::sprite::spr_menace_ring, game::sprite::spr_menace_vanish, game::sprite::spr_blackring_vanish;
+using game::sound::snd_ring_lost, game::sound::snd_blackring_damage;
 constexpr int kPlayerStat = 136, kStatDamageTaken = 3, kDamage = 20, kRingsAbsorbing = 5;
 
 const Script scr_effect_quick("kwl_Script_scr_effect_quick");
@@ -59,7 +59,7 @@ MatchResult OnBlackRingSpawn(const NetClient&, const Value& buffer, const Value&
   Value palette, killer;
   if (!KillerPalette(&palette, &killer)) return Left();
   ring.tar = killer;
-  if (IsMenace(palette)) ring.sprite_index = SpriteRef(kSpriteMenaceRing);
+  if (IsMenace(palette)) ring.sprite_index = SpriteRef(spr_menace_ring);
   return MatchResult::kFinished;
 }
 
@@ -86,7 +86,7 @@ MatchResult OnBlackRing(const NetClient&, const Value& buffer, const Value& flag
         result = MatchResult::kLeft;
         return false;
       }
-      const int32_t vanish = IsMenace(palette) ? kSpriteMenaceVanish : kSpriteVanish;
+      const int32_t vanish = IsMenace(palette) ? spr_menace_vanish : spr_blackring_vanish;
       scr_effect_quick(ring.x, ring.y, SpriteRef(vanish), Value(), Value(), Value(), Value());
       instance_destroy(Value(double(instance->i_id)));
       return false;
@@ -104,8 +104,8 @@ MatchResult OnBlackRingHit(const NetClient&, const Value&, const Value& flag) {
   Records().wasHurt = true;
   if (player.rings >= kRingsAbsorbing) {
     player.rings -= kRingsAbsorbing;
-    audio_play_sound(SoundRef(kSoundRingsLost), 0, false);
-    net_sound_emit(SoundRef(kSoundRingsLost));
+    audio_play_sound(SoundRef(snd_ring_lost), 0, false);
+    net_sound_emit(SoundRef(snd_ring_lost));
     return Left();
   }
   player.hp -= kDamage;
@@ -118,8 +118,8 @@ MatchResult OnBlackRingHit(const NetClient&, const Value&, const Value& flag) {
     scr_player_instakill();
   }
   if (instance_exists(ObjectRef(object::obj_level))) Level().bloodFade = 0.4;
-  net_sound_emit(SoundRef(kSoundBlackRingDamage));
-  audio_play_sound(SoundRef(kSoundBlackRingDamage), 0, false);
+  net_sound_emit(SoundRef(snd_blackring_damage));
+  audio_play_sound(SoundRef(snd_blackring_damage), 0, false);
   return MatchResult::kFinished;
 }
 

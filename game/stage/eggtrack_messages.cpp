@@ -9,7 +9,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t kSpriteClosing = 292;
+using game::sprite::spr_eggtrack_closing;
 constexpr int kEggCharacter = 3;
 constexpr int kIndicatorSteps = 180;
 
@@ -72,7 +72,7 @@ MatchResult OnEggTrack(const NetClient& self, const Value& buffer, const Value& 
     const EggTrack track(instance);
     if (!Equal(track.nid.value(), nid)) return true;
     track.image_index = 0;
-    track.sprite_index = SpriteRef(kSpriteClosing);
+    track.sprite_index = SpriteRef(spr_eggtrack_closing);
     track.activated = true;
     return false;
   });

@@ -10,11 +10,11 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_respawn_fallback = 57;  // the safe spots
-constexpr int32_t obj_hd_crystal = 107;
-constexpr int32_t obj_hd_door = 108;
-constexpr int32_t obj_hd_door2 = 109;
-constexpr int32_t obj_hd_spring = 111;
+using game::object::obj_respawn_fallback;  // the safe spots
+using game::object::obj_hd_crystal;
+using game::object::obj_hd_door;
+using game::object::obj_hd_door2;
+using game::object::obj_hd_spring;
 }  // namespace object
 
 struct HdDoor : kwl::View {

@@ -9,12 +9,12 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_ghz_rain = 97;
-constexpr int32_t obj_ghz_controller = 98;
-constexpr int32_t obj_ghz_water = 103;
-constexpr int32_t obj_ghz_wave = 105;
-constexpr int32_t obj_player_sensorBL = 226;
-constexpr int32_t obj_player_sensorBR = 227;
+using game::object::obj_ghz_rain;
+using game::object::obj_ghz_controller;
+using game::object::obj_ghz_water;
+using game::object::obj_ghz_wave;
+using game::object::obj_player_sensorBL;
+using game::object::obj_player_sensorBR;
 }  // namespace object
 
 struct GhzController : kwl::View {

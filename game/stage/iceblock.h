@@ -7,8 +7,8 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_nap_iceblock_part = 197;
-constexpr int32_t obj_nap_iceblock = 198;
+using game::object::obj_nap_iceblock_part;
+using game::object::obj_nap_iceblock;
 }  // namespace object
 
 struct IceBlock : kwl::View {

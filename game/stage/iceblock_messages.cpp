@@ -9,10 +9,10 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_ice_forming = 618;
-constexpr int32_t spr_ice_broken = 619;
-constexpr int32_t snd_ice_break = 154;
-constexpr int32_t snd_ice_form = 155;
+using game::sprite::spr_ice_forming;
+using game::sprite::spr_ice_broken;
+using game::sound::snd_ice_break;
+using game::sound::snd_ice_form;
 constexpr double kPieceDepth = -20;
 
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");

@@ -8,7 +8,7 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_kaf_speedboobster = 120;
+using game::object::obj_kaf_speedboobster;
 }  // namespace object
 
 struct SpeedBooster : kwl::View {

@@ -8,7 +8,7 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_pf_lift = 220;
+using game::object::obj_pf_lift;
 }  // namespace object
 
 struct Lift : kwl::View {

@@ -11,7 +11,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_lift_arrival = 161;
+using game::sound::snd_lift_arrival;
 
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 

@@ -9,11 +9,11 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_limpcity_echain1 = 124;
-constexpr int32_t obj_limpcity_eyeA = 126;
-constexpr int32_t obj_limpcity_eyeB = 127;
-constexpr int32_t obj_limpcity_eyechain = 128;
-constexpr int32_t obj_limpcity_eyechain2 = 129;
+using game::object::obj_limpcity_echain1;
+using game::object::obj_limpcity_eyeA;
+using game::object::obj_limpcity_eyeB;
+using game::object::obj_limpcity_eyechain;
+using game::object::obj_limpcity_eyechain2;
 }  // namespace object
 
 struct ChainLink : kwl::View {

@@ -8,7 +8,7 @@ using namespace kwl;
 namespace game::stage {
 
 namespace {
-constexpr int32_t snd_circuits_on = 94, snd_circuits_off = 93;
+using game::sound::snd_circuits_on, game::sound::snd_circuits_off;
 constexpr int kCircuitEmitters = 1;  // stype
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 }  // namespace
@@ -39,7 +39,7 @@ MatchResult OnCircuits(const NetClient&, const Value& buffer, const Value& flag)
 namespace game::stage {
 
 namespace {
-constexpr int32_t spr_eye_free = 517, spr_eye_in_use = 518;
+using game::sprite::spr_eye_idle, game::sprite::spr_eye_in_use;
 constexpr int kEyeCameraMode = 4;
 
 struct EyeCamera : View {
@@ -78,7 +78,7 @@ MatchResult OnEyeCamera(const NetClient& self, const Value& buffer, const Value&
       if (!instance_exists(ObjectRef(object::obj_camera))) return false;
       EyeCamera().target = Value(double(i->i_id));
     }
-    b.sprite_index = SpriteRef(used.truthy() ? spr_eye_in_use : spr_eye_free);
+    b.sprite_index = SpriteRef(used.truthy() ? spr_eye_in_use : spr_eye_idle);
     return false;
   });
   if (!used.truthy() && local && global.cameraMode == kEyeCameraMode) global.cameraMode = 0;

@@ -8,9 +8,9 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_majong_trigger = 133;
-constexpr int32_t obj_majong_controller = 140;
-constexpr int32_t obj_majong_marker = 143;  // a teleport destination
+using game::object::obj_majong_trigger;
+using game::object::obj_majong_controller;
+using game::object::obj_majong_marker;  // a teleport destination
 }  // namespace object
 
 struct MajongController : kwl::View {

@@ -9,14 +9,14 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_marijuna_crystal = 134;
-constexpr int32_t obj_marijuna_guko = 135;
-constexpr int32_t obj_marijuna_judger = 139;
-constexpr int32_t obj_marijuna_judgerpor = 141;
-constexpr int32_t obj_marijuna_platform = 144;
-constexpr int32_t obj_marijuna_crystalcontroller = 146;
-constexpr int32_t obj_marjiuna_static = 147;
-constexpr int32_t obj_marijuna_lavaplatform = 150;
+using game::object::obj_marijuna_crystal;
+using game::object::obj_marijuna_guko;
+using game::object::obj_marijuna_judger;
+using game::object::obj_marijuna_judgerpor;
+using game::object::obj_marijuna_platform;
+using game::object::obj_marijuna_crystalcontroller;
+using game::object::obj_marjiuna_static;
+using game::object::obj_marijuna_lavaplatform;
 }  // namespace object
 
 struct Crystal : kwl::View {

@@ -9,9 +9,9 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_exeller_clone = 79, obj_leftvitalkivatel = 122, obj_rightvitalkivatel = 247,
-                  obj_np_controller = 207, obj_np_white = 209, obj_tile = 273;
-constexpr int32_t snd_map_turn = 175;
+using game::object::obj_exeller_clone, game::object::obj_leftvitalkivatel, game::object::obj_rightvitalkivatel,
+    game::object::obj_np_controller, game::object::obj_np_white, game::object::obj_tile;
+using game::sound::snd_teleport;
 constexpr double kPlaceWidth = 2904, kPlaceHeight = 1368;
 // The decorative tiles the flash hides.
 constexpr double kTileDepth = 90;
@@ -72,7 +72,7 @@ MatchResult OnMapTurn(const NetClient&, const Value& buffer, const Value& flag) 
     return MatchResult::kFinished;
   }
   instance_create_depth(-999, -999, -99999, ObjectRef(obj_np_white));
-  audio_play_sound(SoundRef(snd_map_turn), 0, false);
+  audio_play_sound(SoundRef(snd_teleport), 0, false);
   Visit(obj_tile, [](const Turned& tile) {
     if (!(tile.depth == kTileDepth)) return;
     tile.isVis = false;

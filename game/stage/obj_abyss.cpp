@@ -12,7 +12,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_respawn = 3, obj_ravintmist_shard = 240;
+using game::object::obj_respawn, game::object::obj_ravintmist_shard;
 constexpr int kSally = 6, kKiller = 0;
 constexpr int kStunSteps = 30;
 

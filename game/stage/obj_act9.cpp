@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kSidePush = 8, kCeilingPush = 16, kCeilingKill = 8;
 constexpr double kPinnedX = 1535, kPinnedY = 943;
-constexpr int32_t snd_death = 86, spr_death = 138;  // those of the instant kill
+using game::sound::snd_instant_kill, game::sprite::spr_bounce;  // those of the instant kill
 constexpr double kBodyFade = 0.004, kBob = 4, kBobPeriod = 550;
 
 const Script scr_player_instakill("kwl_Script_scr_player_instakill");
@@ -60,9 +60,9 @@ struct Body : View {
 // plays and shows: the effect faces the wall.
 void Kill(const Pinned& player, const Num& facing) {
   scr_player_instakill();
-  audio_play_sound(SoundRef(snd_death), 0, false);
-  net_sound_emit(SoundRef(snd_death));
-  net_quick_effect(player.x, player.y, SpriteRef(spr_death), false, facing, 0, 0, 1);
+  audio_play_sound(SoundRef(snd_instant_kill), 0, false);
+  net_sound_emit(SoundRef(snd_instant_kill));
+  net_quick_effect(player.x, player.y, SpriteRef(spr_bounce), false, facing, 0, 0, 1);
 }
 
 void PutBack(const Pinned& player) {

@@ -13,9 +13,9 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_aiz_zipline_end = 10, obj_aiz_zipline_start = 11;
+using game::object::obj_aiz_zipline_end, game::object::obj_aiz_zipline_start;
 // The grab; in the networked sound table, so the others hear it too.
-constexpr int32_t kSoundGrab = 110;
+using game::sound::snd_zipline_grab;
 constexpr double kStartSpeed = 0.001, kSpeedUp = 0.0001, kTopSpeed = 0.016;
 constexpr double kJumpOffFrom = 0.1;
 constexpr double kHandX = 12, kGrabY = 16;
@@ -229,8 +229,8 @@ void kwl_Object_obj_aiz_zipline_Step_2(CInstance* selfInstance, CInstance* other
     if (player.hp > 0 && place_meeting(self.x, self.y, p) && !player.isGrounded && !self.hasPlayer &&
         self.progress <= 0 && self.timeout <= 0) {
       if (Refused(player)) return;
-      audio_play_sound(SoundRef(kSoundGrab), 0, false);
-      net_sound_emit(SoundRef(kSoundGrab));
+      audio_play_sound(SoundRef(snd_zipline_grab), 0, false);
+      net_sound_emit(SoundRef(snd_zipline_grab));
       self.hasPlayer = true;
       self.progress = 0;
       self.zspeed = kStartSpeed;

@@ -12,7 +12,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_acid_hiss = 211, snd_ring_lost = 181;
+using game::sound::snd_acid_hiss, game::sound::snd_ring_lost;
 constexpr int kBackInAcid = 6, kBetweenHits = 36;
 
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");

@@ -10,7 +10,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t kSoundHum = 56;
+using game::sound::snd_blackring_hum;
 constexpr int kTakeReport = 94;
 // How far from the listening point the ring's hum is still heard.
 constexpr double kHearing = 400;
@@ -42,9 +42,9 @@ void kwl_Object_obj_blackring_Create_0(CInstance* selfInstance, CInstance* other
   self.depth = -202;
   self.used = false;
   self.emitter = game::sound::MakeStageEmitter();
-  scr_audio_play_3d(self.emitter.value(), SoundRef(kSoundHum), true, 0);
+  scr_audio_play_3d(self.emitter.value(), SoundRef(snd_blackring_hum), true, 0);
   ApplyVolume(self);
-  if (builtin.room == room::room_act9) self.image_blend = kAct9Tint;
+  if (builtin.room == game::room::room_act9) self.image_blend = kAct9Tint;
 }
 
 void kwl_Object_obj_blackring_Step_0(CInstance* selfInstance, CInstance* other) {
@@ -75,7 +75,7 @@ void kwl_Object_obj_blackring_Draw_0(CInstance* selfInstance, CInstance* other) 
   Frame frame(__func__, selfInstance, other);
   const BlackRing self(selfInstance);
   Call(kFn<"draw_self">);
-  if (!(builtin.room == room::room_majongforest)) return;
+  if (!(builtin.room == game::room::room_majongforest)) return;
   const Num span = builtin.room_width - kSeamBand;
   Num x2 = 0;
   if (self.x < kSeamBand) {

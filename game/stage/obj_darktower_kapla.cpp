@@ -7,7 +7,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_floor_parent = 95;
+using game::object::obj_floor_parent;
 constexpr double kSpeedScale = 5;
 
 struct Drop : View {

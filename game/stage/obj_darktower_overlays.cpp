@@ -13,7 +13,8 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t spr_darkness = 25, spr_fog = 26, spr_noise = 27, spr_jumpscare = 29;
+using game::sprite::spr_darktower_darkness, game::sprite::spr_darktower_fog, game::sprite::spr_darktower_noise,
+    game::sprite::spr_darktower_jumpscare;
 constexpr double kWhite = 16777215;
 constexpr double kViewWidth = 480, kViewHeight = 270;
 constexpr int kClearFrames = 600, kDarkFrames = 60;
@@ -69,13 +70,13 @@ void kwl_Object_obj_darktower_darkness_Draw_64(CInstance* selfInstance, CInstanc
   } else if (self.alpha > 0) {
     self.alpha -= kFadeStep;
   }
-  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_darkness), 0, 0, 0, 1, 1, 0, kWhite, self.alpha.value());
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_darktower_darkness), 0, 0, 0, 1, 1, 0, kWhite, self.alpha.value());
 }
 
 void kwl_Object_obj_darktower_fog_Draw_64(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const double x = std::sin(double(Milliseconds()) / 4000) * 200 - 247.5;
-  Call(kFn<"draw_sprite">, SpriteRef(spr_fog), 0, x, 0);
+  Call(kFn<"draw_sprite">, SpriteRef(spr_darktower_fog), 0, x, 0);
 }
 
 void kwl_Object_obj_darktower_jumpscare_Create_0(CInstance* selfInstance, CInstance* other) {
@@ -86,7 +87,7 @@ void kwl_Object_obj_darktower_jumpscare_Create_0(CInstance* selfInstance, CInsta
 void kwl_Object_obj_darktower_jumpscare_Draw_64(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const int64_t now = Milliseconds();
-  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_noise), double(now) / 200, 0, 0, 1, 1, 0, kWhite, 0.4);
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_darktower_noise), double(now) / 200, 0, 0, 1, 1, 0, kWhite, 0.4);
   const int64_t m = Call(kFn<"irandom_range">, 20, 24).integer();
   if (m <= 0 || now % m > 10) return;
   const Num s = Call(kFn<"random_range">, -4, 4).num();
@@ -97,7 +98,7 @@ void kwl_Object_obj_darktower_jumpscare_Draw_64(CInstance* selfInstance, CInstan
   Call(kFn<"camera_set_view_pos">, camera, vx - z, vy - z);
   Call(kFn<"camera_set_view_size">, camera, kViewWidth + z, kViewHeight + z);
   // A negative frame stands for the instance's own image_index.
-  Call(kFn<"draw_sprite_stretched">, SpriteRef(spr_jumpscare), s, s, 0, kViewWidth, kViewHeight);
+  Call(kFn<"draw_sprite_stretched">, SpriteRef(spr_darktower_jumpscare), s, s, 0, kViewWidth, kViewHeight);
 }
 
 void kwl_Object_obj_darktower_jumpscare_Alarm_0(CInstance* selfInstance, CInstance* other) {

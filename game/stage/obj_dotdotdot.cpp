@@ -12,10 +12,11 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_dotdotdot_floor1 = 69, obj_dotdotdot_floor2 = 70, obj_dotdotdot_floor3 = 71;
-constexpr int32_t obj_player_sensorL = 228, obj_player_sensorR = 229;
-constexpr int32_t kSpriteFloor1 = 19, kSpriteFloor2 = 20, kSpriteFloor3 = 21, kSpriteDark = 799;
-constexpr int32_t kMusicUpper = 10, kMusicLower = 11;
+using game::object::obj_dotdotdot_floor1, game::object::obj_dotdotdot_floor2, game::object::obj_dotdotdot_floor3;
+using game::object::obj_player_sensorL, game::object::obj_player_sensorR;
+using game::sprite::spr_dotdotdot_floor1, game::sprite::spr_dotdotdot_floor2, game::sprite::spr_dotdotdot_floor3,
+    game::sprite::spr_dotdotdot_dark;
+using game::sound::snd_dotdotdot_upper, game::sound::snd_dotdotdot_lower;
 constexpr double kFade = 0.05, kOverlayFade = 0.025;
 constexpr int kMusicFadeMs = 2000;
 constexpr double kStairsTop = 7;
@@ -60,9 +61,9 @@ struct Zone {
   double upperGain, lowerGain;  // < 0: the music is left as it is
 };
 constexpr Zone kZones[] = {
-    {obj_dotdotdot_floor3, kSpriteFloor3, 0, 1},
-    {obj_dotdotdot_floor2, kSpriteFloor2, -1, -1},
-    {obj_dotdotdot_floor1, kSpriteFloor1, 1, 0},
+    {obj_dotdotdot_floor3, spr_dotdotdot_floor3, 0, 1},
+    {obj_dotdotdot_floor2, spr_dotdotdot_floor2, -1, -1},
+    {obj_dotdotdot_floor1, spr_dotdotdot_floor1, 1, 0},
 };
 
 // The characters' own top speed and acceleration, by `character`.
@@ -99,16 +100,16 @@ void kwl_Object_obj_dotdotdot_i_Create_0(CInstance* selfInstance, CInstance* oth
   const Controller self(selfInstance);
   self.fade = 0;
   self.fadeB = false;
-  self.bgnew = SpriteRef(kSpriteFloor1);
+  self.bgnew = SpriteRef(spr_dotdotdot_floor1);
   self.state = true;
   self.BG = Call(kFn<"layer_background_get_id">, Call(kFn<"layer_get_id">, "Background"));
   self.fade2 = 0;
   self.fade3 = 0;
   self.depth = -999;
-  Gain(kMusicUpper, 1, 0);
-  audio_play_sound(SoundRef(kMusicUpper), 0, true);
-  Gain(kMusicLower, 0, 0);
-  audio_play_sound(SoundRef(kMusicLower), 0, true);
+  Gain(snd_dotdotdot_upper, 1, 0);
+  audio_play_sound(SoundRef(snd_dotdotdot_upper), 0, true);
+  Gain(snd_dotdotdot_lower, 0, 0);
+  audio_play_sound(SoundRef(snd_dotdotdot_lower), 0, true);
 }
 
 void kwl_Object_obj_dotdotdot_i_Step_0(CInstance* selfInstance, CInstance* other) {
@@ -140,8 +141,8 @@ void kwl_Object_obj_dotdotdot_i_Step_0(CInstance* selfInstance, CInstance* other
     const Value shown = Call(kFn<"layer_background_get_sprite">, bg);
     if (!self.fadeB && !Equal(shown, SpriteRef(zone.background))) {
       if (zone.upperGain >= 0) {
-        Gain(kMusicLower, zone.lowerGain, kMusicFadeMs);
-        Gain(kMusicUpper, zone.upperGain, kMusicFadeMs);
+        Gain(snd_dotdotdot_lower, zone.lowerGain, kMusicFadeMs);
+        Gain(snd_dotdotdot_upper, zone.upperGain, kMusicFadeMs);
       }
       self.fadeB = true;
       self.state = true;
@@ -171,19 +172,19 @@ void kwl_Object_obj_dotdotdot_i_Draw_64(CInstance* selfInstance, CInstance* othe
   Frame frame(__func__, selfInstance, other);
   const Controller self(selfInstance);
   const Value shown = self.bgnew.value();
-  if (Equal(shown, SpriteRef(kSpriteFloor1))) {
+  if (Equal(shown, SpriteRef(spr_dotdotdot_floor1))) {
     Toward(self.fade3, false);
     Toward(self.fade2, false);
-  } else if (Equal(shown, SpriteRef(kSpriteFloor2))) {
+  } else if (Equal(shown, SpriteRef(spr_dotdotdot_floor2))) {
     Toward(self.fade3, false);
     Toward(self.fade2, true);
-  } else if (Equal(shown, SpriteRef(kSpriteFloor3))) {
+  } else if (Equal(shown, SpriteRef(spr_dotdotdot_floor3))) {
     Toward(self.fade3, true);
     Toward(self.fade2, false);
   }
   constexpr double kWhite = 16777215;
-  Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteDark), 0, 0, 0, 1, 1, 0, kWhite, self.fade2.value());
-  Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteDark), 1, 0, 0, 1, 1, 0, kWhite, self.fade3.value());
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_dotdotdot_dark), 0, 0, 0, 1, 1, 0, kWhite, self.fade2.value());
+  Call(kFn<"draw_sprite_ext">, SpriteRef(spr_dotdotdot_dark), 1, 0, 0, 1, 1, 0, kWhite, self.fade3.value());
 }
 
 void kwl_Object_obj_dotdotdot_shitladder_Create_0(CInstance* selfInstance, CInstance* other) {

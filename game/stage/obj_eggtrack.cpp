@@ -10,8 +10,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t kSpriteClosing = 292;
-constexpr int32_t kSoundTriggered = 97;
+using game::sprite::spr_eggtrack_closing;
+using game::sound::snd_eggtrack_triggered;
 constexpr int kTriggerReport = 80;
 constexpr int kEggCharacter = 3;
 constexpr int kSlowSteps = 180;
@@ -63,7 +63,7 @@ void kwl_Object_obj_eggtrack_Create_0(CInstance* selfInstance, CInstance* other)
   const EggTrack self(selfInstance);
   self.activated = false;
   self.nid = 0;
-  if (builtin.room == room::room_act9) self.image_blend = kAct9Tint;
+  if (builtin.room == game::room::room_act9) self.image_blend = kAct9Tint;
 }
 
 void kwl_Object_obj_eggtrack_Step_0(CInstance* selfInstance, CInstance* other) {
@@ -71,7 +71,7 @@ void kwl_Object_obj_eggtrack_Step_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   const EggTrack self(selfInstance);
-  if (Equal(self.sprite_index.value(), SpriteRef(kSpriteClosing)) && self.image_index >= self.image_number - 1) {
+  if (Equal(self.sprite_index.value(), SpriteRef(spr_eggtrack_closing)) && self.image_index >= self.image_number - 1) {
     instance_destroy(Value(double(selfInstance->i_id)));
     return;
   }
@@ -91,8 +91,8 @@ void kwl_Object_obj_eggtrack_Step_0(CInstance* selfInstance, CInstance* other) {
     if (player.revivalTimes < 2 && !killerSide) return;
   }
   Slow(player);
-  audio_play_sound(SoundRef(kSoundTriggered), 0, false);
-  net_sound_emit(SoundRef(kSoundTriggered));
+  audio_play_sound(SoundRef(snd_eggtrack_triggered), 0, false);
+  net_sound_emit(SoundRef(snd_eggtrack_triggered));
   const Value b = cpacket_tcp(kTriggerReport);
   BufferWrite(b, buf::kU16, self.nid.value());
   send_server_tcp(b);

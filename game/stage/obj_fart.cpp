@@ -11,8 +11,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t kSpriteHolder = 601, kSpriteSeconds = 441;
-constexpr int32_t kSoundTick = 183, kSoundAss = 59;
+using game::sprite::spr_potato, game::sprite::spr_potato_seconds;
+using game::sound::snd_potato_tick, game::sound::snd_fart_ass;
 constexpr int kFreshClock = 240;
 // A potato is held at least 30 steps before it can be handed on.
 constexpr int kHandOnFrom = 210;
@@ -83,7 +83,7 @@ void kwl_Object_obj_fart_controller_Step_0(CInstance* selfInstance, CInstance* o
   Frame frame(__func__, selfInstance, other);
   Value p;
   if (!Holding(&p) || !instance_exists(ObjectRef(stage::object::obj_player_puppet))) return;
-  Holder(Place::Of(p)).sprite_index = SpriteRef(kSpriteHolder);
+  Holder(Place::Of(p)).sprite_index = SpriteRef(spr_potato);
   With(ObjectRef(stage::object::obj_player_puppet), [&](CInstance* i) {
     const Holder puppet(i);
     const FartController controller = obj_fart_controller();
@@ -105,11 +105,11 @@ void kwl_Object_obj_fart_controller_Draw_72(CInstance* selfInstance, CInstance* 
   const Value p = global.player.value();
   if (!instance_exists(p) || !self.potater) return;
   self.potatoTimer -= 1;
-  Holder(Place::Of(p)).sprite_index = SpriteRef(kSpriteHolder);
+  Holder(Place::Of(p)).sprite_index = SpriteRef(spr_potato);
   if (mod(self.potatoTimer, 60) == 0) {
     SendPotato(0, obj_netclient.nid.value(), Value(self.potatoTimer / 60 - 1));
-    audio_play_sound(SoundRef(kSoundTick), 0, false);
-    net_sound_emit(SoundRef(kSoundTick));
+    audio_play_sound(SoundRef(snd_potato_tick), 0, false);
+    net_sound_emit(SoundRef(snd_potato_tick));
   }
   if (self.potatoTimer <= 0) instance_create_depth(0, 0, 0, ObjectRef(stage::object::obj_fart_ass));
 }
@@ -120,8 +120,8 @@ void kwl_Object_obj_fart_controller_Draw_0(CInstance* selfInstance, CInstance* o
   const Value p = global.player.value();
   if (!instance_exists(p) || !self.potater) return;
   const Holder player(Place::Of(p));
-  Call(kFn<"draw_sprite">, SpriteRef(kSpriteSeconds), self.potatoTimer / 60, player.x, player.y);
-  player.sprite_index = SpriteRef(kSpriteHolder);
+  Call(kFn<"draw_sprite">, SpriteRef(spr_potato_seconds), self.potatoTimer / 60, player.x, player.y);
+  player.sprite_index = SpriteRef(spr_potato);
 }
 
 void kwl_Object_obj_fart_pellop_Create_0(CInstance* selfInstance, CInstance* other) {
@@ -151,7 +151,7 @@ void kwl_Object_obj_fart_ass_Create_0(CInstance* selfInstance, CInstance* other)
   Frame frame(__func__, selfInstance, other);
   const Self self(selfInstance);
   self.alarm[0] = Value(kAssSteps);
-  audio_play_sound(SoundRef(kSoundAss), 0, false);
+  audio_play_sound(SoundRef(snd_fart_ass), 0, false);
   self.depth = -999;
 }
 

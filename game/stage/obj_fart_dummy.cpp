@@ -11,7 +11,7 @@ namespace game::stage {
 namespace {
 
 constexpr int kDummyHit = 103;
-constexpr int32_t kSoundsHit[] = {90, 91, 92};
+constexpr int32_t kSoundsHit[] = {sound::snd_hit, sound::snd_91, sound::snd_92};
 constexpr const char* kLabel = "im @dumb~";
 constexpr int kKiller = 0;
 // Survivors: egg, amy (whose hammer swing counts as attacking), sally.
@@ -193,7 +193,7 @@ void kwl_Object_obj_fart_text_Create_0(CInstance* selfInstance, CInstance* other
 void kwl_Object_obj_fart_text_Draw_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const Text self(selfInstance);
-  Call(kFn<"draw_set_font">, 0);
+  Call(kFn<"draw_set_font">, game::font::fnt_main);
   Call(kFn<"draw_set_halign">, 1);
   Call(kFn<"draw_set_valign">, 1);
   const Value colour = self.color.value();

@@ -11,7 +11,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_hill_ambience = 177;
+using game::sound::snd_hill_ambience;
 constexpr double kRainDepth = -200;
 constexpr int kPasses = 2;
 // Drops per pass along the top and along the right side (one each with optimize).

@@ -13,8 +13,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_splash = 212;
-constexpr int32_t spr_electric_strip = 428, spr_splash = 872;
+using game::sound::snd_splash;
+using game::sprite::spr_electric_strip, game::sprite::spr_splash;
 constexpr double kStripWidth = 97;
 constexpr double kStripFrameMs = 45;
 

@@ -6,7 +6,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t kSound = 169;
+using game::sound::snd_granny;
 constexpr double kRise = 0.8;
 
 struct Granny : View {
@@ -18,7 +18,7 @@ struct Granny : View {
 
 void kwl_Object_obj_granny_Create_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
-  audio_play_sound(SoundRef(kSound), 0, false);
+  audio_play_sound(SoundRef(snd_granny), 0, false);
 }
 
 void kwl_Object_obj_granny_Step_0(CInstance* selfInstance, CInstance* other) {

@@ -13,7 +13,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_prompt = 516;
+using game::sprite::spr_prompt;
 constexpr int kTogglePassages = 102;
 constexpr double kSilentAt = 700;
 

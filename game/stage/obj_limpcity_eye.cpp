@@ -13,7 +13,7 @@ namespace game::stage {
 namespace {
 
 constexpr int kCameraRequest = 90;
-constexpr int32_t spr_prompt = 516, spr_eye_idle = 517, spr_eye_looking = 519;
+using game::sprite::spr_prompt, game::sprite::spr_eye_idle, game::sprite::spr_eye_looking;
 constexpr double kMinCharge = 20, kReach = 512, kSeesWithin = 270, kHang = 14;
 constexpr double kWhite = 16777215;
 

@@ -14,9 +14,9 @@ namespace game::stage {
 namespace {
 
 constexpr double kEdge = 240, kStrip = 480;
-constexpr int32_t spr_flash = 890, spr_health_red_ring = 480, spr_health = 481;
-constexpr int32_t snd_teleport = 175;
-constexpr int32_t kInteriorArea = 65;  // DesertTown's building areas
+using game::sprite::spr_flash, game::sprite::spr_health_marker_redring, game::sprite::spr_health_marker;
+using game::sound::snd_teleport;
+using game::object::obj_deserttown_interior;  // DesertTown's building areas
 constexpr double kWhite = 16777215, kDarkGrey = 4210752, kRed = 255, kGreen = 32768, kPurple = 11355033;
 constexpr double kFlashFade = 0.32;
 
@@ -60,7 +60,7 @@ void MirroredTags(const Puppet& p, const Num& cameraMode) {
     return;
   }
   if (instance_exists(ObjectRef(object::obj_deserttown_i)) && !(cameraMode == 2) && !(cameraMode == 4)) {
-    const bool inside = place_meeting(p.x, p.y, ObjectRef(kInteriorArea));
+    const bool inside = place_meeting(p.x, p.y, ObjectRef(obj_deserttown_interior));
     if (Interior().coll.value() != Num(inside ? 1 : 0)) return;
   }
   if (p.isHiding) return;
@@ -70,8 +70,8 @@ void MirroredTags(const Puppet& p, const Num& cameraMode) {
   const Num gx = floor(xx - camera.x), gy = floor(p.y - camera.y);
   if (p.hp > 0 && !(p.character == 0)) {
     const int f = p.isDemonized ? 0 : HealthFrame(p.hp);
-    Call(kFn<"draw_sprite_ext">, SpriteRef(p.hasRedRing ? spr_health_red_ring : spr_health), f, gx, gy - 50, 1, 1, 0,
-         colour, 1);
+    Call(kFn<"draw_sprite_ext">, SpriteRef(p.hasRedRing ? spr_health_marker_redring : spr_health_marker), f, gx,
+         gy - 50, 1, 1, 0, colour, 1);
   }
   const Num w = 8 * Call(kFn<"string_length">, p.nickname.value()).num();
   double name;

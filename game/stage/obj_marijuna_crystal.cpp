@@ -12,7 +12,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_crystal_body = 544, spr_crystal_glow = 545;
+using game::sprite::spr_crystal_body, game::sprite::spr_crystal_glow;
 constexpr double kSilentAt = 700;
 constexpr double kFadeStep = 0.016;
 constexpr double kSwapSeconds = 5;

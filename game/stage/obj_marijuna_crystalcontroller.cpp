@@ -15,9 +15,9 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t sh_distortion = 6;
-constexpr int32_t spr_swap_icon = 543;
-constexpr int32_t snd_swap = 58;
+using game::shader::sh_distortion;
+using game::sprite::spr_swap_icon;
+using game::sound::snd_swap;
 constexpr double kStartAcc = 6.4, kAccStep = 0.064;
 constexpr double kShrinkSteps = 90;  // the last steps of a swap, when the distortion closes in
 constexpr double kStepsPerSecond = 60;

@@ -11,8 +11,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_guko_second = 547;
-constexpr int32_t spr_static_noise = 824;
+using game::sprite::spr_guko_second;
+using game::sprite::spr_static_noise;
 constexpr double kFadeStep = 0.016;
 constexpr double kStaticAlpha = 0.1;
 constexpr double kStaticDepth = -500;

@@ -13,7 +13,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_judger_fire = 160;
+using game::sound::snd_burn;
 constexpr double kSilentAt = 700;
 constexpr double kBoltEvery = 6, kSoundEvery = 15;
 constexpr double kBoltAhead = 30, kBoltBehind = -40, kBoltRise = -4;
@@ -57,7 +57,7 @@ void kwl_Object_obj_marijuna_judger_Step_0(CInstance* selfInstance, CInstance* o
   // The count is never reset, so a new burst keeps the old rhythm.
   if (mod(self.timer, kBoltEvery) == 0) Fire(self);
   if (mod(self.timer, kSoundEvery) == 0) {
-    Call(kFn<"audio_play_sound_on">, self.emitter.value(), SoundRef(snd_judger_fire), false, 0);
+    Call(kFn<"audio_play_sound_on">, self.emitter.value(), SoundRef(snd_burn), false, 0);
   }
   self.timer += 1;
 }

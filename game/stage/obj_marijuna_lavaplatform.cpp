@@ -14,7 +14,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_lava_loop = 158, snd_platform_moving = 159, snd_burn = 160;
+using game::sound::snd_lava_loop, game::sound::snd_lava_bubble, game::sound::snd_burn;
 constexpr double kSilentAt = 700;
 constexpr int kMovingSoundEvery = 18;  // the count before the check: it passes every 19 steps
 constexpr double kDamage = 20, kKnockBack = 4, kLift = -2;
@@ -58,7 +58,7 @@ void kwl_Object_obj_marijuna_lavaplatform_Step_0(CInstance* selfInstance, CInsta
   self.timer += 1;
   if (count >= kMovingSoundEvery) {
     if (self.state == 2 || self.state == 3) {
-      scr_audio_play_3d(self.emitter.value(), SoundRef(snd_platform_moving), false, 0);
+      scr_audio_play_3d(self.emitter.value(), SoundRef(snd_lava_bubble), false, 0);
     }
     self.timer = 0;
   }

@@ -12,10 +12,10 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_floor_parent = 95;
-constexpr int32_t obj_tails_projectile = 270;
-constexpr int32_t spr_ice_standing = 617;
-constexpr int32_t spr_ice_forming = 618;
+using game::object::obj_floor_parent;
+using game::object::obj_tails_projectile;
+using game::sprite::spr_ice_standing;
+using game::sprite::spr_ice_forming;
 constexpr double kSilentAt = 700;
 constexpr int kBreakReport = 95;
 constexpr int kBreakingCharacter = 2;

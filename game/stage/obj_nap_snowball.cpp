@@ -13,7 +13,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_snowball_roll = 193;
+using game::sound::snd_snowball_roll;
 constexpr double kSilentAt = 700;
 constexpr double kDangerFrame = 8;
 constexpr double kShakeReach = 500;

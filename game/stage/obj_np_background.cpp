@@ -9,8 +9,8 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_bigring = 25, obj_np_white = 209;
-constexpr int32_t spr_rising = 61, spr_drifting = 62;
+using game::object::obj_bigring, game::object::obj_np_white;
+using game::sprite::spr_rising, game::sprite::spr_drifting;
 constexpr int kDrifting = 15, kRising = 10;
 // The backdrop's frames in which the rising field shows: [107, 217).
 constexpr double kRisingFrom = 107, kRisingUntil = 217;

@@ -7,7 +7,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_exeller_clone = 79, obj_np_controller = 207;
+using game::object::obj_exeller_clone, game::object::obj_np_controller;
 
 struct Keeper : View {
   using View::View;

@@ -6,7 +6,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t spr_flash = 890;
+using game::sprite::spr_flash;
 constexpr double kWhite = 16777215;
 
 struct Flash : View {

@@ -6,7 +6,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_bigring = 25;
+using game::object::obj_bigring;
 
 struct Ring : View {
   using View::View;

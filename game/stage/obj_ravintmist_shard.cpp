@@ -12,8 +12,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_floor_parent = 95;
-constexpr int32_t spr_shard_counter = 760;
+using game::object::obj_floor_parent;
+using game::sprite::spr_shard_counter;
 constexpr int kPickup = 99, kLanded = 100;
 constexpr double kTopFallSpeed = 6;
 

@@ -14,13 +14,15 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_dying = 759;
-constexpr int32_t snd_bounce = 173, snd_ring_lost = 181, snd_death = 189;
-constexpr int32_t spr_bounce = 138;
+using game::sprite::spr_rmzvorpo_death;
+using game::sound::snd_taunt, game::sound::snd_ring_lost, game::sound::snd_rmzvorpo_death;
+using game::sprite::spr_bounce;
 constexpr int kKillReport = 89;
 constexpr int kStates = 6;
 // States 0 to 5: the sprite and the facing.
-constexpr int32_t kStateSprite[kStates] = {756, 756, 757, 757, 758, 758};
+constexpr int32_t kStateSprite[kStates] = {sprite::spr_rmzvorpo_crawl, sprite::spr_rmzvorpo_crawl,
+                                           sprite::spr_rmzvorpo_feed,  sprite::spr_rmzvorpo_feed,
+                                           sprite::spr_rmzvorpo_rear,  sprite::spr_rmzvorpo_rear};
 constexpr double kFadeIn = 0.016;
 constexpr double kSilentAt = 700;
 constexpr int kBiteEvery = 10;
@@ -75,7 +77,7 @@ bool Kills(const Prey& p, const Num& c) {
   if (p.revivalTimes < 2) {
     if ((p.isJumping && !(c == kKiller)) || (p.state == 4 && c == kAmy)) {
       // Bounced up, without loss of health or rings.
-      scr_player_hurt(0, 0, -5, SoundRef(snd_bounce), SpriteRef(spr_bounce), Value());
+      scr_player_hurt(0, 0, -5, SoundRef(snd_taunt), SpriteRef(spr_bounce), Value());
       kill = true;
     }
     if (p.isSpinning && (c == kCream || c == kKnux || c == kTails)) kill = true;
@@ -109,8 +111,8 @@ static RValue* RingEaterDestroy(CInstance* selfInstance, CInstance* other, RValu
   const RingEater self(selfInstance);
   self.state = kGone;
   self.image_index = 0;
-  self.sprite_index = SpriteRef(spr_dying);
-  scr_audio_play_3d(self.emitter.value(), SoundRef(snd_death), false, 0);
+  self.sprite_index = SpriteRef(spr_rmzvorpo_death);
+  scr_audio_play_3d(self.emitter.value(), SoundRef(snd_rmzvorpo_death), false, 0);
   self.isDead = true;
   return result;
 }

@@ -12,7 +12,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_camera = 34;
+using game::object::obj_camera;
 constexpr double kPiece = 1024, kViewWidth = 480, kViewHeight = 270;
 
 struct Tile : View {

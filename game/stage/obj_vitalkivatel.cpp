@@ -11,7 +11,7 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_exeller_clone = 79;
+using game::object::obj_exeller_clone;
 
 struct Pusher : View {
   using View::View;

@@ -11,8 +11,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_lava_high = 865;
-constexpr int32_t snd_lava_loop = 158, snd_lava_bubble = 159, snd_lava_hurt = 160;
+using game::sprite::spr_lava_high;
+using game::sound::snd_lava_loop, game::sound::snd_lava_bubble, game::sound::snd_burn;
 constexpr double kSilentAt = 700;
 constexpr int kBubbleEvery = 18;  // the count before the check: it passes every 19 steps
 constexpr double kDamage = 20, kKnockBack = 4, kLift = -2;
@@ -64,7 +64,7 @@ void kwl_Object_obj_vv_lavacolumn_Step_0(CInstance* selfInstance, CInstance* oth
   }
   if (!instance_exists(p) || !place_meeting(self.x, self.y, p)) return;
   const LocalPlayer player(Place::Of(p));
-  scr_player_hurt(kDamage, sign(player.x - self.x) * kKnockBack, kLift, SoundRef(snd_lava_hurt), Value(), Value());
+  scr_player_hurt(kDamage, sign(player.x - self.x) * kKnockBack, kLift, SoundRef(snd_burn), Value(), Value());
 }
 
 void kwl_Object_obj_vv_lavacolumn_CleanUp_0(CInstance* selfInstance, CInstance* other) {

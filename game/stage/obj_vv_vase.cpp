@@ -13,7 +13,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_floor_parent = 95;
+using game::object::obj_floor_parent;
 constexpr double kSilentAt = 700;
 constexpr int kVaseContact = 98;
 constexpr int kBreakingState = 15;

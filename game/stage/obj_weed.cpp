@@ -12,11 +12,11 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_weed_ghost = 284, obj_weed_ghost2 = 285;
-constexpr int32_t obj_weed_fogfree = 293;
-constexpr int32_t obj_weed = 294;
-constexpr int32_t spr_haze_anim = 873, spr_haze_overlay = 889;
-constexpr int32_t snd_haze = 213;
+using game::object::obj_weed_ghost, game::object::obj_weed_ghost2;
+using game::object::obj_weed_fogfree;
+using game::object::obj_weed;
+using game::sprite::spr_haze_anim, game::sprite::spr_haze_overlay;
+using game::sound::snd_haze;
 constexpr double kFadeStep = 0.016;
 constexpr double kAnimStep = 0.25;
 constexpr double kHazeRise = 0.016 / 30;

@@ -13,8 +13,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_player_sensorBL = 226, obj_player_sensorBR = 227;
-constexpr int32_t spr_selfinsert_other = 801;
+using game::object::obj_player_sensorBL, game::object::obj_player_sensorBR;
+using game::sprite::spr_selfinsert_other;
 constexpr double kPush = 4;
 constexpr double kViewWidth = 480;
 

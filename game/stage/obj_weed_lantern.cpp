@@ -15,9 +15,9 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_weed_lantern = 238, obj_weed_lantern3 = 245;
-constexpr int32_t obj_weed_light = 289, obj_weed = 294;
-constexpr int32_t spr_lantern_body = 879, spr_glow = 880;
+using game::object::obj_weed_lantern, game::object::obj_weed_lantern3;
+using game::object::obj_weed_light, game::object::obj_weed;
+using game::sprite::spr_lantern_body, game::sprite::spr_glow;
 constexpr double kReach = 80;
 constexpr double kGlowBelow = 16.5;
 constexpr double kAnimStep = 0.16;

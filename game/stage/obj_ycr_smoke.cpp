@@ -12,8 +12,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t obj_redring_screen = 241;
-constexpr int32_t snd_redring = 33, snd_ring_lost = 181;
+using game::object::obj_redring_screen;
+using game::sound::snd_redring_loop, game::sound::snd_ring_lost;
 constexpr double kSilentAt = 700;
 constexpr int kPenaltyEvery = 60;
 constexpr int kRedRingSteps = 180;
@@ -48,7 +48,7 @@ void Penalty(const SmokeArea& self, const Breather& p) {
     self.timer = 0;
   }
   if (self.timer >= 0 && p.redRingTimer <= 0) {
-    audio_play_sound(SoundRef(snd_redring), 0, true);
+    audio_play_sound(SoundRef(snd_redring_loop), 0, true);
     instance_create_depth(0, 0, -700, ObjectRef(obj_redring_screen));
     p.redRingTimer = kRedRingSteps;
   }

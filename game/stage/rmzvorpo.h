@@ -7,7 +7,7 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_rmzvorpo = 252;
+using game::object::obj_rmzvorpo;
 }  // namespace object
 
 struct RingEater : kwl::View {

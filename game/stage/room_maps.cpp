@@ -13,7 +13,7 @@ using namespace game::rooms;
 
 namespace {
 
-constexpr int32_t obj_limpcity_extra = 242, obj_tile = 273;
+using game::object::obj_redring_screen2, game::object::obj_tile;
 
 // A level image cut at a depth (split) or onto a room layer (splitl); the two
 // optional arguments undefined unless given.
@@ -44,47 +44,47 @@ struct Piece : View {
 // switches between them by gain. `music` is left as it was.
 void kwl_Room_room_act9_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 3);
-  audio_play_sound(SoundRef(1), 0, true, 3);
+  audio_play_sound(SoundRef(game::sound::snd_act9_calm), 0, true, 3);
   Line(4);
-  Call(kFn<"audio_sound_gain">, SoundRef(1), 1, 0);
-  audio_play_sound(SoundRef(0), 0, true, 5);
+  Call(kFn<"audio_sound_gain">, SoundRef(game::sound::snd_act9_calm), 1, 0);
+  audio_play_sound(SoundRef(game::sound::snd_act9_chase), 0, true, 5);
   Line(6);
-  Call(kFn<"audio_sound_gain">, SoundRef(0), 0, 0);
+  Call(kFn<"audio_sound_gain">, SoundRef(game::sound::snd_act9_chase), 0, 0);
   Line(8);
-  Split(89, 90);
+  Split(game::sprite::spr_89, 90);
 }
 
 void kwl_Room_room_angelisland_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(3);
+  Music(game::sound::snd_3);
   Line(4);
   Parallax("room_angelisland");
   Line(18);
-  SplitL(96, "Tiles");
+  SplitL(game::sprite::spr_96, "Tiles");
   Line(19);
-  SplitL(97, "TilesFore");
+  SplitL(game::sprite::spr_97, "TilesFore");
 }
 
 void kwl_Room_room_dartower_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(6);
+  Music(game::sound::snd_6);
   Line(4);
   Parallax("room_dartower");
   Line(8);
-  Split(211, 100);
+  Split(game::sprite::spr_211, 100);
 }
 
 void kwl_Room_room_deserttown_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(8);
+  Music(game::sound::snd_8);
   Line(4);
   Parallax("room_deserttown");
   Line(13);
-  Split(219, 90);
+  Split(game::sprite::spr_219, 90);
   Line(14);
-  Split(220, -400);
+  Split(game::sprite::spr_220, -400);
   Line(15);
-  Split(221, -300);
+  Split(game::sprite::spr_221, -300);
 }
 
 // The only map that neither starts nor stops a track.
@@ -92,110 +92,110 @@ void kwl_Room_room_dotdotdot_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 1);
   Parallax("room_dotdotdot");
   Line(7);
-  Split(227, -50);
+  Split(game::sprite::spr_227, -50);
   Line(8);
-  Split(226, 50);
+  Split(game::sprite::spr_226, 50);
 }
 
 void kwl_Room_room_fartzone_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(14);
+  Music(game::sound::snd_14);
 }
 
 void kwl_Room_room_greenhill_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(20);
+  Music(game::sound::snd_20);
   Line(4);
   Parallax("room_greenhill");
   Line(12);
-  Split(437, -10);
+  Split(game::sprite::spr_437, -10);
   Line(13);
-  Split(436, 100);
+  Split(game::sprite::spr_436, 100);
 }
 
 void kwl_Room_room_haundream_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(16);
+  Music(game::sound::snd_16);
   Line(4);
   Parallax("room_haundream");
   Line(11);
-  Split(475, -10);
+  Split(game::sprite::spr_475, -10);
   Line(12);
-  Split(476, 200);
+  Split(game::sprite::spr_476, 200);
 }
 
 void kwl_Room_room_hideandseek2_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(18);
+  Music(game::sound::snd_18);
   Line(4);
   Parallax("room_hideandseek2");
   Line(9);
-  Split(485, 90);
+  Split(game::sprite::spr_485, 90);
 }
 
 void kwl_Room_room_kindandfair_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(22);
+  Music(game::sound::snd_22);
   Line(4);
   Parallax("room_kindandfair");
   Line(13);
-  Split(492, 92);
+  Split(game::sprite::spr_492, 92);
 }
 
 void kwl_Room_room_limpcity_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(24);
+  Music(game::sound::snd_24);
   Line(4);
   Parallax("room_limpcity");
   Line(10);
-  Split(521, 90);
-  instance_create_depth(0, 0, -500, ObjectRef(obj_limpcity_extra), 11);
+  Split(game::sprite::spr_521, 90);
+  instance_create_depth(0, 0, -500, ObjectRef(obj_redring_screen2), 11);
 }
 
 void kwl_Room_room_majongforest_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(29);
+  Music(game::sound::snd_29);
   Line(4);
   Parallax("room_majongforest");
   Line(10);
-  Split(539, 200);
+  Split(game::sprite::spr_539, 200);
 }
 
 void kwl_Room_room_marijuna_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(31);
+  Music(game::sound::snd_31);
   Line(4);
   Parallax("room_marijuna");
   Line(12);
-  Split(555, 100);
+  Split(game::sprite::spr_555, 100);
   Line(13);
-  Split(556, 220);
+  Split(game::sprite::spr_556, 220);
 }
 
 void kwl_Room_room_nastyparadise_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(36);
+  Music(game::sound::snd_36);
   Line(4);
   Parallax("room_nastyparadise");
   Line(10);
-  Split(624, -10);
+  Split(game::sprite::spr_624, -10);
   Line(11);
-  Split(625, 101);
+  Split(game::sprite::spr_625, 101);
 }
 
 // The shadow layer's pieces (depth 90, the map's decoration) start hidden: the
 // map's turn shows them.
 void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(38);
+  Music(game::sound::snd_38);
   Line(4);
-  SplitL(631, "ShadowTiles");
+  SplitL(game::sprite::spr_631, "ShadowTiles");
   Line(5);
-  SplitL(629, "Tiles");
+  SplitL(game::sprite::spr_629, "Tiles");
   Line(7);
-  SplitL(630, "ShadowTiles", 1368);
+  SplitL(game::sprite::spr_630, "ShadowTiles", 1368);
   Line(8);
-  SplitL(628, "Tiles", 1368);
+  SplitL(game::sprite::spr_628, "Tiles", 1368);
   Line(10);
   With(ObjectRef(obj_tile), [](CInstance* i) {
     const Piece piece(i);
@@ -212,36 +212,36 @@ void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other) {
 
 void kwl_Room_room_pricelessfreedom_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(40);
+  Music(game::sound::snd_40);
   Line(4);
   Parallax("room_pricelessfreedom");
   Line(8);
-  Split(667, 100);
+  Split(game::sprite::spr_667, 100);
 }
 
 void kwl_Room_room_ravinemist_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(42);
+  Music(game::sound::snd_42);
   Line(4);
   Parallax("room_ravinemist");
   Line(10);
-  Split(761, 90);
+  Split(game::sprite::spr_761, 90);
   Line(11);
-  Split(762, 90, 1247);
+  Split(game::sprite::spr_762, 90, 1247);
 }
 
 // The front pieces of the cave are seen through.
 void kwl_Room_room_torturecave_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(46);
+  Music(game::sound::snd_46);
   Line(4);
   Parallax("room_torturecave");
   Line(10);
-  Split(105, -200);
+  Split(game::sprite::spr_105, -200);
   Line(11);
-  Split(104, -199);
+  Split(game::sprite::spr_104, -199);
   Line(12);
-  Split(106, 102);
+  Split(game::sprite::spr_106, 102);
   Line(14);
   With(ObjectRef(obj_tile), [](CInstance* i) {
     const Piece piece(i);
@@ -256,37 +256,37 @@ void kwl_Room_room_torturecave_Create(CInstance* self, CInstance* other) {
 
 void kwl_Room_room_volcanovalley_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(48);
+  Music(game::sound::snd_48);
   Line(4);
   Parallax("room_volcanovalley");
   Line(12);
-  SplitL(866, "Tiles");
+  SplitL(game::sprite::spr_866, "Tiles");
   Line(13);
-  SplitL(867, "Tiles2");
+  SplitL(game::sprite::spr_867, "Tiles2");
   Line(14);
-  SplitL(868, "TilesFore");
+  SplitL(game::sprite::spr_868, "TilesFore");
 }
 
 void kwl_Room_room_weedzone_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(51);
+  Music(game::sound::snd_51);
   Line(4);
   Parallax("room_weedzone");
   Line(10);
-  Split(886, 90);
+  Split(game::sprite::spr_886, 90);
   Line(11);
-  Split(887, 100);
+  Split(game::sprite::spr_887, 100);
   Line(12);
-  Split(888, -100);
+  Split(game::sprite::spr_888, -100);
 }
 
 void kwl_Room_room_youcantrun_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 2);
-  Music(53);
+  Music(game::sound::snd_53);
   Line(4);
   Parallax("room_youcantrun");
   Line(11);
-  Split(893, 90);
+  Split(game::sprite::spr_893, 90);
   Line(12);
-  Split(894, 90, 1152);
+  Split(game::sprite::spr_894, 90, 1152);
 }

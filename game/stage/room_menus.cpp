@@ -11,7 +11,7 @@ using namespace game::rooms;
 
 namespace {
 
-constexpr int32_t snd_menu = 32, snd_lobby = 26, snd_failure = 176;
+using game::sound::snd_menu, game::sound::snd_lobby, game::sound::snd_failure;
 
 struct Visible : View {
   explicit Visible(CInstance* i) : View(i) {}

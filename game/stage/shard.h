@@ -7,8 +7,8 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_ravinemist_controller = 239;
-constexpr int32_t obj_ravintmist_shard = 240;
+using game::object::obj_ravinemist_controller;
+using game::object::obj_ravintmist_shard;
 }  // namespace object
 
 struct Shard : kwl::View {

@@ -10,8 +10,8 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t spr_shard_collect = 803;
-constexpr int32_t snd_shard_count = 187;
+using game::sprite::spr_shard_collect;
+using game::sound::snd_shard_count;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 

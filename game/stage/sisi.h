@@ -8,15 +8,15 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_darktower_kapla = 50;
-constexpr int32_t obj_darktower_sisipart = 51;
-constexpr int32_t obj_darktower_sisi = 54;
-constexpr int32_t obj_floor_parent = 95;
+using game::object::obj_darktower_kapla;
+using game::object::obj_darktower_sisipart;
+using game::object::obj_darktower_sisi;
+using game::object::obj_floor_parent;
 }  // namespace object
 
 namespace sisi {
-constexpr int32_t snd_creak = 188;    // the server's cue
-constexpr int32_t snd_shatter = 192;  // the break sound the snowball shares
+using game::sound::snd_creak;    // the server's cue
+using game::sound::snd_shatter;  // the break sound the snowball shares
 constexpr int kFloorReport = 101;
 }  // namespace sisi
 

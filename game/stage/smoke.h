@@ -7,8 +7,8 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_ycr_smoke = 297;
-constexpr int32_t obj_ycr_smokearea = 298;
+using game::object::obj_ycr_smoke;
+using game::object::obj_ycr_smokearea;
 }  // namespace object
 
 struct SmokeArea : kwl::View {

@@ -9,7 +9,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_smoke_on = 190;
+using game::sound::snd_smoke_on;
 constexpr double kCellWidth = 228, kCellHeight = 178;
 constexpr double kLayDepth = -300;
 

@@ -7,12 +7,12 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_nap_controller = 175;
-constexpr int32_t obj_nap_snow = 200;
-constexpr int32_t obj_nap_snowball_part = 201;
-constexpr int32_t obj_nap_snowball_waypoint = 202;
-constexpr int32_t obj_nap_snowball = 203;
-constexpr int32_t obj_nap_snowfree = 204;
+using game::object::obj_nap_controller;
+using game::object::obj_nap_snow;
+using game::object::obj_nap_snowball_part;
+using game::object::obj_nap_snowball_waypoint;
+using game::object::obj_nap_snowball;
+using game::object::obj_nap_snowfree;
 }  // namespace object
 
 struct Snowball : kwl::View {

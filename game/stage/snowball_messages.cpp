@@ -14,7 +14,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_snowball_break = 192;
+using game::sound::snd_shatter;
 
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 
@@ -50,7 +50,7 @@ void Break(const Snowball& ball) {
   Piece(ball, true, k, dir);
   Piece(ball, true, k + 1, dir);
   for (int j = 0; Whole(3, 6) > j; ++j) Piece(ball, false, 0, dir);
-  ball.sndid = scr_audio_play_3d(ball.emitter.value(), SoundRef(snd_snowball_break), 0, false);
+  ball.sndid = scr_audio_play_3d(ball.emitter.value(), SoundRef(snd_shatter), 0, false);
   ball.doDestroy = true;
   ball.visible = false;
 }

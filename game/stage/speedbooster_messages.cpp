@@ -11,7 +11,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_monitor_break = 61, spr_monitor_burst = 423;
+using game::sound::snd_monitor_break, game::sprite::spr_monitor_burst;
 
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 const Script net_quick_effect("kwl_Script_net_quick_effect");

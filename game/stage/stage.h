@@ -9,31 +9,31 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_achivements = 5;
-constexpr int32_t obj_blackring_spawner = 28;
-constexpr int32_t obj_blackring = 29;
-constexpr int32_t obj_camera = 34;
-constexpr int32_t obj_darktower_ball = 49;
-constexpr int32_t obj_deserttown_i = 62;
-constexpr int32_t obj_deserttown_interior = 65;  // the building areas
-constexpr int32_t obj_eggtrack = 74;
-constexpr int32_t obj_eggstatue = 75;
-constexpr int32_t obj_exetior_stompballs = 86;
-constexpr int32_t obj_fart_ass = 88;
-constexpr int32_t obj_fart_controller = 89;
-constexpr int32_t obj_fart_dummy = 90;
-constexpr int32_t obj_fart_text = 92;
-constexpr int32_t obj_level = 123;
-constexpr int32_t obj_player_puppet = 223;
-constexpr int32_t obj_surv_indicator = 267;
-constexpr int32_t obj_tails_projectile = 270;
-constexpr int32_t obj_tile = 273;  // a level piece
+using game::object::obj_achivements;
+using game::object::obj_blackring_spawner;
+using game::object::obj_blackring;
+using game::object::obj_camera;
+using game::object::obj_darktower_ball;
+using game::object::obj_deserttown_i;
+using game::object::obj_deserttown_interior;  // the building areas
+using game::object::obj_eggtrack;
+using game::object::obj_eggstatue;
+using game::object::obj_exetior_stompballs;
+using game::object::obj_fart_ass;
+using game::object::obj_fart_controller;
+using game::object::obj_fart_dummy;
+using game::object::obj_fart_text;
+using game::object::obj_level;
+using game::object::obj_player_puppet;
+using game::object::obj_surv_indicator;
+using game::object::obj_tails_projectile;
+using game::object::obj_tile;  // a level piece
 }  // namespace object
 
 namespace room {
-constexpr int32_t room_act9 = 0;
-constexpr int32_t room_fartzone = 6;
-constexpr int32_t room_majongforest = 14;
+using game::room::room_act9;
+using game::room::room_fartzone;
+using game::room::room_majongforest;
 }  // namespace room
 
 // The dark grey that Act9 gives its stage objects.

@@ -7,7 +7,7 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_darktower_tailsdoll = 56;
+using game::object::obj_darktower_tailsdoll;
 }  // namespace object
 
 struct TailsDoll : kwl::View {

@@ -8,10 +8,10 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_abadon_cloud = 0;
-constexpr int32_t obj_abandon_face = 1;
-constexpr int32_t obj_abandon_mine = 2;
-constexpr int32_t obj_am_controller = 12;
+using game::object::obj_abadon_cloud;
+using game::object::obj_abandon_face;
+using game::object::obj_abandon_mine;
+using game::object::obj_am_controller;
 }  // namespace object
 
 struct AcidCloud : kwl::View {

@@ -8,9 +8,9 @@
 namespace game::stage {
 
 namespace object {
-constexpr int32_t obj_vv_lavacolumn = 277;
-constexpr int32_t obj_vv_vase = 278;
-constexpr int32_t obj_vv_vasepiece = 279;
+using game::object::obj_vv_lavacolumn;
+using game::object::obj_vv_vase;
+using game::object::obj_vv_vasepiece;
 }  // namespace object
 
 struct LavaColumn : kwl::View {

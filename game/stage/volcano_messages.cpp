@@ -17,7 +17,7 @@ namespace game::stage {
 
 namespace {
 
-constexpr int32_t snd_vase_break = 210;
+using game::sound::snd_vase_break;
 constexpr int kHealthRestoreAchievement = 16;
 constexpr double kHealthRestoreReward = 100;
 

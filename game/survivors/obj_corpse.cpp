@@ -90,5 +90,5 @@ void kwl_Object_obj_corpse_Step_0(CInstance* selfInstance, CInstance* other) {
   const Corpse self(selfInstance);
   if (self.visible) return;
   if (global.character == self.character) return;
-  if (instance_exists(ObjectRef(object::obj_remote_player)) && !self.exists) self.visible = true;
+  if (instance_exists(ObjectRef(object::obj_player_puppet)) && !self.exists) self.visible = true;
 }

@@ -8,8 +8,8 @@ using namespace kwl;
 
 namespace {
 
-constexpr int32_t obj_camera = 34;
-constexpr int32_t spr_heal_bar = 478;
+using game::object::obj_camera;
+using game::sprite::spr_heal_bar;
 
 struct HealBar : View {
   using View::View;

@@ -10,8 +10,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSpriteProgress = 768;
-constexpr int32_t kSpriteTooFewRings = 769;
+using game::sprite::spr_revival_progress;
+using game::sprite::spr_too_few_rings;
 
 struct Indicator : View {
   using View::View;
@@ -46,11 +46,11 @@ void kwl_Object_obj_revival_puppet_Step_2(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Indicator indicator(self);
   if (indicator.over >= 0) {
-    indicator.sprite_index = indicator.over == 1 ? SpriteRef(kSpriteProgress) : SpriteRef(kSpriteTooFewRings);
+    indicator.sprite_index = indicator.over == 1 ? SpriteRef(spr_revival_progress) : SpriteRef(spr_too_few_rings);
     indicator.image_index = 0;
   }
   if (indicator.show) {
-    indicator.sprite_index = SpriteRef(kSpriteProgress);
+    indicator.sprite_index = SpriteRef(spr_revival_progress);
     indicator.image_index = indicator.progress * indicator.image_number;
   }
   indicator.visible = indicator.show || indicator.over >= 0;

@@ -20,8 +20,9 @@ namespace {
 constexpr int kMsgBroke = 82, kMsgCredit = 88, kMsgStatistic = 136;
 constexpr int kCreditHit = 2, kCreditDown = 4;
 constexpr int kStatisticStun = 1, kStatisticDamage = 2;
-constexpr int32_t kSoundStun = 111, kSoundShield = 185, kSpriteShield = 805;
-constexpr int32_t kSpriteBreak[] = {830, 831, 832, 833, 834, 834};
+using game::sound::snd_stun, game::sound::snd_shield_block, game::sprite::spr_shield_burst_exe;
+constexpr int32_t kSpriteBreak[] = {sprite::spr_830, sprite::spr_831, sprite::spr_832,
+                                    sprite::spr_833, sprite::spr_834, sprite::spr_834};
 
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");
 const Script scr_exe_stunsound("kwl_Script_scr_exe_stunsound");
@@ -62,13 +63,13 @@ void SendCredit(const Value& shooter, int event, const Value& dmg) {
   send_server_tcp(buffer);
 }
 
-bool AnyPuppet() { return instance_exists(ObjectRef(object::obj_remote_player)); }
+bool AnyPuppet() { return instance_exists(ObjectRef(object::obj_player_puppet)); }
 
 // Walks the puppets of character 1 (the shooter) in instance order; `visit`
 // returns false to stop.
 template <class Visit>
 void EachShooter(Visit visit) {
-  With(ObjectRef(object::obj_remote_player), [&](CInstance* instance) {
+  With(ObjectRef(object::obj_player_puppet), [&](CInstance* instance) {
     const RemotePlayer puppet(instance);
     if (puppet.character == 1) return visit(puppet.master_id.value());
     return true;
@@ -114,9 +115,9 @@ void Stun(const Shot& self, const Target& player) {
       player.isHurt = true;
       player.hurttime = 60;
       player.shieldTimer = 0;
-      audio_play_sound(SoundRef(kSoundShield), 0, false);
-      net_quick_effect(player.x, player.y, SpriteRef(kSpriteShield), false, 1, 0, 0, 1);
-      net_sound_emit(SoundRef(kSoundShield));
+      audio_play_sound(SoundRef(snd_shield_block), 0, false);
+      net_quick_effect(player.x, player.y, SpriteRef(spr_shield_burst_exe), false, 1, 0, 0, 1);
+      net_sound_emit(SoundRef(snd_shield_block));
       Break(self);
       return;
     }
@@ -126,7 +127,7 @@ void Stun(const Shot& self, const Target& player) {
   player.xspd = -4 * sign(self.x - player.x);
   player.yspd = -2;
   player.isGrounded = false;
-  Sound(kSoundStun);
+  Sound(snd_stun);
   if (AnyPuppet()) {
     if (killer) scr_exe_stunsound();
     EachShooter([&](const Value& shooter) {

@@ -11,10 +11,10 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_tails = 272;
-constexpr int32_t kSpriteHurt = 843, kSpriteExeHurt = 337;
-constexpr int32_t kSpriteSpread = 850, kSpriteExeSpread = 344;
-constexpr int32_t kSpriteHanging = 851, kSpriteExeHanging = 345;
+using game::object::obj_tails;
+using game::sprite::spr_tails_hurt, game::sprite::spr_tails_exe_hurt;
+using game::sprite::spr_tails_tail_spread, game::sprite::spr_tails_exe_tail_spread;
+using game::sprite::spr_tails_tail_hanging, game::sprite::spr_tails_exe_tail_hanging;
 
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");
 
@@ -67,13 +67,13 @@ void kwl_Object_obj_tails_tail_Step_2(CInstance* selfInstance, CInstance* other)
   self.x = owner.x.value();
   self.y = owner.y.value();
   self.depth = owner.depth + 1;
-  if (owner.sprite_index == SpriteRef(kSpriteHurt) || owner.sprite_index == SpriteRef(kSpriteExeHurt)) return;
+  if (owner.sprite_index == SpriteRef(spr_tails_hurt) || owner.sprite_index == SpriteRef(spr_tails_exe_hurt)) return;
   if (owner.state == 13) {
     self.image_xscale = owner.edgeDir.value();
     self.x += 4 * self.image_xscale;
     self.y += 8;
     self.visible = true;
-    self.sprite_index = Sprite(kSpriteSpread, kSpriteExeSpread);
+    self.sprite_index = Sprite(spr_tails_tail_spread, spr_tails_exe_tail_spread);
     return;
   }
   if (owner.state == 0 || owner.state == 7 || owner.state == 8 || owner.emotion) {
@@ -81,7 +81,7 @@ void kwl_Object_obj_tails_tail_Step_2(CInstance* selfInstance, CInstance* other)
     self.x += 2 * self.image_xscale;
     self.y += 4;
     self.visible = true;
-    self.sprite_index = Sprite(kSpriteHanging, kSpriteExeHanging);
+    self.sprite_index = Sprite(spr_tails_tail_hanging, spr_tails_exe_tail_hanging);
     return;
   }
   if (owner.state == 3 || owner.state == 12) {
@@ -90,7 +90,7 @@ void kwl_Object_obj_tails_tail_Step_2(CInstance* selfInstance, CInstance* other)
     self.visible = true;
     const Value across = owner.isGrounded ? owner.gspd.value() : owner.xspd.value();
     self.image_angle = -Call(kFn<"radtodeg">, Call(kFn<"arctan2">, owner.yspd.value(), across)).num();
-    self.sprite_index = Sprite(kSpriteSpread, kSpriteExeSpread);
+    self.sprite_index = Sprite(spr_tails_tail_spread, spr_tails_exe_tail_spread);
   }
 }
 

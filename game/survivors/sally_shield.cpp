@@ -10,9 +10,9 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kRoomFart = 6;
-constexpr int32_t kSoundShield = 185;
-constexpr int32_t kSpriteShield = 804, kSpriteExeShield = 805;
+using game::room::room_fartzone;
+using game::sound::snd_shield_block;
+using game::sprite::spr_shield_burst, game::sprite::spr_shield_burst_exe;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 
@@ -30,7 +30,7 @@ const Records records;
 
 void CountLowShieldSave() {
   records.rSallyShield += 1;
-  if (records.rSallyShield >= 2 && builtin.room != kRoomFart && !records.achivements[32]) {
+  if (records.rSallyShield >= 2 && builtin.room != room_fartzone && !records.achivements[32]) {
     CInstance* achievements = Instance_Resolve(object::obj_achivements);
     records.achivements[32] = true;
     CallMethodOn(achievements, records.show.value());
@@ -41,10 +41,10 @@ void CountLowShieldSave() {
 }
 
 void ShieldEffect(const Player& player) {
-  audio_play_sound(SoundRef(kSoundShield), 0, false);
-  net_quick_effect(player.x, player.y, SpriteRef(player.revivalTimes >= 2 ? kSpriteExeShield : kSpriteShield), false, 1,
-                   0, 0, 1);
-  net_sound_emit(SoundRef(kSoundShield));
+  audio_play_sound(SoundRef(snd_shield_block), 0, false);
+  net_quick_effect(player.x, player.y, SpriteRef(player.revivalTimes >= 2 ? spr_shield_burst_exe : spr_shield_burst),
+                   false, 1, 0, 0, 1);
+  net_sound_emit(SoundRef(snd_shield_block));
 }
 
 }  // namespace game::survivor

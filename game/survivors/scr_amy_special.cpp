@@ -12,8 +12,8 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundHighJump = 157, kSoundHammer = 85;
-constexpr int32_t kSpriteHammer = 779, kSpriteHammerExe = 313;
+using game::sound::snd_high_jump, game::sound::snd_attack;
+using game::sprite::spr_hammer, game::sprite::spr_hammer_exe;
 constexpr double kHighJumpSpeed = 10;
 // The state the end step shows a high jump in.
 constexpr double kStateHighJump = 15;
@@ -41,7 +41,7 @@ void HighJump(const Survivor& self) {
   self.yspd = cos(self.angle) * -kHighJumpSpeed;
   self.isHJ = true;
   self.hjumpTimer = 540;
-  PlayAndAnnounce(kSoundHighJump);
+  PlayAndAnnounce(snd_high_jump);
 }
 
 void Hammer(CInstance* amy, const Survivor& self) {
@@ -57,13 +57,13 @@ void Hammer(CInstance* amy, const Survivor& self) {
   for (int i = 0; i < 4; ++i) {
     const Num x = player.x + 2 + i * 10 * self.image_xscale;
     const Num y = player.y - 4 + Call(kFn<"irandom_range">, -3, 3).num();
-    const int32_t sprite = player.revivalTimes >= 2 ? kSpriteHammerExe : kSpriteHammer;
+    const int32_t sprite = player.revivalTimes >= 2 ? spr_hammer_exe : spr_hammer;
     net_quick_effect(x, y, SpriteRef(sprite), false, 1, 0, -1, Value());
   }
   self.image_index = 0;
   self.attackTimer = self.revivalTimes >= 2 ? 300 : 1200;
   self.isAttacking = true;
-  PlayAndAnnounce(kSoundHammer);
+  PlayAndAnnounce(snd_attack);
 }
 
 }  // namespace

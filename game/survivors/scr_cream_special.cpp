@@ -14,10 +14,10 @@ namespace game {
 namespace {
 
 constexpr int kMsgPlaceRings = 124;
-constexpr int32_t kSoundDash = 83, kSoundRings = 84;
+using game::sound::snd_cream_dash, game::sound::snd_cream_rings;
 // What refuses a placement: standing in object 20, solid terrain near the
 // spot, or (in the exe form) being near a red ring.
-constexpr int32_t kObjectNoRings = 20, kObjectSolid = 95, kObjectRedRing = 243;
+using game::object::obj_straighten_point, game::object::obj_floor_parent, game::object::obj_redring;
 constexpr double kSolidRadius = 32, kNearbyDistance = 130;
 constexpr double kFlightSteps = 120;
 
@@ -40,14 +40,14 @@ Num SpotX(const Survivor& self) { return self.image_xscale < 0 ? self.x - 12 + 7
 Num SpotY(const Survivor& self) { return self.y - 16; }
 
 bool SolidNearSpot(const Survivor& self) {
-  return instance_exists(Call(kFn<"collision_circle">, SpotX(self), SpotY(self), kSolidRadius,
-                              ObjectRef(kObjectSolid), true, true));
+  return instance_exists(
+      Call(kFn<"collision_circle">, SpotX(self), SpotY(self), kSolidRadius, ObjectRef(obj_floor_parent), true, true));
 }
 
 bool PlacementRefused(const Survivor& self) {
-  bool refused = place_meeting(self.x, self.y, ObjectRef(kObjectNoRings)) || SolidNearSpot(self);
-  if (self.revivalTimes >= 2 && instance_exists(ObjectRef(kObjectRedRing)) &&
-      Call(kFn<"distance_to_object">, ObjectRef(kObjectRedRing)).num() < kNearbyDistance) {
+  bool refused = place_meeting(self.x, self.y, ObjectRef(obj_straighten_point)) || SolidNearSpot(self);
+  if (self.revivalTimes >= 2 && instance_exists(ObjectRef(obj_redring)) &&
+      Call(kFn<"distance_to_object">, ObjectRef(obj_redring)).num() < kNearbyDistance) {
     refused = true;
   }
   return refused;
@@ -58,7 +58,7 @@ void Dash(const Survivor& self) {
   self.effectTime = 30;
   self.dashTimer = 1800;
   self.maxHSpeed = 13;
-  PlayAndAnnounce(kSoundDash);
+  PlayAndAnnounce(snd_cream_dash);
 }
 
 // A hold that loses the ground or the controls restarts the cooldown; every
@@ -79,7 +79,7 @@ void HoldStill(const Survivor& self) {
 // Terrain that came near the spot during the hold makes the completion silent.
 void PlaceRings(const Survivor& self) {
   if (!SolidNearSpot(self)) {
-    PlayAndAnnounce(kSoundRings);
+    PlayAndAnnounce(snd_cream_rings);
     const Value buffer = cpacket_tcp(kMsgPlaceRings, false);
     BufferWrite(buffer, buf::kU16, AsValue(SpotX(self)));
     BufferWrite(buffer, buf::kU16, AsValue(SpotY(self)));

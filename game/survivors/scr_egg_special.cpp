@@ -16,10 +16,10 @@ namespace game {
 namespace {
 
 constexpr int kMsgPlaceTracker = 79;
-constexpr int32_t kSoundBoost = 95, kSoundShield = 96, kSoundTracker = 98;
+using game::sound::snd_egg_boost, game::sound::snd_egg_shield, game::sound::snd_egg_tracker;
 // A tracker needs solid terrain (object 95) beside egg's feet, and egg out of
 // object 20.
-constexpr int32_t kObjectNoTracker = 20, kObjectSolid = 95;
+using game::object::obj_straighten_point, game::object::obj_floor_parent;
 constexpr double kFeet = 18, kProbeSide = 12;
 // Where the active phases end.
 constexpr double kBoostEnd = -30, kShieldEnd = -90;
@@ -41,12 +41,12 @@ void HoldCooldowns(const Survivor& self, double floor) {
 
 bool TrackerFits(const Survivor& self) {
   const Num side = self.image_xscale > 0 ? kProbeSide : -kProbeSide;
-  return self.isGrounded && !place_meeting(self.x, self.y, ObjectRef(kObjectNoTracker)) &&
-         position_meeting(self.x + side, self.y + kFeet, ObjectRef(kObjectSolid));
+  return self.isGrounded && !place_meeting(self.x, self.y, ObjectRef(obj_straighten_point)) &&
+         position_meeting(self.x + side, self.y + kFeet, ObjectRef(obj_floor_parent));
 }
 
 void PlaceTracker(const Survivor& self) {
-  PlayAndAnnounce(kSoundTracker);
+  PlayAndAnnounce(snd_egg_tracker);
   const Value buffer = cpacket_tcp(kMsgPlaceTracker);
   BufferWrite(buffer, buf::kU16, self.x.value());
   BufferWrite(buffer, buf::kU16, AsValue(self.y + kFeet));
@@ -67,12 +67,12 @@ RValue* kwl_Script_scr_egg_special(CInstance* selfInstance, CInstance* other, RV
   if (global.playerControls && keyboard_check_pressed(global.KeyA) && self.isJumping && self.djumpRecharge == 0) {
     self.isJumping = false;
     self.yspd = -8;
-    PlayAndAnnounce(kSoundBoost);
+    PlayAndAnnounce(snd_egg_boost);
     self.djumpRecharge = -1;
   }
   if (global.playerControls && keyboard_check_pressed(global.KeyB) && self.shieldRechrage == 0) {
     self.isAttacking = true;
-    PlayAndAnnounce(kSoundShield);
+    PlayAndAnnounce(snd_egg_shield);
     self.shieldRechrage = -1;
   }
   self.isColliding = TrackerFits(self);

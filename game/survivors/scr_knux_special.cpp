@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundAttack = 85;
+using game::sound::snd_attack;
 
 void ReleaseCling(const Survivor& self) {
   if (self.isStuck) {
@@ -104,7 +104,7 @@ RValue* kwl_Script_scr_knux_special(CInstance* selfInstance, CInstance* other, R
     self.image_index = 0;
     self.attackTimer = self.revivalTimes >= 2 ? 300 : 1200;
     self.isAttacking = true;
-    PlayAndEmit(kSoundAttack);
+    PlayAndEmit(snd_attack);
   }
   if (self.isAttacking) {
     if (self.isGliding) EndGlide(self);

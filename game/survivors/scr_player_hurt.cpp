@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kObjectDeserttownI = 62;
+using game::object::obj_deserttown_i;
 
 const Script scr_player_instakill("kwl_Script_scr_player_instakill");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
@@ -48,7 +48,7 @@ struct HurtRecords : View {
 const HurtRecords records;
 
 struct DesertTownI : View {
-  DesertTownI() : View(Place::Target(kObjectDeserttownI)) {}
+  DesertTownI() : View(Place::Target(obj_deserttown_i)) {}
   Field<"show"> show{*this};
 };
 const DesertTownI deserttown_i;
@@ -101,8 +101,8 @@ RValue* kwl_Script_scr_player_hurt(CInstance* self, CInstance* other, RValue* re
   Value sound = Argument(argc, args, 3), sprite = Argument(argc, args, 4), always = Argument(argc, args, 5);
   if (IsUndefined(knockX)) knockX = 4;
   if (IsUndefined(knockY)) knockY = -6;
-  if (IsUndefined(sound)) sound = SoundRef(153);
-  if (IsUndefined(sprite)) sprite = SpriteRef(137);
+  if (IsUndefined(sound)) sound = SoundRef(game::sound::snd_hurt);
+  if (IsUndefined(sprite)) sprite = SpriteRef(game::sprite::spr_hurt);
   if (IsUndefined(always)) always = false;
   if (!instance_exists(global.player.value())) return result;
   if (netclient.gameEnds) return result;
@@ -135,9 +135,9 @@ RValue* kwl_Script_scr_player_hurt(CInstance* self, CInstance* other, RValue* re
   if (player.rings > 0 && damaging) {
     player.rings = 0;
     PlayAndEmit(182);
-    net_quick_effect(player.x, player.y, SpriteRef(773));
+    net_quick_effect(player.x, player.y, SpriteRef(game::sprite::spr_773));
     scr_camera_shake(25, 1, 0.2);
-  } else if (damaging || Equal(sound, SoundRef(62))) {
+  } else if (damaging || Equal(sound, SoundRef(game::sound::snd_bounce))) {
     audio_play_sound(sound, 0, false);
     net_sound_emit(sound);
     scr_camera_shake(25, 1, 0.2);
@@ -183,10 +183,10 @@ RValue* kwl_Script_scr_player_instakill(CInstance* self, CInstance* other, RValu
   player.chunkY = -1000;
   player.chunkTimer = 0;
   records.rShardsCollected = 0;
-  if (instance_exists(ObjectRef(kObjectDeserttownI))) deserttown_i.show = false;
-  audio_play_sound(SoundRef(86), 0, false);
-  net_quick_effect(player.x, player.y, SpriteRef(138), false, 1, 0, 0, 1);
-  net_sound_emit(SoundRef(86));
+  if (instance_exists(ObjectRef(obj_deserttown_i))) deserttown_i.show = false;
+  audio_play_sound(SoundRef(game::sound::snd_instant_kill), 0, false);
+  net_quick_effect(player.x, player.y, SpriteRef(game::sprite::spr_bounce), false, 1, 0, 0, 1);
+  net_sound_emit(SoundRef(game::sound::snd_instant_kill));
   return result;
 }
 

@@ -12,8 +12,9 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kSoundAttack = 85, kSoundShield = 184, kSoundShieldBurst = 185, kSoundSlide = 186;
-constexpr int32_t kSpriteDust = 228, kSpriteBurst = 804, kSpriteBurstExe = 805;
+using game::sound::snd_attack, game::sound::snd_sally_shield, game::sound::snd_shield_block,
+    game::sound::snd_sally_slide;
+using game::sprite::spr_dust, game::sprite::spr_shield_burst, game::sprite::spr_shield_burst_exe;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 
@@ -28,14 +29,14 @@ Num ShieldCooldown(const Sally& self) { return self.revivalTimes >= 2 ? 900 : 18
 // The last call of a shield in the exe form: it bursts, seen and heard by all.
 // The burst is shown where the local player is; without one there is nowhere.
 void ShieldBurst() {
-  audio_play_sound(SoundRef(kSoundShieldBurst), 0, false);
+  audio_play_sound(SoundRef(snd_shield_block), 0, false);
   const Value player = global.player.value();
   if (instance_exists(player)) {
     const Survivor local(Place::Of(player));
-    net_quick_effect(local.x, local.y, SpriteRef(local.revivalTimes >= 2 ? kSpriteBurstExe : kSpriteBurst), false, 1,
-                     0, 0, 1);
+    net_quick_effect(local.x, local.y, SpriteRef(local.revivalTimes >= 2 ? spr_shield_burst_exe : spr_shield_burst),
+                     false, 1, 0, 0, 1);
   }
-  net_sound_emit(SoundRef(kSoundShieldBurst));
+  net_sound_emit(SoundRef(snd_shield_block));
 }
 
 void Shield(const Sally& self) {
@@ -49,9 +50,9 @@ void Dust(const Sally& self) {
   const Value player = global.player.value();
   if (instance_exists(player)) {
     const Survivor local(Place::Of(player));
-    net_quick_effect(local.x - 8 * sign(self.slideSpeed), local.y + 20, SpriteRef(kSpriteDust));
+    net_quick_effect(local.x - 8 * sign(self.slideSpeed), local.y + 20, SpriteRef(spr_dust));
   }
-  audio_play_sound(SoundRef(kSoundSlide), 0, false);
+  audio_play_sound(SoundRef(snd_sally_slide), 0, false);
 }
 
 void Slide(const Sally& self) {
@@ -92,7 +93,7 @@ RValue* kwl_Script_scr_sally_special(CInstance* selfInstance, CInstance* other, 
     self.isAttacking = false;
   }
   if (controls && keyboard_check_pressed(global.KeyB) && !self.isGrounded && self.attackTimer <= 0) {
-    PlayAndEmit(kSoundAttack);
+    PlayAndEmit(snd_attack);
     if (keyboard_check(global.KeyLeft)) {
       self.image_xscale = -1;
     } else if (keyboard_check(global.KeyRight)) {
@@ -105,13 +106,13 @@ RValue* kwl_Script_scr_sally_special(CInstance* selfInstance, CInstance* other, 
     self.attackTimer = self.revivalTimes >= 2 ? 240 : 900;
   }
   if (controls && keyboard_check_pressed(global.KeyC) && self.shieldRechrage <= 0) {
-    PlayAndEmit(kSoundShield);
+    PlayAndEmit(snd_sally_shield);
     self.shieldTimer = 300;
     self.shieldRechrage = ShieldCooldown(self);
   }
   if (controls && Num(abs(self.xspd)) >= 2.5 && keyboard_check_pressed(global.KeyDown) && self.isGrounded &&
       !self.isSliding) {
-    PlayAndEmit(kSoundSlide);
+    PlayAndEmit(snd_sally_slide);
     self.isAttacking = false;
     self.isSliding = true;
     self.slideSpeed = self.xspd + 2 * sign(self.xspd);

@@ -12,7 +12,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_heal_particle = 112;
+using game::object::obj_heal_particle;
 constexpr int kMsgHealPlayer = 111, kMsgHealParticle = 112;
 constexpr int kAchievementHeals = 17, kAchievementCreamHeals = 30;
 constexpr double kHealReward = 100;

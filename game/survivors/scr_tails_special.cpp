@@ -15,7 +15,7 @@ namespace game {
 namespace {
 
 constexpr int kMsgChargeStart = 83;
-constexpr int32_t kSoundCharge = 200, kSoundFlight = 201, kSoundShot = 203;
+using game::sound::snd_tails_charge, game::sound::snd_tails_flight, game::sound::snd_shot;
 constexpr double kFlightTime = 160, kFlightReady = -420;
 constexpr double kLongestCharge = 210;
 constexpr double kCooldown = 1380, kExeCooldown = 720;
@@ -46,7 +46,7 @@ void JumpInAir(const Survivor& self) {
   if (!global.playerControls || self.isGrounded || !keyboard_check_pressed(global.KeyA)) return;
   if (self.attackCharge > 0 || self.attackAfter > 0) return;
   if (!self.isFlying && self.flyTimer <= kFlightReady) {
-    Sound(kSoundFlight);
+    Sound(snd_tails_flight);
     self.flyTimer = kFlightTime;
     self.isFlying = true;
   }
@@ -68,13 +68,13 @@ void Fly(const Survivor& self) {
     if (self.flyTimer <= 0) self.isFlying = false;
     self.yspd = self.flyGrv.value();
   }
-  if (self.flyTimer > 0 && mod(self.flyTimer, 18) == 0) Sound(kSoundFlight);
+  if (self.flyTimer > 0 && mod(self.flyTimer, 18) == 0) Sound(snd_tails_flight);
 }
 
 void StartCharge(const Survivor& self) {
   if (!global.playerControls || !keyboard_check_pressed(global.KeyB)) return;
   if (!(self.attackTimer == 0) || !(self.attackCharge == 0)) return;
-  Sound(kSoundCharge);
+  Sound(snd_tails_charge);
   send_server_tcp(cpacket_tcp(kMsgChargeStart));
   self.attackTimer = Cooldown(self);
   self.attackCharge = 1;
@@ -94,7 +94,7 @@ void Cancel(const Survivor& self) {
 }
 
 void Fire(const Survivor& self) {
-  audio_stop_sound(SoundRef(kSoundCharge));
+  audio_stop_sound(SoundRef(snd_tails_charge));
   const Num percent = floor(self.attackCharge / 60 / 3.5 * 100);
   const Num level = ceil(percent / 20);
   if (self.revivalTimes >= 2) {
@@ -109,7 +109,7 @@ void Fire(const Survivor& self) {
     net_tails_spawn_projectile(self.x, self.y, self.image_xscale, 1 + floor(self.attackCharge / 42), false, level);
   }
   scr_camera_shake(25, 1.2, 0.1);
-  Sound(kSoundShot);
+  Sound(snd_shot);
   if (self.attackCharge < 84) {
     self.attackAfter = 24;
     self.recoil = -self.attackKDir * 2;

@@ -7,12 +7,6 @@
 
 namespace game {
 
-namespace object {
-constexpr int32_t obj_remote_player = 223;
-constexpr int32_t obj_revival_puppet = 246;
-constexpr int32_t obj_tails_tail = 271;
-}  // namespace object
-
 // A survivor as its own events see it: the player physics state and the
 // survivor's condition, abilities and reports.
 struct Survivor : Player {

@@ -10,8 +10,8 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kRoomMarijuna = 15;
-constexpr int32_t kSpriteKnuxIdleMarijuna = 507;
+using game::room::room_marijuna;
+using game::sprite::spr_knux_idle_marijuna;
 
 struct Tables : View {
   Tables() : View(Place::Global()) {}
@@ -164,8 +164,8 @@ void PreDraw(CInstance* selfInstance, Kind kind) {
   // The builtin's own read: a state past the array or a character the table
   // lacks raises its errors.
   self.sprite_index = Call(kFn<"array_get">, sprites, self.state.value());
-  if (kind == Kind::Knux && self.revivalTimes < 2 && self.state == 0 && builtin.room == kRoomMarijuna) {
-    self.sprite_index = SpriteRef(kSpriteKnuxIdleMarijuna);
+  if (kind == Kind::Knux && self.revivalTimes < 2 && self.state == 0 && builtin.room == room_marijuna) {
+    self.sprite_index = SpriteRef(spr_knux_idle_marijuna);
   }
   const Num state = self.state;
   if (state == 0 || state == 9 || state == 10 || state == 11) {

@@ -13,10 +13,10 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kSpriteEggShield = 312;
-constexpr int32_t kSpriteSallyShield = 796;
-constexpr int32_t kSpriteSallyExeShield = 797;
-constexpr int32_t kSpriteChargeMeter = 854;
+using game::sprite::spr_egg_shield;
+using game::sprite::spr_sally_shield;
+using game::sprite::spr_sally_exe_shield;
+using game::sprite::spr_charge_meter;
 
 const Script scr_effect_fade_quick("kwl_Script_scr_effect_fade_quick");
 const Script scr_palette_swap("kwl_Script_scr_palette_swap");
@@ -60,14 +60,14 @@ Num ShieldFrame() { return std::fmod(clock.current_time.num().real() / 30, 41.0)
 
 void DrawOnTop(const Drawn& self, Kind kind) {
   if (kind == Kind::Egg && self.isAttacking) {
-    Call(kFn<"draw_sprite">, SpriteRef(kSpriteEggShield), ShieldFrame(), floor(self.x), floor(self.y));
+    Call(kFn<"draw_sprite">, SpriteRef(spr_egg_shield), ShieldFrame(), floor(self.x), floor(self.y));
   } else if (kind == Kind::Sally && self.shieldTimer > 0) {
-    const int32_t sprite = self.revivalTimes >= 2 ? kSpriteSallyExeShield : kSpriteSallyShield;
+    const int32_t sprite = self.revivalTimes >= 2 ? spr_sally_exe_shield : spr_sally_shield;
     Call(kFn<"draw_sprite">, SpriteRef(sprite), ShieldFrame(), floor(self.x), floor(self.y));
   } else if (kind == Kind::Tails && self.attackCharge > 0) {
     // The charge as a percentage of 3.5 seconds at 60 steps a second.
     const Num percent = floor(self.attackCharge / 60 / 3.5 * 100);
-    Call(kFn<"draw_sprite_ext">, SpriteRef(kSpriteChargeMeter), percent, self.x + self.image_xscale * 24, self.y,
+    Call(kFn<"draw_sprite_ext">, SpriteRef(spr_charge_meter), percent, self.x + self.image_xscale * 24, self.y,
          self.image_xscale, 1, 0, 16777215, 1);
   }
 }

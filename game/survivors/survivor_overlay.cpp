@@ -11,7 +11,7 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kSpriteGauge = 481, kSpriteGaugeRedRing = 480, kSpriteSlowed = 426;
+using game::sprite::spr_health_marker, game::sprite::spr_health_marker_redring, game::sprite::spr_slowed;
 constexpr double kWhite = 16777215, kDarkGrey = 4210752;
 
 const Script scr_number_spr("kwl_Script_scr_number_spr");
@@ -22,7 +22,7 @@ struct Shown : Survivor {
 };
 
 struct Camera : View {
-  Camera() : View(Place::Target(34)) {}
+  Camera() : View(Place::Target(object::obj_camera)) {}
   Field<"x"> x{*this};
   Field<"y"> y{*this};
 };
@@ -74,14 +74,14 @@ void DrawGui(CInstance* selfInstance, Kind kind) {
   const double head = HeadOffset(kind);
   if (!(self.hp > 0)) return;
   // Without a camera there is no screen place for the overlay.
-  if (!instance_exists(ObjectRef(34))) return;
+  if (!instance_exists(ObjectRef(object::obj_camera))) return;
   const int gauge = GaugeFrame(self.hp);
   const double colour = builtin.room == room::room_act9 ? kDarkGrey : kWhite;
   const Num sx = ceil(self.x - obj_camera.x), sy = ceil(self.y - obj_camera.y);
-  const int32_t sprite = self.redRingTimer > 0 ? kSpriteGaugeRedRing : kSpriteGauge;
+  const int32_t sprite = self.redRingTimer > 0 ? spr_health_marker_redring : spr_health_marker;
   Call(kFn<"draw_sprite_ext">, SpriteRef(sprite), self.revivalTimes == 2 ? 0 : gauge, sx, sy - head, 1, 1, 0, colour,
        1);
-  if (self.isSlow) Call(kFn<"draw_sprite">, SpriteRef(kSpriteSlowed), 0, sx, sy - head);
+  if (self.isSlow) Call(kFn<"draw_sprite">, SpriteRef(spr_slowed), 0, sx, sy - head);
   if (!(obj_netclient.exeId == obj_netclient.nid.num()) && self.revivalTimes < 2) {
     const Player local(Place::Of(global.player.value()));
     scr_number_spr(sx - 2, sy - head - 12, Call(kFn<"string">, local.rings), colour, Value());

@@ -12,8 +12,8 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kSoundTailsFlight = 201;
-constexpr int32_t kSpriteEggPuff = 291;
+using game::sound::snd_tails_flight;
+using game::sprite::spr_egg_puff;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 
@@ -79,7 +79,7 @@ class Rules {
       // The double jump's trail: a rising puff at every tenth pixel of height.
       if (std::fmod(std::floor(self.y.num().real()), 10.0) == 0) {
         const Player player(Place::Of(global.player.value()));
-        net_quick_effect(player.x, player.y, SpriteRef(kSpriteEggPuff), false, 1, 0, -1, Value());
+        net_quick_effect(player.x, player.y, SpriteRef(spr_egg_puff), false, 1, 0, -1, Value());
       }
       Set(14);
     } else {
@@ -129,8 +129,8 @@ void EndStep(CInstance* selfInstance, Kind kind) {
   const Survivor self(selfInstance);
   const Rules rules(self, kind);
   if (!self.emotion) self.state = 0;
-  if (kind == Kind::Tails && !self.isFlying && audio_is_playing(SoundRef(kSoundTailsFlight))) {
-    audio_stop_sound(SoundRef(kSoundTailsFlight));
+  if (kind == Kind::Tails && !self.isFlying && audio_is_playing(SoundRef(snd_tails_flight))) {
+    audio_stop_sound(SoundRef(snd_tails_flight));
   }
   if (self.isDead || self.shockedTimer > 0) {
     rules.Set(6);

@@ -11,10 +11,10 @@ namespace game::survivor {
 
 namespace {
 
-constexpr int32_t kSoundRedRing = 33;
-constexpr int32_t kSoundBounce = 62;
-constexpr int32_t kSoundTouch = 153;
-constexpr int32_t kSpriteHurtEffect = 138;
+using game::sound::snd_redring_loop;
+using game::sound::snd_bounce;
+using game::sound::snd_hurt;
+using game::sprite::spr_bounce;
 
 const Script scr_exe_checkwin("kwl_Script_scr_exe_checkwin");
 const Script scr_move_basic("kwl_Script_scr_move_basic");
@@ -87,7 +87,7 @@ void FollowWithPuppet(const Survivor& self) {
 void RedRingCountdown(const Survivor& self) {
   if (!(self.redRingTimer > 0)) return;
   if (self.redRingTimer == 1) {
-    audio_stop_sound(SoundRef(kSoundRedRing));
+    audio_stop_sound(SoundRef(snd_redring_loop));
     instance_destroy(ObjectRef(object::obj_redring_screen));
   }
   self.redRingTimer -= 1;
@@ -158,7 +158,7 @@ void Hit(const Survivor& self, Kind kind, const Value& inst) {
   const Num knockX = -3 * sign(other.x - self.x);
   if (!Bounces(kind)) {
     const bool shielded = kind == Kind::Sally && self.shieldTimer > 0;
-    scr_player_hurt(20, knockX, -4, SoundRef(kSoundTouch), SpriteRef(kSpriteHurtEffect), Value());
+    scr_player_hurt(20, knockX, -4, SoundRef(snd_hurt), SpriteRef(spr_bounce), Value());
     ReportKill(self, other);
     if (kind == Kind::Sally) {
       if (shielded) ShieldKnockBack(knockX);
@@ -176,8 +176,8 @@ void Hit(const Survivor& self, Kind kind, const Value& inst) {
   const bool jumpOrRoll = self.isJumping || self.isSpinning;
   const Num damage = jumpOrRoll ? 0 : 20;
   const Num knockY = jumpOrRoll ? -4 * sign(other.y - self.y) : Num(-4);
-  const int32_t sound = jumpOrRoll ? kSoundBounce : kSoundTouch;
-  scr_player_hurt(damage, knockX, knockY, SoundRef(sound), SpriteRef(kSpriteHurtEffect), true);
+  const int32_t sound = jumpOrRoll ? snd_bounce : snd_hurt;
+  scr_player_hurt(damage, knockX, knockY, SoundRef(sound), SpriteRef(spr_bounce), true);
   ReportKill(self, other);
   if (damage > 0 && (kind == Kind::Tails || self.hurttime >= 0)) {
     if (kind == Kind::Cream) {
@@ -195,7 +195,7 @@ void Hit(const Survivor& self, Kind kind, const Value& inst) {
 
 void TouchScan(const Survivor& self, Kind kind) {
   const Value list = ds_list_create();
-  Call(kFn<"instance_place_list">, self.x, self.y, ObjectRef(object::obj_remote_player), list, false);
+  Call(kFn<"instance_place_list">, self.x, self.y, ObjectRef(object::obj_player_puppet), list, false);
   for (int32_t i = 0; Call(kFn<"ds_list_size">, list).num() > i; ++i) {
     const Value inst = ds_list_find_value(list, i);
     if (Touches(self, kind, inst)) Hit(self, kind, inst);

@@ -15,7 +15,7 @@
 
 namespace game::unlockables {
 
-constexpr int32_t kObjUnlockables = 274;
+using game::object::obj_unlockables;
 // Shop pets 0 to 6 have their own colours in the record.
 constexpr int kShopPets = 7;
 
@@ -33,15 +33,17 @@ struct Colours {
 };
 
 // A value as the file's decoding gives it to the game: a text, a number (true
-// and false as 1 and 0, a list or an object as the index of the structure the
-// decoder makes for it, see Nested), or unset (null, a missing member, anything
-// else). The purchase keys take this form, and so do a palette's "name" and
-// "character", which pass on as they stand whatever kind the file gives them.
+// and false as 1 and 0, NaN and the infinities, a list or an object as the
+// index of the structure the decoder makes for it, see Nested), or unset (null,
+// a missing member, anything else). The purchase keys take this form, and so do
+// a palette's "name" and "character", which pass on as they stand whatever kind
+// the file gives them.
 using Trade = std::variant<std::string, double, std::monostate>;
 
 // One character's palette as the file holds it.
 struct Palette {
   double key = 0;
+  std::string member;  // its member name in the file ("1", "21"), empty for one made by the game
   Trade name = std::monostate{};
   bool custom = false;
   Trade character = std::monostate{};

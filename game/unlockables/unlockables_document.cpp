@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -140,25 +141,41 @@ bool ReadPair(json_object* from, json_object* to, Colours* out, const Path& from
          ReadNumbers(to, &out->to, toPath, [where](Record* r) { return &where(r)->to; }, nested);
 }
 
+// A number as the decoder's writer gives it: NaN and the infinities as its
+// marker texts.
+json_object* NumberValue(double v) {
+  if (std::isnan(v)) return json_object_new_string("@@nan$$");
+  if (std::isinf(v)) return json_object_new_string(v > 0 ? "@@infinity$$" : "@@-infinity$$");
+  return json_object_new_double(v);
+}
+
 // A purchase key, or a palette's name or character, as the decoder gives it: a
-// text, a number (true and false as 1 and 0), a list or an object (the index of
-// the structure the decoder makes for it, known once decoded: see Nested);
-// anything else (null, a number that is not finite) is unset.
+// text; a number (true and false as 1 and 0, NaN, the infinities and 64-bit
+// integers also where the decoder's marker texts stand for them); a list or an
+// object (the index of the structure the decoder makes for it, known once
+// decoded: see Nested); anything else (null, a reference to no type of the
+// game) is unset. A reference to a type of the game keeps its text, which a
+// save writes back as it stood.
 Trade ReadTrade(json_object* v, Path path, const std::function<Trade*(Record*)>& where, std::vector<Nested>* nested) {
-  if (json_object_is_type(v, json_type_string)) return std::string(json_object_get_string(v));
-  const json_type t = json_object_get_type(v);
-  if (t == json_type_boolean) return json_object_get_boolean(v) ? 1.0 : 0.0;
-  if ((t == json_type_int || t == json_type_double) && std::isfinite(Json_LeafReal(v))) return Json_LeafReal(v);
-  if (t == json_type_array || t == json_type_object) {
-    nested->push_back({std::move(path), [where](Record* r, double x) { *where(r) = x; }});
-    return 0.0;
+  const Decoded d = Decode(v);
+  switch (d.kind) {
+    case Decoded::kText:
+      return std::string(d.text);
+    case Decoded::kNumber:
+      if (d.text != nullptr && std::strncmp(d.text, "@ref ", 5) == 0) return std::string(d.text);
+      return d.number;
+    case Decoded::kNested:
+      nested->push_back({std::move(path), [where](Record* r, double x) { *where(r) = x; }});
+      return 0.0;
+    case Decoded::kNothing:
+      break;
   }
   return std::monostate{};
 }
 
 json_object* WriteTrade(const Trade& t) {
   if (const auto* text = std::get_if<std::string>(&t)) return json_object_new_string(text->c_str());
-  if (const auto* number = std::get_if<double>(&t)) return json_object_new_double(*number);
+  if (const auto* number = std::get_if<double>(&t)) return NumberValue(*number);
   return nullptr;
 }
 
@@ -194,6 +211,7 @@ bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, 
                  std::string* error) {
   const std::string where = std::string("the palette \"") + name + "\"";
   if (!KeyNumber(name, &out->key)) return Refuse(error, where + " is not named by a number");
+  out->member = name;
   if (!json_object_is_type(entry, json_type_object)) return Refuse(error, where + " is not an object");
   const Path base = {std::string("palettes"), std::string(name)};
   Path from = base, to = base;
@@ -237,14 +255,6 @@ bool ReadPalette(const char* name, json_object* entry, size_t at, Palette* out, 
   out->character = ReadTrade(Member(entry, "character"), member("character"),
                              [at](Record* r) { return &r->palettes[at].character; }, nested);
   return true;
-}
-
-// A number as the decoder's writer gives it: NaN and the infinities as its
-// marker texts.
-json_object* NumberValue(double v) {
-  if (std::isnan(v)) return json_object_new_string("@@nan$$");
-  if (std::isinf(v)) return json_object_new_string(v > 0 ? "@@infinity$$" : "@@-infinity$$");
-  return json_object_new_double(v);
 }
 
 json_object* NumberList(const std::vector<double>& numbers) {

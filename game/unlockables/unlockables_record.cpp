@@ -2,7 +2,9 @@
 // and pet palette entries, the purchase keys, the icon and the pet, and the
 // copies between them and the record the file holds.
 #include <string>
+#include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "game/unlockables/unlockables.h"
 #include "runtime/script/arguments.h"
@@ -122,6 +124,30 @@ Record WithNested(const Record& r, const Value& document) {
   return out;
 }
 
+// The record's palettes in the order the document map yields their members,
+// the order in which a load sets them (of two names for one number, such as
+// "1" and "1.0", the later stands); in the record's order when the map does
+// not name them all.
+std::vector<const Palette*> InMapOrder(const Record& r, const Value& document) {
+  std::vector<const Palette*> out;
+  std::unordered_map<std::string, const Palette*> byMember;
+  for (const Palette& p : r.palettes) byMember.emplace(p.member, &p);
+  const Value map = IsStructure(document) ? Call(kFn<"ds_map_find_value">, document, "palettes") : Value();
+  if (byMember.size() == r.palettes.size() && IsMap(map)) {
+    for (Value key = Call(kFn<"ds_map_find_first">, map); key.kindOf() == VALUE_STRING;
+         key = Call(kFn<"ds_map_find_next">, map, key)) {
+      const auto found = byMember.find(QkGetString(&key, 0));
+      if (found == byMember.end()) break;
+      out.push_back(found->second);
+    }
+  }
+  if (out.size() != r.palettes.size()) {
+    out.clear();
+    for (const Palette& p : r.palettes) out.push_back(&p);
+  }
+  return out;
+}
+
 Palette DefaultPalette(int key) {
   Palette p;
   p.key = key;
@@ -193,7 +219,8 @@ void RecordToVariables(const Unlockables& self, const Record& record, const std:
     Call(kFn<"ds_map_set">, pets, double(i), entry);
   }
   const Value palettes = self.palettes.value();
-  for (const Palette& p : r.palettes) {
+  for (const Palette* each : InMapOrder(r, self.buffer.value())) {
+    const Palette& p = *each;
     const Value entry = NewEntry(kwl_Script____struct___62_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0);
     const PaletteEntry e(Place::Of(entry));
     e.to = Numbers(p.colours.to);

@@ -12,6 +12,7 @@
 // (value real -3), -2 does not fit, -4 refused mode or type.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/value/rvalue.h"
@@ -19,6 +20,10 @@
 // The most bytes buffer_decompress makes: a few hundred kilobytes of zlib data
 // can claim gigabytes.
 constexpr int64_t kBufferDecompressMaxBytes = int64_t(256) << 20;
+
+// The bytes moved from a replaced block into its successor, over the process:
+// what growing buffers cost in copying, counted for tests.
+extern std::atomic<uint64_t> g_BufferBytesMoved;
 
 enum BufferKind : uint32_t {
   BUFFER_FIXED = 0,

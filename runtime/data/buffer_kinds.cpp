@@ -19,6 +19,8 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
 
 }  // namespace
 
+std::atomic<uint64_t> g_BufferBytesMoved{0};
+
 int32_t Buffer_RoundAlignment(int32_t requested) {
   int32_t a = 1;
   while (a < requested && a < 1024) a <<= 1;
@@ -88,7 +90,10 @@ void IBuffer::Reallocate(int32_t newSize, int32_t capacity) {
   if (grown == nullptr) return;
   uint8_t* aligned = AlignUp(grown, alignment);
   const uint32_t kept = std::min(size, uint32_t(newSize));
-  if (kept > 0) std::memcpy(aligned, data, kept);
+  if (kept > 0) {
+    std::memcpy(aligned, data, kept);
+    g_BufferBytesMoved.fetch_add(kept, std::memory_order_relaxed);
+  }
   std::memset(aligned + kept, 0, size_t(newSize) - kept);
   if (ownsBlock) Buffer_FreeBlock(block);
   block = grown;

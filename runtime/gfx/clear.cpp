@@ -2,6 +2,7 @@
 // "-intel" asks for instead.
 #include <cstring>
 
+#include "runtime/gfx/back_buffer_depth.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
@@ -56,6 +57,7 @@ void DirectClear(uint32_t c, int32_t stencil, uint32_t flags, float d) {
   if (whole) g_GL.Disable(GL_SCISSOR_TEST);
   g_GL.Clear(mask);
   if (whole) g_GL.Enable(GL_SCISSOR_TEST);
+  if (Graphics::IsBackBufferTarget()) Graphics::BackBuffer_NoteClear(flags, stencil, d, whole);
   DebugTiming_End();
   g_States.RestoreStates(false);
 }
@@ -110,6 +112,8 @@ void Clear(uint32_t colour, int32_t stencil, uint32_t flags, float depth) {
   const float d = depth * 0.5f + 0.5f;
   Flush();
   if (g_GR_IntelClearWorkaround) {
+    // Drawn as a quad: the back buffer's depth and stencil are not followed.
+    if (IsBackBufferTarget()) BackBuffer_ForgetDepthStencil();
     QuadClear(colour, stencil, flags, depth);
   } else {
     DirectClear(colour, stencil, flags, d);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/gfx/back_buffer_depth.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
@@ -138,6 +139,7 @@ void GR_D3D_ResetDeviceState() {
 }
 
 bool GR_D3D_ResetDevice() {
+  Graphics::BackBuffer_ForgetDepthStencil();
   GR_Surface_FreeAll();
   if (!Graphics::ResetDisplay()) return false;
   Graphics::Clear(0, 0, 7, 1.0f);

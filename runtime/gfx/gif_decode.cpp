@@ -132,12 +132,17 @@ bool GIF_ReadHeader(const void* data, size_t length, int32_t* width, int32_t* he
 
 void GIF_FillTransparentEdges(uint8_t* pixels, int32_t w, int32_t h) { GIF_FillTransparentEdgesIn(pixels, w, h, 0, 0, w, h); }
 
+std::atomic<uint64_t> g_GifEdgeFillPixels{0};
+
 void GIF_FillTransparentEdgesIn(uint8_t* pixels, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right,
                                 int32_t bottom) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, w);
   bottom = std::min(bottom, h);
+  if (right > left && bottom > top) {
+    g_GifEdgeFillPixels.fetch_add(uint64_t(right - left) * uint64_t(bottom - top), std::memory_order_relaxed);
+  }
   for (int32_t y = top; y < bottom; ++y) {
     for (int32_t x = left; x < right; ++x) {
       uint8_t* p = pixels + (size_t(y) * size_t(w) + size_t(x)) * 4;

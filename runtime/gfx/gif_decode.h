@@ -4,6 +4,7 @@
 // filtering at cut-out edges does not bleed a wrong colour in.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,3 +21,6 @@ void GIF_FillTransparentEdges(uint8_t* pixels, int32_t width, int32_t height);
 // to the picture); the rest is left alone.
 void GIF_FillTransparentEdgesIn(uint8_t* pixels, int32_t width, int32_t height, int32_t left, int32_t top,
                                 int32_t right, int32_t bottom);
+// The pixels the edge fill has looked at, over the process: its work, counted
+// for tests.
+extern std::atomic<uint64_t> g_GifEdgeFillPixels;

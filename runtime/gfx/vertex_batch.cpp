@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/gfx/back_buffer_depth.h"
 #include "runtime/gfx/builtin_shaders.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/gfx/vertex_stream.h"
@@ -381,6 +383,10 @@ void DrawPrimitives(int32_t type, int32_t n, int32_t first, const void* data, in
     }
   }
   RebindDirtyStages(p->samplerCount);
+  if (IsBackBufferTarget() &&
+      (g_States.GetSentRenderState(kRS_ZTestEnable) != 0 || g_States.GetSentRenderState(kRS_StencilEnable) != 0)) {
+    BackBuffer_ForgetDepthStencil();
+  }
   g_GL.DrawArrays(mode, first, n);
   DisableEnabledAttributes();
 }

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<int64_t> g_timeBase{0};
 std::atomic<int64_t> g_startTime{0};
+std::atomic<int64_t (*)()> g_clock{nullptr};
 
 int64_t MonotonicMicroseconds() {
   timespec ts;
@@ -35,7 +36,12 @@ void Timing_Init() {
   g_startTime.store(now);
 }
 
-int64_t Timing_GetMicroseconds() { return MonotonicMicroseconds() - g_timeBase.load(std::memory_order_relaxed); }
+int64_t Timing_GetMicroseconds() {
+  if (int64_t (*clock)() = g_clock.load(std::memory_order_relaxed)) return clock();
+  return MonotonicMicroseconds() - g_timeBase.load(std::memory_order_relaxed);
+}
+
+void Timing_SetClock(int64_t (*clock)()) { g_clock.store(clock); }
 
 int64_t Timing_GetStartTime() { return g_startTime.load(); }
 

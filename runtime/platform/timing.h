@@ -8,6 +8,11 @@
 void Timing_Init();
 // Microseconds since the time base.
 int64_t Timing_GetMicroseconds();
+// For tests: a clock read in place of the monotonic one, giving microseconds
+// since the time base; null puts the monotonic clock back. The engine's time
+// (frames, time-outs, current_time) then follows it, so a test can hold it or
+// step it. A clock held still holds a precise sleep too.
+void Timing_SetClock(int64_t (*clock)());
 // The time base itself (monotonic microseconds when Timing_Init ran).
 int64_t Timing_GetStartTime();
 

@@ -348,6 +348,11 @@ void Room_LayerEventPass(const float area[4], int32_t type, int32_t number, int3
   EventPass(area, type, number, mask, false, false);
 }
 
+bool Room_LayerEventPassRunsNothing(int32_t type, int32_t number) {
+  CInstance* single = nullptr;
+  return g_RunRoom == nullptr || (s_host == nullptr && Plan(type, number, &single) == PassPlan::Nothing);
+}
+
 bool Room_PreDrawPass(const float area[4], int32_t type, int32_t number, bool clear) {
   return EventPass(area, type, number, 0, true, clear);
 }

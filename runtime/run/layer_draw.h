@@ -22,6 +22,9 @@ constexpr int32_t kLayerMaskGui = 4;
 
 // area: left, top, right, bottom of the view being drawn.
 void Room_LayerEventPass(const float area[4], int32_t type, int32_t number, int32_t mask);
+// True when that pass would run nothing now (no instance has the event, and
+// no layer script host exists): it would neither draw nor call a script.
+bool Room_LayerEventPassRunsNothing(int32_t type, int32_t number);
 // The pre-draw variant; true when it cleared the back buffer (just before the
 // first event it performed).
 bool Room_PreDrawPass(const float area[4], int32_t type, int32_t number, bool clear);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/gfx/back_buffer_depth.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
@@ -10,6 +11,8 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/surface.h"
+#include "runtime/gfx/surface_upscale.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/view_camera.h"
 #include "runtime/gfx/matrices.h"
@@ -191,6 +194,49 @@ int32_t PortEdge(int32_t start, int32_t size) {
   return int32_t(std::clamp<int64_t>(int64_t(start) + size, INT32_MIN, INT32_MAX));
 }
 
+// Where the application surface (sw x sh) is drawn in the rectangle x, y, w, h:
+// stretched over it, or with keepAspect as large as fits, centred.
+void PassRect(float sw, float sh, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, float* px, float* py,
+              float* dw, float* dh) {
+  float left = 0, top = 0;
+  *dw = float(w);
+  *dh = float(h);
+  if (keepAspect && sw > 0 && sh > 0) {
+    const float r = sw / sh;
+    const float c = float(w) / r;
+    if (float(h) > c) {
+      *dh = sh / sw * float(w);
+      top = (float(h) - *dh) * 0.5f;
+    } else if (float(h) < c) {
+      *dw = r * float(h);
+      left = (float(w) - *dw) * 0.5f;
+    }
+  }
+  *px = float(x) + left;
+  *py = float(y) + top;
+}
+
+// Whether the window's clear before the application surface's pass would
+// change nothing anyone sees: the pass is going to write every pixel of the
+// window (the surface over the whole of it, every channel written, the scissor
+// the whole window), no post-draw event runs between the two to draw or read
+// the window, and the window's depth and stencil already hold what the clear
+// would write. The software rasteriser spends a tenth of a thousand-sprite
+// frame on that clear.
+bool WindowClearUnseen(int32_t ww, int32_t wh) {
+  if (!g_ApplicationSurfaceDrawEnabled || !g_ApplicationSurfaceInUse || g_GR_IntelClearWorkaround) return false;
+  if (GR_Surface_GetDeviceTexture(g_ApplicationSurface) == nullptr || !Graphics::IsBackBufferTarget()) return false;
+  if (!Room_LayerEventPassRunsNothing(8, 77) || !Graphics::BackBuffer_DepthStencilCleared()) return false;
+  if ((g_States.GetRenderState(kRS_ColourWriteEnable) & 0xF) != 0xF) return false;
+  int32_t sx, sy, sw, sh;
+  Graphics::GetScissor(&sx, &sy, &sw, &sh);
+  if (sx > 0 || sy > 0 || int64_t(sx) + sw < ww || int64_t(sy) + sh < wh) return false;
+  float px, py, dw, dh;
+  PassRect(float(GR_Surface_GetWidth(g_ApplicationSurface)), float(GR_Surface_GetHeight(g_ApplicationSurface)), 0, 0,
+           ww, wh, Graphics::KeepAspectRatio(), &px, &py, &dw, &dh);
+  return px == 0 && py == 0 && dw == float(ww) && dh == float(wh);
+}
+
 void DrawCursorSprite(int32_t windowWidth, int32_t windowHeight) {
   const CSprite* cursor = Sprite_Get(g_RunCursorSprite);
   if (cursor == nullptr) return;
@@ -251,7 +297,7 @@ void Room_Draw() {
   PointDefaultCamera(0, 0, float(ww), float(wh));
   const float sx = d.viewportScaleX, sy = d.viewportScaleY;
   d.viewportScaleX = d.viewportScaleY = 1.0f;
-  if (deferredClear) GR_Draw_Clear(ClearColour());
+  if (deferredClear && !WindowClearUnseen(ww, wh)) GR_Draw_Clear(ClearColour());
   Room_LayerEventPass(window, 8, 77, kLayerMaskRoomAndView);
   Run_ProcessDeferred();
   d.viewportScaleX = sx;
@@ -342,25 +388,22 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
     Shader_Request(nullptr);
     Shader_Apply();
   }
-  float left = 0, top = 0, dw = float(w), dh = float(h);
-  if (keepAspect && sw > 0 && sh > 0) {
-    const float r = sw / sh;
-    const float c = float(w) / r;
-    if (float(h) > c) {
-      dh = sh / sw * float(w);
-      top = (float(h) - dh) * 0.5f;
-    } else if (float(h) < c) {
-      dw = r * float(h);
-      left = (float(w) - dw) * 0.5f;
-    }
-  }
-  const float px = float(x) + left, py = float(y) + top;
+  float px, py, dw, dh;
+  PassRect(sw, sh, x, y, w, h, keepAspect, &px, &py, &dw, &dh);
   // Unscaled at whole pixels with blending and shaders off, the draw is a plain
   // copy, which costs the device about half as much as a textured pass.
   const bool plainCopy = resetStates && dw == sw && dh == sh && px == float(Real_ToInt32(px)) &&
                          py == float(Real_ToInt32(py)) &&
                          GR_Surface_CopyToBackBuffer(surface, Real_ToInt32(px), Real_ToInt32(py));
-  if (!plainCopy) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
+  // Stretched a whole number of times with nearest texels: on the software
+  // rasteriser the processor's copy of each texel into its square of pixels
+  // costs a fraction of the draw (the one cost that grows with the window).
+  const int32_t scale = sw > 0 ? Real_ToInt32(dw / sw) : 0;
+  const bool upscaled = !plainCopy && resetStates && scale >= 2 && dw == sw * float(scale) &&
+                        dh == sh * float(scale) && px == float(Real_ToInt32(px)) && py == float(Real_ToInt32(py)) &&
+                        g_States.GetSamplerState(0, kSS_MagFilter) != 1 &&
+                        GR_Surface_UpscaleToBackBuffer(surface, Real_ToInt32(px), Real_ToInt32(py), scale);
+  if (!plainCopy && !upscaled) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
   Graphics::Flush();
   if (resetStates) {
     g_States.ApplyAllStates();
@@ -394,6 +437,7 @@ void Room_GetViewportScale(float* x, float* y) {
 
 void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
+  GR_Surface_ForgetUpscaleTarget();
   if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
   // The GUI size stays: only a new load of the game data resets it (Room_Init).

@@ -191,7 +191,24 @@ void MouseGlobal(int32_t number) {
   Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, number); });
 }
 
+// The enter-and-leave pass's set of instances met, its hashes and comparisons
+// counted in g_RunMouseStateProbes.
+struct CountedInstanceHash {
+  size_t operator()(const CInstance* i) const {
+    ++g_RunMouseStateProbes;
+    return std::hash<const CInstance*>{}(i);
+  }
+};
+struct CountedInstanceEqual {
+  bool operator()(const CInstance* a, const CInstance* b) const {
+    ++g_RunMouseStateProbes;
+    return a == b;
+  }
+};
+
 }  // namespace
+
+uint64_t g_RunMouseStateProbes = 0;
 
 void Run_MouseEvents() {
   // Nothing reaches a hidden window, and a click on the debug overlay is not the game's.
@@ -225,7 +242,7 @@ void Run_MouseEvents() {
   // Enter and leave: states first (each instance once), then the two event passes.
   // A set: an instance with both events is met twice, and looking it up in a
   // list would cost the square of the instance count.
-  std::unordered_set<const CInstance*> seen;
+  std::unordered_set<const CInstance*, CountedInstanceHash, CountedInstanceEqual> seen;
   for (int32_t number : {10, 11}) {
     Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
       if (!seen.insert(i).second) return;

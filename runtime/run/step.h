@@ -136,6 +136,9 @@ void Run_ToViewSpace(int32_t windowX, int32_t windowY, float* x, float* y);
 extern int32_t g_RunMouseRoomX;
 extern int32_t g_RunMouseRoomY;
 void Run_MouseEvents();
+// The instances the enter-and-leave states looked up among those already met
+// (hashes and comparisons), summed over every pass: the work a test counts.
+extern uint64_t g_RunMouseStateProbes;
 // True when a physics world stepped.
 bool Run_Motion(bool anyPath);
 // Installed by physics: steps the room's world (paths included) in place of the

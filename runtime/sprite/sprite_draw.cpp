@@ -208,11 +208,12 @@ void CSprite::DrawInstance(CInstance* in) const {
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
   const ProfileScope section(kProfileEngine, kProfSpriteDrawSimple);
+  if (frameCount < 1) return;
   if (kind == SPRITE_KIND_SKELETON) {
     SkeletonSprite_DrawFrame(this, g_pDrawingInstance, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
     return;
   }
-  if (frameCount < 1 || BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
+  if (BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
   if (!Visible(x, y, float(boundingRadius))) return;
   if (Vector(this)) {
     DrawVectorFrame(this, FrameOf(subimage), 0xFFFFFFFFu, float(originX), float(originY), x, y, 1, 1, 0, 1);
@@ -231,12 +232,14 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
   const ProfileScope section(kProfileEngine, kProfSpriteDrawSimple);
+  // The cull comes first here, but a skeleton sprite is never culled.
+  if (kind != SPRITE_KIND_SKELETON && !Visible(in->i_x, in->i_y, float(boundingRadius))) return;
+  if (frameCount < 1) return;
   if (kind == SPRITE_KIND_SKELETON) {
     DrawInstanceSkeleton(this, in, 0xFFFFFF, 1, 1, 0, 1);
     return;
   }
-  if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
-  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (!Bitmap(this) && !Vector(this)) return;
   if (Vector(this)) {
     DrawVectorFrame(this, FrameOf(std::trunc(in->GetImageIndex())), 0xFFFFFFFFu, float(originX), float(originY),
                     in->i_x, in->i_y, 1, 1, 0, 1);

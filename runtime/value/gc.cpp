@@ -452,19 +452,28 @@ int64_t HeapBound() {
   return int64_t(double(g_C.liveEstimate) * (limit > 1.0 ? limit : 1.0)) + floor;
 }
 
-// The live level the bound in bytes is measured against: the memory
-// manager's bytes in use when a collection of the old generations has freed
-// its garbage itself (one that handed its frees to the GC thread still holds
-// them then). What is in use at the end of any other collection is never less
-// than what lives, so it can only lower the level; the first one gives the
-// first estimate.
+// What objects and values hold, live or garbage: the memory manager's bytes in
+// use less what it keeps for reuse (free pool elements, pooled objects with
+// their maps, free variable slots). Those reserves stay at the most garbage
+// ever freed at once and no collection makes them smaller, so counted as
+// garbage they would hold the bound's pressure high for good.
+int64_t BytesHeld() {
+  return MemoryManager::GetBytesInUse() - MemoryManager::GetBucketFreeBytes() - QkObjectBase_PoolBytes() -
+         GCSlots_SpareBytes();
+}
+
+// The live level the bound in bytes is measured against: the bytes held when
+// a collection of the old generations has freed its garbage itself (one that
+// handed its frees to the GC thread still holds them then). What is held at
+// the end of any other collection is never less than what lives, so it can
+// only lower the level; the first one gives the first estimate.
 void NoteLiveBytes(int32_t m) {
-  const int64_t used = MemoryManager::GetBytesInUse();
+  const int64_t used = BytesHeld();
   if (g_C.liveBytes < 0 || (m >= 3 && !g_C.handOver) || used < g_C.liveBytes) g_C.liveBytes = used;
 }
 
-// The most bytes the memory manager may have in use before a call must end
-// its cycle whatever the time; INT64_MAX when there is no bound yet.
+// The most bytes objects and values may hold before a call must end its
+// cycle whatever the time; INT64_MAX when there is no bound yet.
 int64_t ByteBound() {
   const double limit = g_GCSettings.heapBytesGrowthLimit;
   if (limit < 0 || g_C.liveBytes < 0) return INT64_MAX;
@@ -472,7 +481,7 @@ int64_t ByteBound() {
   return int64_t(double(g_C.liveBytes) * (limit > 1.0 ? limit : 1.0)) + floor;
 }
 
-bool PastByteBound() { return MemoryManager::GetBytesInUse() > ByteBound(); }
+bool PastByteBound() { return BytesHeld() > ByteBound(); }
 
 void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
   GCGeneration& rec = g_GCGenerations[m];
@@ -881,12 +890,17 @@ int64_t Pressure(int64_t live, int64_t bound, int64_t used) {
   return garbage >= allowed ? kPressureOver : int64_t(double(garbage) * kPressureOver / double(allowed));
 }
 
-int64_t BytePressure() { return Pressure(g_C.liveBytes, ByteBound(), MemoryManager::GetBytesInUse()); }
+int64_t BytePressure() { return Pressure(g_C.liveBytes, ByteBound(), BytesHeld()); }
 
-// In objects or in bytes, whichever is nearer its bound.
+// The pressure a call works under: the garbage in objects, or kPressureOver
+// once the bytes held pass their bound. Short of it the bytes stretch no pause:
+// their own garbage (long arrays, few objects) owes little work as it is made,
+// so a longer limit would not end its cycle sooner, while a frame's many small
+// structs reach half of it in an ordinary old cycle and would stretch every
+// pause there, past the millisecond a collection should stay under.
 int64_t HeapPressure() {
-  const int64_t objects = Pressure(g_C.liveEstimate, HeapBound(), int64_t(g_Table.count));
-  return std::max(objects, BytePressure());
+  if (BytePressure() >= kPressureOver) return kPressureOver;
+  return Pressure(g_C.liveEstimate, HeapBound(), int64_t(g_Table.count));
 }
 
 // When the quota stops: a pause stays under the pause limit (the rest is paid
@@ -895,9 +909,9 @@ int64_t HeapPressure() {
 // that the limit stretches with the unpaid work, up to twice as long at two
 // units an object; beyond that a call pays it all. Garbage made faster than
 // the limit lets the collector keep up so grows no further than that.
-// The garbage bound also rules it: past half the garbage it allows the limit
-// stretches, up to seven times as long at the bound, and past it there is
-// none. Calls that fall behind catch up on the way there, a little longer each
+// The garbage bound in objects also rules it: past half the garbage it allows
+// the limit stretches, up to seven times as long at the bound, and past it
+// (or past the bound in bytes) there is none. Calls that fall behind catch up on the way there, a little longer each
 // rather than one call paying a whole cycle.
 int64_t QuotaLimit(int64_t start, int64_t deadline, int64_t pressure) {
   int64_t limit = g_GCSettings.pauseLimit;
@@ -1591,7 +1605,7 @@ void GC_EndLoading(QkObjectBase* globalObject) {
   g_ThreadChecks = Thread_IsMainThread();
   if (StressFromEnvironment()) g_GCSettings.stress = true;
   // The game's data is all there is yet: the first live level in bytes.
-  g_C.liveBytes = MemoryManager::GetBytesInUse();
+  g_C.liveBytes = BytesHeld();
   GC_StartThread();
 }
 
@@ -1620,6 +1634,8 @@ int64_t GC_HeapBound() {
   const int64_t bound = HeapBound();
   return bound == INT64_MAX ? -1 : bound;
 }
+
+int64_t GC_BytesHeld() { return BytesHeld(); }
 
 int64_t GC_ByteBound() {
   const int64_t bound = ByteBound();

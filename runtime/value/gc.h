@@ -64,13 +64,12 @@ struct GCSettings {
   // calls catch up before they must pay it all. Negative: no bound.
   double heapGrowthLimit = 5.0;
   int32_t heapGrowthFloor = 65536;  // objects
-  // The same bound in the memory manager's bytes, for garbage that is a few
-  // objects holding many values each (a loaded game's arrays): once the bytes
-  // in use pass the live level (the bytes in use when the last collection of
-  // the old generations had freed its garbage itself) times this, plus the
-  // floor, a call runs its cycle to the end whatever the time and frees what
-  // it found itself, and the next cycle covers the old generations. Negative:
-  // no bound.
+  // The same bound in bytes, for garbage that is a few objects holding many
+  // values each (a loaded game's arrays): once the bytes held (GC_BytesHeld)
+  // pass the live level (the bytes held when the last collection of the old
+  // generations had freed its garbage itself) times this, plus the floor, a
+  // call runs its cycle to the end whatever the time and frees what it found
+  // itself, and the next cycle covers the old generations. Negative: no bound.
   double heapBytesGrowthLimit = 2.0;
   int64_t heapBytesGrowthFloor = int64_t(16) << 20;
   int32_t touchedLimit = 200;      // planner: a cheap collection touched at most this many
@@ -226,10 +225,14 @@ bool GC_CollectionCompleted();
 // the time (see GCSettings::heapGrowthLimit); -1 while there is no estimate
 // of the live set yet or no bound.
 int64_t GC_HeapBound();
-// The most bytes the memory manager may have in use before a call ends its
-// cycle whatever the time (see GCSettings::heapBytesGrowthLimit); -1 while
-// there is no live level yet or no bound.
+// The most bytes objects and values may hold (GC_BytesHeld) before a call
+// ends its cycle whatever the time (see GCSettings::heapBytesGrowthLimit); -1
+// while there is no live level yet or no bound.
 int64_t GC_ByteBound();
+// What objects and values hold, live or garbage: the memory manager's bytes in
+// use less what it keeps for reuse (free pool elements, pooled objects and
+// their maps, free variable slots).
+int64_t GC_BytesHeld();
 // Whether the object is unreachable and waits to be freed by the sweep under way.
 // Such an object must not be handed out again (weak references read undefined).
 bool GC_IsCondemned(const QkObjectBase* object);

@@ -23,6 +23,7 @@ namespace {
 struct PendingList {
   QkObjectBase* head;
   QkObjectBase* tail;
+  int64_t bytes;  // what the list's objects hold, for the pools' figure
 };
 PendingList g_Pending[OBJECT_KIND_COUNT] = {};
 
@@ -169,8 +170,9 @@ bool SplicePending(int64_t* units) {
     PendingList& p = g_Pending[kind];
     if (p.head == nullptr) continue;
     if ((*units)-- <= 0) return false;
-    QkObjectBase_PoolSplice(kind, p.head, p.tail);
+    QkObjectBase_PoolSplice(kind, p.head, p.tail, p.bytes);
     p.head = p.tail = nullptr;
+    p.bytes = 0;
   }
   return true;
 }
@@ -241,6 +243,7 @@ void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
     object->m_next = p.head;
     if (p.head == nullptr) p.tail = object;
     p.head = object;
+    p.bytes += QkObjectBase_PooledBytes(object);
   } else {
     // A plain object of a kind that is not pooled would otherwise never be freed.
     delete object;

@@ -21,6 +21,8 @@ constexpr float kPi = 3.1415927f;
 
 bool WholePixels() { return Options_Flag(kOptionCollisionMode); }
 
+bool g_QuietBoxes = false;
+
 // The mask sprite when a mask is set, else the instance's own sprite.
 CSprite* CollisionSprite(const CInstance* instance) {
   return Sprite_Get(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
@@ -318,6 +320,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   else i_flags &= ~INSTANCE_FLAG_PRECISE_BBOX;
   i_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
   if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
+    if (g_QuietBoxes) return;
     if (i_object != nullptr) {
       Code_Error("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
                  "left %f right %f\n",
@@ -332,6 +335,9 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   }
   if (updateTree) UpdateSpatialEntry(old);
 }
+
+InstanceBoxQuietScope::InstanceBoxQuietScope() : m_was(g_QuietBoxes) { g_QuietBoxes = true; }
+InstanceBoxQuietScope::~InstanceBoxQuietScope() { g_QuietBoxes = m_was; }
 
 void CInstance::UpdateBoundingBox(bool updateTree) {
   // A pose's box moves with its animation: it is recomputed every time.

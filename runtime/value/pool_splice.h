@@ -8,5 +8,6 @@
 
 #include "runtime/value/qk_object.h"
 
-void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last);
+// `bytes`: what the chain's objects hold in all (QkObjectBase_PooledBytes of each).
+void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last, int64_t bytes);
 void GCSlotList_Splice(RValue* first, RValue* last, uint64_t count);

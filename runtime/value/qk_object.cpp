@@ -48,12 +48,15 @@ RValue* TakeSlot() {
 // ---- Per-kind pools -------------------------------------------------------
 
 QkObjectBase* g_ObjectPools[OBJECT_KIND_COUNT] = {};
+// What the pooled objects and the maps they keep take (QkObjectBase_PooledBytes).
+int64_t g_ObjectPoolBytes = 0;
 
 bool IsPooledKind(int32_t kind) {
   return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
 }
 
 void PoolPush(QkObjectBase* object) {
+  g_ObjectPoolBytes += QkObjectBase_PooledBytes(object);
   QkObjectBase*& head = g_ObjectPools[object->m_objectKind];
   object->m_prev = nullptr;
   object->m_next = head;
@@ -67,6 +70,7 @@ QkObjectBase* PoolPop(int32_t kind) {
   if (object != nullptr) {
     head = object->m_next;
     if (head != nullptr) head->m_prev = nullptr;
+    g_ObjectPoolBytes -= QkObjectBase_PooledBytes(object);
   }
   return object;
 }
@@ -213,6 +217,10 @@ void GCSlotList_Splice(RValue* first, RValue* last, uint64_t count) {
 }
 
 int64_t GCSlots_FreeCount() { return g_SlotFreeCount; }
+
+int64_t GCSlots_SpareBytes() {
+  return int64_t(sizeof(RValue)) * (g_SlotFreeCount + int64_t(SlotPool().FreeCount()));
+}
 
 int64_t GCSlots_ReserveBytes() {
   return 16 * (g_SlotFreeCount + int64_t(SlotPool().InUseCount()));
@@ -502,8 +510,19 @@ QkObjectBase* QkObjectBase_PoolPop(int32_t objectKind) {
   return objectKind >= 0 && objectKind < OBJECT_KIND_COUNT ? PoolPop(objectKind) : nullptr;
 }
 
-void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last) {
+int64_t QkObjectBase_PooledBytes(const QkObjectBase* object) {
+  int64_t bytes = int64_t(sizeof(QkObjectBase));
+  if (const VariableMap* map = object->m_variables) {
+    bytes += int64_t(sizeof(VariableMap)) + int64_t(sizeof(VariableMapEntry)) * map->capacity;
+  }
+  return bytes;
+}
+
+int64_t QkObjectBase_PoolBytes() { return g_ObjectPoolBytes; }
+
+void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last, int64_t bytes) {
   if (first == nullptr || last == nullptr || objectKind < 0 || objectKind >= OBJECT_KIND_COUNT) return;
+  g_ObjectPoolBytes += bytes;
   // Only the head's previous link is kept up (PoolPush, PoolPop).
   QkObjectBase*& head = g_ObjectPools[objectKind];
   first->m_prev = nullptr;

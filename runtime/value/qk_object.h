@@ -220,6 +220,10 @@ QkObjectBase* QkObjectBase_PoolHead(int32_t objectKind);
 // Takes the head of a kind's pool list off it (the frame's spare-time trimming
 // deletes what it takes); null when the list is empty.
 QkObjectBase* QkObjectBase_PoolPop(int32_t objectKind);
+// What a pooled object holds: itself and the emptied map it keeps.
+int64_t QkObjectBase_PooledBytes(const QkObjectBase* object);
+// What the pooled objects of every kind hold in all (main thread).
+int64_t QkObjectBase_PoolBytes();
 
 // Makes a freshly allocated object a plain struct of class "Object".
 void Struct_Init(QkObjectBase* object);
@@ -234,6 +238,9 @@ void GCSlotList_Push(RValue* slot, GCDeferredList* list);
 int64_t GCSlots_FreeCount();
 // 16 x (free slots + slots the pool has handed out), for the memory report.
 int64_t GCSlots_ReserveBytes();
+// What the free slots take: those on the free list and those the slot pool's
+// blocks have not handed out yet.
+int64_t GCSlots_SpareBytes();
 
 // Key functions of the engine's Robin Hood maps.
 inline uint32_t RobinHoodMap_HashInt(int32_t key) { return uint32_t(key) * 0x9E3779B1u + 1u; }

@@ -315,15 +315,22 @@ TEST_F(PulseDeviceTest, NullDeviceRendersABlockEvery33MillisecondsAndEndsSounds)
   qkalSourcePlay(s);
   int64_t start = Audio_SteadyNow();
   null.StartPlayback();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // A second's blocks (a minute at the most), stopped as soon as they are seen.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (null.BlocksRendered() < 30 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   null.StopPlayback();
   double elapsed = double(Audio_SteadyNow() - start) / 1e9;
   int64_t blocks = null.BlocksRendered();
-  // Paced by the clock: never ahead of it; a loaded machine may leave it behind.
+  ASSERT_GE(blocks, 30);
+  // Paced by the clock: never ahead of it. Behind it only by the thread's start
+  // and the moment between its last block and the stop: tens of milliseconds
+  // on a loaded machine, against the half second it takes to break the bound.
   const double paced = elapsed / (1600.0 / 48000);
   EXPECT_LE(double(blocks), paced + 1.0);
   EXPECT_GE(double(blocks), paced / 2);
-  EXPECT_EQ(Source(s)->state, al::kStopped);  // 0.1 s of sound ended on wall-clock time
+  EXPECT_EQ(Source(s)->state, al::kStopped);  // 0.1 s of sound ended in a second of blocks
   qkalcSetContextsDevice(context, device);
 }
 

@@ -648,7 +648,8 @@ TEST_F(AudioGame, PlaySettingsFromAStructAreClamped) {
 }
 
 // The mask is an int32 conversion of the member, as the other ids are: a real
-// beyond the int32 range saturates, an int64 keeps its low 32 bits.
+// beyond the int32 range is the conversion's -2^31 (0x80000000), not the
+// all-listeners mask a 64-bit read gave; an int64 keeps its low 32 bits.
 TEST_F(AudioGame, APlaySettingsListenerMaskIsReadAsAnInt32) {
   StartGame();
   QkObjectBase* settings = Struct_New();

@@ -101,11 +101,16 @@ TEST(HostThreads, EmptyHolderDoesNothingAndAStartedOneStopsWhenJoined) {
   QkAL_SetThreadFunctions(nullptr);
 }
 
+// Two thousand sleeps of nothing: had each slept a millisecond (sleeps are
+// never short) they would take two seconds at the least; returning at once
+// they take microseconds, so the bound holds however busy the machine.
 TEST(HostThreads, SleepOfZeroOrLessReturnsAtOnce) {
   auto t0 = std::chrono::steady_clock::now();
-  QkALThread::Sleep(0);
-  QkALThread::Sleep(-5);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1));
+  for (int i = 0; i < 1000; ++i) {
+    QkALThread::Sleep(0);
+    QkALThread::Sleep(-5);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
 }
 
 TEST(HostFiles, EngineTableOpensThroughTheCallbacks) {

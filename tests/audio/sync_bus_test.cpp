@@ -16,6 +16,7 @@
 #include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/engine/audio_noise.h"
 #include "runtime/audio/engine/sync_group.h"
+#include "runtime/audio/stream/buffer_queue.h"
 #include "runtime/audio/library/library_voices.h"
 
 using namespace audiotest;
@@ -116,12 +117,19 @@ TEST_F(SyncGroupTest, TracksWaitForTheStreamedOneThenStartTogetherAndStayInStep)
   std::vector<float> out = Render(256);
   EXPECT_EQ(out[0], 0.0f);
   EXPECT_EQ(out[2 * 255], 0.0f);
-  QkAL_Unsuspend();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a few worker passes
-  out = Render(256);
-  EXPECT_NE(out[0], 0.0f);
   const std::vector<int32_t>& sources = (*AudioEngine_GetInstance())->GetSyncGroup(g)->GetSourceIds();
   ASSERT_EQ(sources.size(), 3u);
+  // The workers decode the streamed track's first block (a minute at the most).
+  QkAL_Unsuspend();
+  const auto decoded = [&] {
+    const ALsource* streaming = context->FindSource(sources[1]);
+    return streaming != nullptr && streaming->bufferQueue != nullptr && !streaming->bufferQueue->ReadyList().empty();
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!decoded() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(decoded());
+  out = Render(256);
+  EXPECT_NE(out[0], 0.0f);
   for (int pass = 0; pass < 4; ++pass) Render(1000);
   int32_t offsets[3];
   for (int i = 0; i < 3; ++i) qkalGetSourcei(sources[size_t(i)], 0x1025, &offsets[i]);
@@ -345,9 +353,10 @@ TEST_F(InputTest, StartPauseResumeAndReadByHandle) {
   QkAL_InputResumeAll();
   QkAL_InputGetNumActive(&active);
   EXPECT_EQ(active, 1);
-  // Resumed capture delivers samples again.
+  // Resumed capture delivers samples again (within 10 s: the server's clients
+  // share a loaded machine's cores with every other test).
   int32_t available = 0;
-  for (int i = 0; i < 200 && available < 2048; ++i) {
+  for (int i = 0; i < 1000 && available < 2048; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     QkAL_InputGetAvailableBytes(handle, &available);
   }

@@ -456,10 +456,11 @@ TEST_F(DebuggerAnswers, TheRoomsWriterTellsTheNamesItUsed) {
   CompiledCode_SetModule(nullptr);
 }
 
-TEST_F(DebuggerAnswers, AMegabyteAnswerTakesMilliseconds) {
+TEST_F(DebuggerAnswers, AMegabyteAnswerIsCopiedAFewTimesAtMost) {
   // All 1024 pages of a 1 MiB buffer in one request: the answer is written in
   // some ten thousand small pieces, each of which used to copy everything
-  // written before it.
+  // written before it (gigabytes in all, seconds of work). The bytes the
+  // answer's growth moves are counted.
   constexpr int32_t kPages = 1024;
   const int32_t buffer = Buffer_Create(kPages * 1024, 0, 1);
   ASSERT_GE(buffer, 0);
@@ -482,17 +483,22 @@ TEST_F(DebuggerAnswers, AMegabyteAnswerTakesMilliseconds) {
     }
     whole = true;
   });
+  const uint64_t movedBefore = g_BufferBytesMoved.load();
   const auto start = std::chrono::steady_clock::now();
   client->Send(kDebugReadBufferPages, request);
+  // A bound for a link that never answers.
   while (!whole && Debug_IsConnected() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
     Debug_Tick();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   reader.join();
-  std::printf("a %zu-byte answer took %lld ms\n", answer.size(), static_cast<long long>(took.count()));
+  const uint64_t moved = g_BufferBytesMoved.load() - movedBefore;
+  std::printf("a %zu-byte answer took %lld ms; its growth moved %llu bytes\n", answer.size(),
+              static_cast<long long>(took.count()), static_cast<unsigned long long>(moved));
   ASSERT_GT(answer.size(), size_t(kPages) * 1024);
-  EXPECT_LT(took.count(), 1000);
+  // A block that doubles moves less than the answer twice over.
+  EXPECT_LT(moved, 4 * uint64_t(answer.size()));
   Reader r(answer);
   EXPECT_EQ(r.U32(), 0xBE11C0DEu);
   EXPECT_EQ(r.U32(), uint32_t(answer.size()));

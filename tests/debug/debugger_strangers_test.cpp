@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,7 @@
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
 #include "support/capture_console.h"
+#include "support/held_clock.h"
 
 namespace {
 
@@ -86,10 +89,30 @@ void HoldSilentConnections(int port, int count) {
   }
 }
 
-// Opens connections, never more than eight at once and at most 4,000 a
-// second (the flood that kept a debugger out made 1,600 a second), each
-// without waiting: it is closed as soon as it is connected, or after 5 ms.
-void FloodConnections(int port) {
+// The frames the game has run, where the stranger (another process) sees
+// them: shared memory made before it starts.
+class SharedFrameCount {
+ public:
+  SharedFrameCount()
+      : m_count(static_cast<std::atomic<long>*>(
+            mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+    new (m_count) std::atomic<long>(0);
+  }
+  ~SharedFrameCount() { munmap(m_count, sizeof(std::atomic<long>)); }
+  SharedFrameCount(const SharedFrameCount&) = delete;
+  SharedFrameCount& operator=(const SharedFrameCount&) = delete;
+  std::atomic<long>& count() { return *m_count; }
+
+ private:
+  std::atomic<long>* m_count;
+};
+
+// Opens connections, never more than eight at once and at most 64 for each
+// frame the game has run (at its 60 frames a second some 3,800 a second; the
+// flood that kept a debugger out made 1,600), each without waiting: it is
+// closed as soon as it is connected, or after 5 ms. Counted in the game's
+// frames, the flood is as strong against a game that a busy machine slows.
+void FloodConnections(int port, const std::atomic<long>& frames) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(uint16_t(port));
@@ -97,11 +120,10 @@ void FloodConnections(int port) {
   int fds[8];
   std::chrono::steady_clock::time_point opened[8];
   for (int& fd : fds) fd = -1;
-  const auto start = std::chrono::steady_clock::now();
   for (long count = 0;;) {
     pollfd p[8];
     const auto now = std::chrono::steady_clock::now();
-    const long allowed = long(std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() / 250);
+    const long allowed = 64 * (frames.load() + 1);
     int used = 0;
     for (int i = 0; i < 8; i++) {
       if (fds[i] < 0 && count < allowed) {
@@ -128,11 +150,12 @@ void FloodConnections(int port) {
 // plays the debugger: how often the link is served is what a flood competes with.
 class GameFrames {
  public:
-  GameFrames()
-      : m_thread([this] {
+  explicit GameFrames(std::atomic<long>& frames)
+      : m_frames(frames), m_thread([this] {
           while (!m_stop.load()) {
             Debug_Tick();
             m_connected.store(Debug_IsConnected());
+            m_frames.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
           }
         }) {}
@@ -142,17 +165,20 @@ class GameFrames {
   }
   GameFrames(const GameFrames&) = delete;
   GameFrames& operator=(const GameFrames&) = delete;
-  // Whether the link had a debugger at the last frame, waiting up to `within`.
-  bool Connected(bool wanted, std::chrono::milliseconds within) const {
-    const auto until = std::chrono::steady_clock::now() + within;
+  long Frames() const { return m_frames.load(); }
+  // Whether the link had a debugger at a frame before frame `by`; a minute
+  // at the most for a game that stopped.
+  bool Connected(bool wanted, long by) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (m_connected.load() != wanted) {
-      if (std::chrono::steady_clock::now() > until) return false;
+      if (m_frames.load() >= by || std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
   }
 
  private:
+  std::atomic<long>& m_frames;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_connected{false};
   std::thread m_thread;
@@ -170,8 +196,16 @@ class DebuggerStrangers : public ::testing::Test {
 };
 
 // However many silent connections another program keeps open and renews, the
-// user's debugger logs in at once, every time.
+// user's debugger logs in at once, every time. The link's clock is held: it
+// moves only past the grace a connection keeps its place in without a step of
+// its log-in, once for each try, so no stranger's log-in time is ever up and
+// the debugger gets in only by taking a place from one of them, as it must
+// long before that time.
 TEST_F(DebuggerStrangers, SilentConnectionsDoNotKeepTheDebuggerOut) {
+  constexpr int kTries = 5;
+  static_assert(2 * kTries * (kDebuggerStepGraceMicroseconds + 1) < kDebuggerSetUpMicroseconds,
+                "every try passes a grace, and no stranger's log-in time is up");
+  testsupport::HeldClock clock;
   for (int held : {1, 12}) {
     SCOPED_TRACE(held);
     Stranger stranger([&] { HoldSilentConnections(port, held); });
@@ -179,58 +213,76 @@ TEST_F(DebuggerStrangers, SilentConnectionsDoNotKeepTheDebuggerOut) {
     // Let the stranger take the places first.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < settle) Debug_Tick();
-    for (int attempt = 0; attempt < 5; attempt++) {
+    for (int attempt = 0; attempt < kTries; attempt++) {
       SCOPED_TRACE(attempt);
-      const auto started = std::chrono::steady_clock::now();
       DebuggerClient client(port);
       ASSERT_TRUE(client.connected());
-      { const bool ok = client.Login(); if (!ok) { FILE* f = fopen("/tmp/hostile_console.txt", "w"); fputs(console.text.c_str(), f); fclose(f); } ASSERT_TRUE(ok); }
+      // The strangers have said nothing for longer than the grace.
+      clock.Advance(kDebuggerStepGraceMicroseconds + 1);
+      ASSERT_TRUE(client.Login()) << console.text;
       ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
       client.Close();
       ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
     }
   }
+  EXPECT_EQ(console.text.find("timed out"), std::string::npos) << console.text;
 }
 
-// Another program opens connections as fast as it can: the link takes them
-// all each frame, so the system's queue never fills, and the user's debugger
-// attaches within two seconds, every time.
+// Another program opens connections as fast as the game's frames let it: the
+// link takes them all each frame, so the system's queue never fills, and the
+// user's debugger attaches within two seconds of the game's frames (120),
+// every time.
 TEST_F(DebuggerStrangers, AConnectionFloodDoesNotKeepTheDebuggerOut) {
-  Stranger flood([&] { FloodConnections(port); });
+  SharedFrameCount frameCount;
+  Stranger flood([&] { FloodConnections(port, frameCount.count()); });
   ASSERT_TRUE(flood.running());
-  GameFrames frames;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  GameFrames frames(frameCount.count());
+  while (frames.Frames() < 12) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int attempt = 0; attempt < 5; attempt++) {
     SCOPED_TRACE(attempt);
-    const auto started = std::chrono::steady_clock::now();
-    DebuggerClient client(port, 2000);
-    EXPECT_TRUE(client.connected()) << "no connection within 2 s";
+    const long started = frames.Frames();
+    // A queue the flood keeps full never completes the connection; a system's
+    // retry that slipped in would come after a second or more.
+    DebuggerClient client(port, 20000);
+    EXPECT_TRUE(client.connected()) << "no connection";
     if (!client.connected()) continue;
     ASSERT_TRUE(client.Login(false));
-    const auto left = std::chrono::milliseconds(2000) -
-                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_TRUE(frames.Connected(true, std::max(left, std::chrono::milliseconds(0)))) << "not attached within 2 s";
+    EXPECT_TRUE(frames.Connected(true, started + 120))
+        << "not attached within 120 frames (" << frames.Frames() - started << " ran)";
     client.Close();
-    ASSERT_TRUE(frames.Connected(false, std::chrono::seconds(5)));
+    ASSERT_TRUE(frames.Connected(false, frames.Frames() + 600));
   }
 }
 
-// A connection that has sent nothing is closed after a few seconds.
+// A connection that has sent nothing is closed once its log-in time (3 s of
+// the link's clock) is up, and not before.
 TEST_F(DebuggerStrangers, ASilentConnectionIsClosedWithinSeconds) {
+  testsupport::HeldClock clock;
   const int fd = ConnectTo(port);
   ASSERT_GE(fd, 0);
-  const auto started = std::chrono::steady_clock::now();
-  bool closed = false;
-  TickUntil([&] {
+  const qkServer* server = static_cast<DbgTCPServer_Server*>(DebugLink_Server())->Server();
+  ASSERT_TRUE(TickUntil([&] { return server->m_count == 1; }));
+  const auto closed = [&] {
     char buffer[64];
     const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    return closed;
-  });
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  };
+  const auto greeting = [&] {
+    char buffer[kKwsGreetingSize];
+    return recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_PEEK) == kKwsGreetingSize;
+  };
+  ASSERT_TRUE(TickUntil(greeting)) << "the link greets a newcomer";
+  char buffer[kKwsGreetingSize];
+  ASSERT_EQ(recv(fd, buffer, sizeof buffer, 0), kKwsGreetingSize);
+  clock.Advance(kDebuggerSetUpMicroseconds);
+  for (int i = 0; i < 10; i++) Debug_Tick();
+  EXPECT_FALSE(closed()) << "closed before its time";
+  EXPECT_EQ(server->m_count, 1);
+  clock.Advance(1);
+  EXPECT_TRUE(TickUntil(closed));
+  EXPECT_EQ(server->m_count, 0);
+  EXPECT_NE(console.text.find("Handshake timed out"), std::string::npos) << console.text;
   close(fd);
-  EXPECT_TRUE(closed);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 // After the handshake (which is the same for everyone) a stranger announces
@@ -258,21 +310,28 @@ TEST_F(DebuggerStrangers, AFloodBehindAHugeHeaderIsNeverHeld) {
   ASSERT_TRUE(stranger.running());
   qkServer* server = static_cast<DbgTCPServer_Server*>(DebugLink_Server())->Server();
   int32_t held = 0;
-  bool flooded = false;
-  const auto started = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - started < std::chrono::seconds(8)) {
+  // The link's clock stands until the flood has been read a while, then its
+  // log-in time is let pass; a minute of the machine's at the most.
+  testsupport::HeldClock clock;
+  const auto tick = [&] {
     Debug_Tick();
     for (int32_t i = 0; i < server->m_set->Count(); i++) {
       const qkSocket* s = server->m_set->SocketAt(i);
       if (s == server->m_listener) continue;
       held = std::max({held, s->m_recvSize, s->m_carryCapacity});
     }
-    flooded = flooded || console.text.find("Discarding 2147483632 byte message") != std::string::npos;
-    if (flooded && server->m_count == 0) break;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (console.text.find("Discarding 2147483632 byte message") == std::string::npos &&
+         std::chrono::steady_clock::now() < limit) {
+    tick();
   }
-  EXPECT_TRUE(flooded) << console.text;
+  ASSERT_NE(console.text.find("Discarding 2147483632 byte message"), std::string::npos) << console.text;
+  for (int i = 0; i < 200; i++) tick();
+  EXPECT_EQ(server->m_count, 1) << "let go before its log-in time was up";
+  clock.Advance(kDebuggerSetUpMicroseconds + 1);
+  while (server->m_count != 0 && std::chrono::steady_clock::now() < limit) tick();
   EXPECT_EQ(server->m_count, 0) << "the stranger was let go";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
   EXPECT_LE(held, 2 << 20);
   EXPECT_FALSE(Debug_IsConnected());
 }

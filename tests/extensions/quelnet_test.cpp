@@ -271,8 +271,9 @@ class QuelnetTest : public ::testing::Test {
           std::this_thread::sleep_for(std::chrono::milliseconds(40));
           auto t0 = Clock::now();
           EXPECT_EQ(PollOnce(), kNone);
-          // Generous for a loaded machine; a poll that waited for data would never return.
-          EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+          // A poll that waited for data would wait for good (or the 15 s of
+          // silence); one that does not takes microseconds.
+          EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
           break;
         }
         case Do::ServerGets: {

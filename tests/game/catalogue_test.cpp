@@ -2,7 +2,8 @@
 // completely (every code row, object event, room and instance code and extension
 // function resolves), the indices the game code names hold the assets it names, the
 // executable's link table matches the data file row for row, and building is
-// deterministic.
+// deterministic. The asset header the build makes from it names every asset at its
+// index, and the game's code takes its indices from that header alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,12 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/asset_index_scan.h"
 #include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/catalogue.h"
 #include "game/catalogue/hud_badges.h"
@@ -696,6 +699,157 @@ TEST(GameCatalogue, BuildingTwiceGivesTheSameBytes) {
   std::vector<uint8_t> again = BuildBytes();
   ASSERT_EQ(again.size(), TheFile().size());
   EXPECT_TRUE(again == TheFile());
+}
+
+// The names of the data file's assets of one kind, by index.
+std::vector<std::string> AssetNamesOfKind(const std::vector<uint8_t>& file, uint32_t tag) {
+  auto u32 = [&](uint64_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= file.size()) std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  std::vector<std::string> names;
+  for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(file)) {
+    if (c.tag != tag) continue;
+    const uint64_t list = c.offset + gamedata::CHUNK_HEADER_SIZE;
+    for (uint32_t i = 0; i < u32(list); ++i) {
+      const uint32_t entry = u32(list + 4 + 4ull * i);
+      const uint32_t text = entry ? u32(entry) : 0;  // every kind's name comes first
+      names.push_back(text && text < file.size() ? std::string(reinterpret_cast<const char*>(&file[text])) : "");
+    }
+  }
+  return names;
+}
+
+// The header's constants: kind -> (name, index), in the header's order.
+std::map<std::string, std::vector<std::pair<std::string, int>>> AssetHeaderConstants(const std::string& header) {
+  std::map<std::string, std::vector<std::pair<std::string, int>>> out;
+  std::istringstream lines(header);
+  std::string line, kind;
+  while (std::getline(lines, line)) {
+    if (line.rfind("namespace ", 0) == 0 && line != "namespace game {") kind = line.substr(10, line.find(' ', 10) - 10);
+    const std::string lead = "inline constexpr int32_t ";
+    if (line.rfind(lead, 0) != 0) continue;
+    const size_t eq = line.find(" = ");
+    out[kind].push_back({line.substr(lead.size(), eq - lead.size()), std::stoi(line.substr(eq + 3))});
+  }
+  return out;
+}
+
+TEST(GameAssetHeader, TheBuildMadeItFromTheCatalogueAsItStands) {
+  const std::string built = testsupport::ReadWholeFile(std::string(ORV_BUILD_DIR) + "/game/game_assets.h");
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(built, AssetHeaderSource(TheGameCatalogue()));
+}
+
+TEST(GameAssetHeader, EveryConstantNamesTheDataFilesAssetOfItsKindAtItsIndex) {
+  const std::vector<uint8_t>& file = TheFile();
+  const auto constants =
+      AssetHeaderConstants(testsupport::ReadWholeFile(std::string(ORV_BUILD_DIR) + "/game/game_assets.h"));
+  const std::map<std::string, uint32_t> tags = {
+      {"object", gamedata::TAG_OBJT}, {"sprite", gamedata::TAG_SPRT}, {"sound", gamedata::TAG_SOND},
+      {"room", gamedata::TAG_ROOM},   {"font", gamedata::TAG_FONT},   {"shader", gamedata::TAG_SHDR},
+      {"script", gamedata::TAG_SCPT}};
+  for (const auto& [kind, tag] : tags) {
+    const std::vector<std::string> names = AssetNamesOfKind(file, tag);
+    ASSERT_TRUE(constants.count(kind)) << kind;
+    std::set<std::string> seen;
+    for (const auto& [name, index] : constants.at(kind)) {
+      ASSERT_LT(size_t(index), names.size()) << kind << " " << name;
+      // A script's data-file name is its row's.
+      const std::string expected = kind == "script" ? "kwl_Script_" + name : name;
+      EXPECT_EQ(names[size_t(index)], expected) << kind << " " << index;
+      EXPECT_TRUE(seen.insert(name).second) << kind << " " << name << " twice";
+    }
+    // Every asset but the constructors and methods has its constant.
+    if (kind != "script") {
+      EXPECT_EQ(constants.at(kind).size(), names.size()) << kind;
+    }
+  }
+}
+
+std::string ListedFindings(const std::vector<asset_scan::Finding>& findings) {
+  std::string out;
+  for (const asset_scan::Finding& f : findings) out += "\n  " + f.file + ":" + std::to_string(f.line) + ": " + f.what;
+  return out;
+}
+
+TEST(GameAssetIndices, NoSourceOfTheGameWritesAnAssetIndexOfItsOwn) {
+  const std::vector<asset_scan::Source> sources = asset_scan::GameSources(ORV_SOURCE_DIR);
+  ASSERT_GT(sources.size(), 300u);
+  const std::vector<asset_scan::Finding> findings = asset_scan::Scan(sources);
+  EXPECT_TRUE(findings.empty()) << "asset indices written by hand (name them from game/game_assets.h):"
+                                << ListedFindings(findings);
+}
+
+struct ScanCase {
+  const char* what;
+  const char* source;
+  int findings;  // how many the scanner reports
+  int line;      // the line of the first
+};
+
+TEST(GameAssetIndices, TheScannerFindsEveryShapeOfAHandWrittenIndexAndPassesNames) {
+  const ScanCase cases[] = {
+      {"a number given to a reference maker", "void f() {\n  x = SpriteRef(130);\n}\n", 1, 2},
+      {"both sides of a conditional", "void f() { x = SoundRef(a ? 85 : 86); }\n", 2, 1},
+      {"a number through a conversion", "void f() { y = ObjectRef(int32_t(34)); }\n", 1, 1},
+      {"a builtin called by name", "void f() {\n\n  Call(kFn<\"draw_sprite\">, 512, 0, x, y);\n}\n", 1, 3},
+      {"a builtin of the facade", "void f() { audio_play_sound(153, 0, false); }\n", 1, 1},
+      {"a constant of the file's own holding the number",
+       "constexpr int32_t kSpriteBlack = 130;\nvoid f() { Call(kFn<\"draw_sprite\">, SpriteRef(kSpriteBlack), 0, 0, 0); }\n",
+       1, 2},
+      {"an element of a table of numbers",
+       "constexpr int32_t kCries[2] = {112, 77};\nvoid f(int k) { audio_play_sound(SoundRef(kCries[k]), 0, false); }\n", 1,
+       2},
+      {"a helper whose parameter reaches a builtin",
+       "void Icon(int32_t sprite, Num x) { Call(kFn<\"draw_sprite\">, SpriteRef(sprite), 0, x, 0); }\n"
+       "void g() { Icon(456, 10); }\n",
+       1, 2},
+      {"a helper of a helper",
+       "void Play(int32_t s) { audio_play_sound(SoundRef(s), 0, false); }\nvoid Twice(int32_t s) { Play(s); Play(s); }\n"
+       "void g() { Twice(62); }\n",
+       1, 3},
+      {"a sprite set and an object compared",
+       "void f() {\n  self.sprite_index = 759;\n  if (self.object_index == 238) {}\n}\n", 2, 2},
+      {"a room compared", "bool f() { return builtin.room == 19; }\n", 1, 1},
+      {"a constant named like an asset", "namespace {\nconstexpr int32_t obj_weed_lantern = 286;\n}\n", 1, 2},
+      {"names from the asset header", "void f() { x = SpriteRef(sprite::spr_black); audio_play_sound(snd_tick, 0, 0); }\n",
+       0, 0},
+      {"a parameter, a field and a call", "void f(int32_t s) { x = SpriteRef(s); y = ObjectRef(self.target); z = SpriteRef(Pick()); }\n",
+       0, 0},
+      {"an instance id and noone", "void f() { Place::Target(100004); With(-4, g); }\n", 0, 0},
+      {"numbers in the other arguments",
+       "constexpr double kWhite = 16777215;\nvoid f() { Call(kFn<\"draw_sprite_ext\">, SpriteRef(sprite::spr_flash), 0, 10, 20, 1, 1, 0, kWhite, 0.5); }\n",
+       0, 0},
+      {"a number in a comment or a text", "void f() {\n  // SpriteRef(130)\n  Say(\"SpriteRef(130)\");\n}\n", 0, 0},
+      {"a member call of the same name", "void f() { self.SpriteRef(130); }\n", 0, 0},
+  };
+  for (const ScanCase& c : cases) {
+    const std::vector<asset_scan::Finding> found = asset_scan::Scan({{"case.cpp", c.source}});
+    EXPECT_EQ(int(found.size()), c.findings) << c.what << ListedFindings(found);
+    if (c.findings > 0 && !found.empty()) {
+      EXPECT_EQ(found[0].line, c.line) << c.what;
+    }
+  }
+}
+
+TEST(GameAssetIndices, AHeadersHelpersAndConstantsCountInEveryFileAndAFilesOnlyInItself) {
+  const std::vector<asset_scan::Source> sources = {
+      {"game/a/shared.h", "inline void Music(int32_t s) { audio_play_sound(SoundRef(s), 0, true); }\n"
+                          "constexpr int32_t kLobbyMusic = 26;\n"},
+      {"game/a/one.cpp", "void Flash(int32_t s) { Call(kFn<\"draw_sprite\">, SpriteRef(s), 0, 0, 0); }\n"
+                         "constexpr int kFlashes = 3;\n"
+                         "void f() { Music(18); Flash(890); }\n"},
+      {"game/a/two.cpp", "void Flash(double alpha) { Fade(alpha); }\n"
+                         "void g() { Music(kLobbyMusic); Flash(1); Call(kFn<\"draw_sprite\">, SpriteRef(kFlashes), 0, 0, 0); }\n"},
+  };
+  const std::vector<asset_scan::Finding> found = asset_scan::Scan(sources);
+  ASSERT_EQ(found.size(), 3u) << ListedFindings(found);
+  EXPECT_EQ(found[0].file, "game/a/one.cpp");
+  EXPECT_EQ(found[1].file, "game/a/one.cpp");
+  EXPECT_EQ(found[2].file, "game/a/two.cpp");
+  EXPECT_NE(found[2].what.find("kLobbyMusic"), std::string::npos) << found[2].what;
 }
 
 }  // namespace

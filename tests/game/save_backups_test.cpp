@@ -94,8 +94,8 @@ struct SaveFile {
   const std::vector<Case>& cases;
 };
 
-CInstance* ConfigInstance() { return Instance_Resolve(game::settings::kObjConfig); }
-CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
+CInstance* ConfigInstance() { return Instance_Resolve(game::settings::obj_config); }
+CInstance* RecordInstance() { return Instance_Resolve(game::achievements::obj_achivements); }
 
 const SaveFile kSettings{
     "settings", "1.bson", "1.bson.bak", "localhost", "main.example:7000", "backup.example:7001", "changed.example:7002",
@@ -147,7 +147,7 @@ const SaveFile kAchievements{
     kCases,
 };
 
-CInstance* UnlockablesInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* UnlockablesInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 const SaveFile kUnlockables{
     "unlockables", "2.bson", "2.bson.bak", "0", "12", "34", "56",

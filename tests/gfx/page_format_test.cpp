@@ -245,16 +245,18 @@ TEST_F(PageFormat, GifEdgeFillStaysNearTheImageOnAHugeScreen) {
   EXPECT_EQ(std::memcmp(whole.pixels, bounded.pixels, size_t(64 * 64 * 4)), 0);
   EXPECT_EQ(bounded.pixels[(2 * 64 + 5) * 4], 200);  // right of the image: filled red
 
+  // The fill's work is counted: the pixels it looked at.
   const Bytes huge = withScreen(kImageMaxSide);
-  const auto start = std::chrono::steady_clock::now();
+  const uint64_t before = g_GifEdgeFillPixels.load();
   Decoded big;
   big.pixels = ReadGIF(huge.data(), huge.size(), &big.w, &big.h, true);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const uint64_t looked = g_GifEdgeFillPixels.load() - before;
   ASSERT_NE(big.pixels, nullptr);
   EXPECT_EQ(big.w, kImageMaxSide);
   EXPECT_EQ(big.pixels[(size_t(2) * size_t(kImageMaxSide) + 5) * 4], 200);
   EXPECT_EQ(big.pixels[(size_t(100) * size_t(kImageMaxSide) + 100) * 4 + 3], 0);
-  EXPECT_LT(seconds, 10.0) << "the fill walked the whole screen";
+  // The image and a pixel round it (a decode on another thread may add a few).
+  EXPECT_LT(looked, 7u * 7u * 4u) << "the fill walked the whole screen: " << looked << " pixels";
 }
 
 TEST_F(PageFormat, JpegGreyAndColourPixels) {

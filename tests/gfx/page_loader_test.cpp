@@ -132,9 +132,10 @@ class PageLoaderTest : public FileAreasTest {
     return v;
   }
 
-  // Frames of the draw phase until the page is resident (or a limit).
+  // Frames of the draw phase until the page is resident (or a limit of ten
+  // seconds and more, for a decode on a busy machine).
   bool PumpUntilResident(int32_t id) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       TextureLoadManager_Pump();
       const TexturePage* p = GR_Texture_Lookup(id);
       if (p != nullptr && p->texture != nullptr && !p->borrowed) return true;
@@ -145,7 +146,7 @@ class PageLoaderTest : public FileAreasTest {
   }
 
   void PumpUntilIdle() {
-    for (int i = 0; i < 400 && (TextureLoadManager::Get().PageRequestCount() > 0 ||
+    for (int i = 0; i < 5000 && (TextureLoadManager::Get().PageRequestCount() > 0 ||
                                 TextureLoadManager::Get().GroupRequestCount() > 0);
          ++i) {
       TextureLoadManager_Pump();

@@ -492,10 +492,13 @@ TEST_F(RoomDrawTest, FpsRealReadsTheRateOfTheLastFrame) {
 }
 
 // The application surface reaches the window by a plain copy when that is what
-// the draw would do, and by the textured draw otherwise; the window must look the
-// same either way: rows the right way up, blending off (a half-covered pixel
-// shows the surface's own colour, not a mix with the window's), write masks and
-// stretching honoured by falling back to the draw.
+// the draw would do, by the processor's copy of each texel into its square of
+// pixels when the draw stretches it a whole number of times with nearest texels
+// (on the software rasteriser), and by the textured draw otherwise; the window
+// must look the same either way: rows the right way up, blending off (a
+// half-covered pixel shows the surface's own colour, not a mix with the
+// window's), write masks and filtered stretching honoured by falling back to
+// the draw.
 TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw) {
   constexpr int W = gfxtest::kWidth, H = gfxtest::kHeight;
   struct Case {
@@ -503,11 +506,13 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw
     uint32_t writeMask;  // colour write enable during the post-draw pass
     int32_t surfaceWidth, surfaceHeight;
     bool copied;
+    bool linear = false;  // filtering during the pass
   };
   const Case cases[] = {
       {"same size, every channel written", 0xF, W, H, true},
       {"red not written: the window keeps its clear colour's red", 0xE, W, H, false},
-      {"half-size surface: stretched by the draw", 0xF, W / 2, H / 2, false},
+      {"half-size surface: stretched twice by the processor's copy", 0xF, W / 2, H / 2, true},
+      {"half-size surface, filtered: stretched by the draw", 0xF, W / 2, H / 2, false, true},
   };
   orvbuild::GameFileBuilder b = Game();
   orvbuild::Room& r = b.add_room(0, "room0", W, H);
@@ -531,8 +536,14 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw
       GR_Draw_Rectangle(false, 0, 40, W / 2, H - 1);
       GR_Draw_SetAlpha(1);
     };
-    Trace().actions[77] = [&c](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, c.writeMask); };
-    Trace().actions[64] = [](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, 0xF); };
+    Trace().actions[77] = [&c](CInstance*) {
+      g_States.SetRenderState(kRS_ColourWriteEnable, c.writeMask);
+      g_States.SetSamplerState(0, kSS_MagFilter, c.linear ? 1 : 0);
+    };
+    Trace().actions[64] = [](CInstance*) {
+      g_States.SetRenderState(kRS_ColourWriteEnable, 0xF);
+      g_States.SetSamplerState(0, kSS_MagFilter, 0);
+    };
     g_RoomDraw.pendingResize = true;
     g_RoomDraw.pendingWidth = c.surfaceWidth;
     g_RoomDraw.pendingHeight = c.surfaceHeight;
@@ -541,13 +552,57 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw
     EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kBlitFramebuffer], c.copied ? 1 : 0);
     const uint32_t red = (c.writeMask & 1) != 0 ? 0 : clearRed << 24;  // the red of the surface's own pixels is 0 but for its red block
     EXPECT_EQ(WindowRGBA(2, 2), (c.writeMask & 1) != 0 ? kRoomRed : (red | 0x000000FFu));
-    EXPECT_EQ(WindowRGBA(W - 3, H - 3), red | kRoomBlue);
+    // (Filtered, the corner mixes in what lies past the surface's edge.)
+    if (!c.linear) EXPECT_EQ(WindowRGBA(W - 3, H - 3), red | kRoomBlue);
     // The surface holds green at half alpha over transparent black; the window's
     // colour must not be mixed in.
     const uint32_t half = WindowRGBA(104, 104);
     EXPECT_NEAR(int(half >> 16 & 0xFF), 127, 1);
     EXPECT_EQ(half & 0xFF00FFFFu, red | 0xFFu);
   }
+  gfxtest::RemoveCounters();
+}
+
+// The window's clear before the application surface's pass is made only where
+// something could see it: left out while the surface covers the window, every
+// channel is written, no post-draw event runs between the two and the window's
+// depth and stencil are still the last clear's; made again after a draw into
+// the window with the depth test on, with a channel masked, and with a
+// post-draw event. The window shows the room either way.
+TEST_F(RoomDrawTest, TheWindowsClearBeforeTheSurfacesPassIsMadeOnlyWhereItCouldBeSeen) {
+  constexpr int W = gfxtest::kWidth, H = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", W, H);
+  r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFFFF0000u;  // blue
+  r.add_layer("Instances", 2, gamedata::LAYER_INSTANCES, 0);
+  Start(b);
+  gfxtest::InstallCounters();
+  const auto clears = [&] {
+    gfxtest::g_calls.Reset();
+    Draw();
+    EXPECT_EQ(WindowRGBA(5, 5), kRoomBlue);
+    EXPECT_EQ(WindowRGBA(W - 1, H - 1), kRoomBlue);
+    return gfxtest::g_calls.count[gfxtest::kClear];
+  };
+  Draw();
+  const int64_t unseen = clears();
+  EXPECT_EQ(clears(), unseen);
+  // A draw into the window with the depth test on.
+  g_States.SetRenderState(kRS_ZTestEnable, 1);
+  GR_Draw_Rectangle(false, 0, 0, 10, 10);
+  Graphics::Flush();
+  g_States.SetRenderState(kRS_ZTestEnable, 0);
+  EXPECT_EQ(clears(), unseen + 1) << "the depth a draw left";
+  EXPECT_EQ(clears(), unseen) << "the depth is the clear's again";
+  // A channel the pass does not write.
+  g_States.SetRenderState(kRS_ColourWriteEnable, 0xE);
+  gfxtest::g_calls.Reset();
+  Draw();
+  EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kClear], unseen + 1) << "red masked";
+  g_States.SetRenderState(kRS_ColourWriteEnable, 0xF);
+  // A post-draw event between the clear and the pass.
+  ASSERT_NE(Instance_CreateDepth(0, 0, nullptr, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(clears(), unseen + 1) << "a post-draw event";
   gfxtest::RemoveCounters();
 }
 

@@ -18,11 +18,14 @@ namespace {
 namespace msg = quelnet::msg;
 using quelnet::Channel;
 
-// The ring updates (57) a player heard, each as its fields.
-std::vector<std::vector<int64_t>> RingUpdates(orvtest::RawPeer& peer, double seconds) {
+// The ring updates (57) a player heard, each as its fields, for `seconds` or
+// until `enough` holds of them.
+std::vector<std::vector<int64_t>> RingUpdates(
+    orvtest::RawPeer& peer, double seconds,
+    const std::function<bool(const std::vector<std::vector<int64_t>>&)>& enough = nullptr) {
   std::vector<std::vector<int64_t>> out;
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !(enough && enough(out))) {
     quelnet::FrameType type;
     quelnet::Bytes payload;
     if (!peer.frames().Next(&type, &payload, 15) || type != quelnet::FrameType::Reliable) continue;
@@ -48,7 +51,15 @@ TEST(VirtualRings, VirtualSurvivorsTakeRingsThatComeBackAtTheirSpawnPoints) {
     orvtest::RawPeer peer;
     ASSERT_TRUE(peer.Connect(server.port()));
     ASSERT_NE(peer.JoinLobby("tails"), 0) << server.Log();
-    const auto updates = RingUpdates(peer, 4);
+    // Four seconds without virtual survivors taking rings; with them, until
+    // four are taken and four placed (a minute at the most: about two
+    // seconds of the match's, on a machine of any speed).
+    const auto counted = [](const std::vector<std::vector<int64_t>>& updates) {
+      size_t placed = 0, removed = 0;
+      for (const auto& u : updates) ++(u[0] == 0 ? placed : removed);
+      return placed > 3 && removed >= 4;
+    };
+    const auto updates = std::string(every) == "0" ? RingUpdates(peer, 4) : RingUpdates(peer, 60, counted);
     // Rings placed (kind 0: spawner, id, red) and removed (kind 1: 0, id).
     std::vector<int64_t> placedIds, removedIds;
     for (const auto& u : updates) (u[0] == 0 ? placedIds : removedIds).push_back(u[2]);

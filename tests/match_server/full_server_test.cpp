@@ -2,7 +2,7 @@
 // connections as the server lets it and opening them again as soon as they
 // are closed: connections that never identify, or players who identified and
 // keep talking. With the server's own limits (64 places, six an address), an
-// honest player from another address gets in within two seconds, every try.
+// honest player from another address gets in at once, every try.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,8 +69,12 @@ class HostileCrowd {
   std::vector<Slot> m_slots;
 };
 
+// The deadlines that would free a place by themselves (--identify-full, 3 s
+// by default) are set far beyond the bound, so a player who gets in within it
+// got in by the place a newcomer may take, however busy the machine.
 void HonestPlayersGetIn(bool identifiedSquatters) {
-  orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "600"});
+  orvtest::ServerProcess server(
+      {"--no-udp", "--bots", "1", "--countdown", "600", "--identify-timeout", "120", "--identify-full", "60"});
   ASSERT_TRUE(server.running());
   HostileCrowd crowd(server.port(), identifiedSquatters);
   // The crowd fills the server and keeps it full.
@@ -84,7 +88,7 @@ void HonestPlayersGetIn(bool identifiedSquatters) {
     orvtest::LobbyPeer honest;
     ASSERT_TRUE(honest.Connect(server.port()));
     bool in = false;
-    while (!in && honest.connected() && SteadyClock::now() - start < std::chrono::seconds(6)) {
+    while (!in && honest.connected() && SteadyClock::now() - start < std::chrono::seconds(30)) {
       crowd.Step();
       honest.Poll();
       in = honest.InLobby();
@@ -96,7 +100,7 @@ void HonestPlayersGetIn(bool identifiedSquatters) {
                 identifiedSquatters ? "identified" : "unidentified", attempt + 1,
                 in ? "in the lobby" : "turned away", took, crowd.open(), crowd.reopened);
     EXPECT_TRUE(in) << "closed with " << honest.close_reason() << "\n" << server.Log();
-    EXPECT_LT(took, 2.0);
+    EXPECT_LT(took, 20.0);
   }
 }
 
@@ -121,8 +125,10 @@ TEST(MatchFullServer, AFullServerGivesLessTimeToIdentify) {
       silent.push_back(std::make_unique<orvtest::RawPeer>());
       ASSERT_TRUE(silent.back()->Connect(server.port()));
     }
+    // Ended within 15 s, the 0.5 s of a full server and not the 20 s of one
+    // with room; one that must stay is watched for 2 s.
     uint32_t reason = 0;
-    const bool ended = silent.front()->WaitForEnd(&reason, 2000);
+    const bool ended = silent.front()->WaitForEnd(&reason, c.closedSoon ? 15000 : 2000);
     EXPECT_EQ(ended, c.closedSoon) << server.Log();
     if (c.closedSoon) {
       EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);

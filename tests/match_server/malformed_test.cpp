@@ -127,8 +127,9 @@ TEST_F(MatchUntrustedInput, ASilentConnectionIsClosedAndTheOthersGoOn) {
   ASSERT_NO_FATAL_FAILURE(Open({"--idle-timeout", "1.5"}));
   orvtest::RawPeer silent;
   ASSERT_NE(Enter(silent, "quiet"), 0);
-  // It answers no ping and sends nothing more.
-  ASSERT_TRUE(honest().PollUntil([&] { return honest().Count(msg::kPlayerLeft) == 1; }, 5));
+  // It answers no ping and sends nothing more: gone well within 15 s (its 1.5,
+  // not the server's own 30).
+  ASSERT_TRUE(honest().PollUntil([&] { return honest().Count(msg::kPlayerLeft) == 1; }, 15));
   EXPECT_TRUE(honest().Unharmed());
   // The honest one, which answers pings, outlives the limit.
   honest().Idle(1.5);

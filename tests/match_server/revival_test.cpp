@@ -1,8 +1,9 @@
 // Revivals and heals at the server, in a match of three real survivors (bare
-// connections) and a virtual killer: the requests that start a revival and
-// those that cannot, its progress and its end for the revived player and each
-// reviver, a revival nobody keeps asking for, a second revival of the same
-// player, and the heal messages passed on to the others.
+// connections) and a passive virtual killer (it hits nobody): the requests
+// that start a revival and those that cannot, its progress and its end for the
+// revived player and each reviver, a revival nobody keeps asking for, a second
+// revival of the same player, the seconds a downed player has to be revived,
+// and the heal messages passed on to the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ class Survivor : public orvtest::RecordingPeer {
   int m_ring;
 };
 
+constexpr uint8_t kDeadTimer = 36, kDeathOutcome = 37;
+
 // 114 messages about `nid`: the values of their show field.
 std::vector<int> Shown(const Survivor& s, uint16_t nid) {
   std::vector<int> out;
@@ -64,8 +67,9 @@ class MatchRevival : public ::testing::Test {
  protected:
   void SetUp() override {
     server = std::make_unique<orvtest::ServerProcess>(std::vector<std::string>{
-        "--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--min-players", "3",
-        "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed", "5"});
+        "--no-udp", "--bots", "1", "--killer", "bot", "--bots-passive", "--skip-vote", "--countdown", "0",
+        "--min-players", "3", "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed",
+        "5"});
     ASSERT_TRUE(server->running());
     for (Survivor* s : {&a, &b, &c}) ASSERT_TRUE(s->Join(server->port(), "survivor")) << server->Log();
     for (Survivor* s : {&a, &b, &c})
@@ -218,36 +222,26 @@ TEST_F(MatchRevival, HealsArePassedOnToTheOthersAsTheClientsReadThem) {
   EXPECT_EQ(b.Count(msg::kHealParticle), 0);
 }
 
-// The seconds a downed survivor has left, as the round hears them (36), and
-// the word that it stays dead (37), with a short time to be revived.
-class MatchDownTime : public MatchRevival {
- protected:
-  void SetUp() override {
-    server = std::make_unique<orvtest::ServerProcess>(std::vector<std::string>{
-        "--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--min-players", "3",
-        "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed", "5", "--down", "3"});
-    ASSERT_TRUE(server->running());
-    for (Survivor* s : {&a, &b, &c}) ASSERT_TRUE(s->Join(server->port(), "survivor")) << server->Log();
-    for (Survivor* s : {&a, &b, &c})
-      ASSERT_TRUE(s->Until([&] { return s->Count(msg::kServerReady) > 0; }, 20)) << server->Log();
-  }
-  // 36 messages about `nid`: the seconds, each with its colour (1 red).
-  static std::vector<std::pair<int, int>> Seconds(const Survivor& s, uint16_t nid) {
-    std::vector<std::pair<int, int>> out;
-    for (const quelnet::Message& m : s.Of(kDeadTimer))
-      if (m.fields[1].value.i == nid) out.emplace_back(int(m.fields[2].value.i), int(m.fields[0].value.i));
-    return out;
-  }
-  static std::vector<int> Outcomes(const Survivor& s) {
-    std::vector<int> out;
-    for (const quelnet::Message& m : s.Of(kDeathOutcome)) out.push_back(int(m.fields[0].value.i));
-    return out;
-  }
-  static constexpr uint8_t kDeadTimer = 36, kDeathOutcome = 37;
-};
+// The seconds a downed survivor has left, as the round hears them (36): the
+// seconds, each with its colour (1 red).
+std::vector<std::pair<int, int>> Seconds(const Survivor& s, uint16_t nid) {
+  std::vector<std::pair<int, int>> out;
+  for (const quelnet::Message& m : s.Of(kDeadTimer))
+    if (m.fields[1].value.i == nid) out.emplace_back(int(m.fields[2].value.i), int(m.fields[0].value.i));
+  return out;
+}
+// The word that it stays dead (37).
+std::vector<int> Outcomes(const Survivor& s) {
+  std::vector<int> out;
+  for (const quelnet::Message& m : s.Of(kDeathOutcome)) out.push_back(int(m.fields[0].value.i));
+  return out;
+}
 
-TEST_F(MatchDownTime, ADownedSurvivorHearsItsSecondsRunOutUnlessRevivedAndARevivedOneStaysDeadAtOnce) {
-  // A, revived in time: its count stops and it is not told it stays dead.
+// With the server's own time to be revived (30 s), ten times what the revival
+// takes here (two revivers whose asks, a frame apart, the server hears in every
+// other step: 3 s): A is revived in time, its count stops and it is not told
+// it stays dead; down again after its revival it is out for good at once.
+TEST_F(MatchRevival, ARevivedSurvivorsSecondsStopAndDownAgainItStaysDeadAtOnce) {
   Down(a, 0);
   ASSERT_TRUE(a.Until([&] { return a.Count(msg::kLocalRevived) > 0; }, 30, [&] {
     Ask(b, a.nid);
@@ -255,16 +249,45 @@ TEST_F(MatchDownTime, ADownedSurvivorHearsItsSecondsRunOutUnlessRevivedAndAReviv
     b.Pump(0);
     c.Pump(0);
   })) << server->Log();
-  ASSERT_FALSE(Seconds(b, a.nid).empty());
-  EXPECT_EQ(Seconds(b, a.nid).front().first, 3);
-  // Down again after its revival: out for good at once.
+  ASSERT_TRUE(b.Sync());
+  const std::vector<std::pair<int, int>> heard = Seconds(b, a.nid);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), (std::pair<int, int>{30, 0}));
   Down(a, 1);
   ASSERT_TRUE(a.Until([&] { return !Outcomes(a).empty(); }, 5)) << server->Log();
   EXPECT_EQ(Outcomes(a), std::vector<int>{0});
-  // B, left alone: 3, 2, 1, 0, every one red (ten seconds or less), then it
-  // alone is told it stays dead.
+  // A's count stopped with its revival: by the time C, down now, hears its own
+  // second second (sixty steps on), nothing more was heard of A's.
+  Down(c, 0);
+  ASSERT_TRUE(c.Until([&] { return Seconds(c, c.nid).size() >= 2; }, 30)) << server->Log();
+  ASSERT_TRUE(b.Sync());
+  EXPECT_EQ(Seconds(b, a.nid), heard);
+  EXPECT_EQ(Seconds(c, a.nid), heard);
+  EXPECT_TRUE(Outcomes(b).empty());
+  EXPECT_TRUE(Outcomes(c).empty());
+}
+
+// A short time to be revived (3 s): nobody asks for B, so it hears its
+// seconds run out and stays dead, and its time being up nobody can revive it.
+class MatchDownTime : public MatchRevival {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<orvtest::ServerProcess>(std::vector<std::string>{
+        "--no-udp", "--bots", "1", "--killer", "bot", "--bots-passive", "--skip-vote", "--countdown", "0",
+        "--min-players", "3", "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed",
+        "5", "--down", "3"});
+    ASSERT_TRUE(server->running());
+    for (Survivor* s : {&a, &b, &c}) ASSERT_TRUE(s->Join(server->port(), "survivor")) << server->Log();
+    for (Survivor* s : {&a, &b, &c})
+      ASSERT_TRUE(s->Until([&] { return s->Count(msg::kServerReady) > 0; }, 20)) << server->Log();
+  }
+};
+
+TEST_F(MatchDownTime, ADownedSurvivorLeftAloneHearsItsSecondsRunOutAndIsRevivedByNobodyAfter) {
+  // 3, 2, 1, 0, every one red (ten seconds or less), then it alone is told it
+  // stays dead.
   Down(b, 0);
-  ASSERT_TRUE(b.Until([&] { return !Outcomes(b).empty(); }, 10)) << server->Log();
+  ASSERT_TRUE(b.Until([&] { return !Outcomes(b).empty(); }, 30)) << server->Log();
   ASSERT_TRUE(a.Sync());
   ASSERT_TRUE(c.Sync());
   for (Survivor* s : {&a, &b, &c}) {
@@ -272,18 +295,19 @@ TEST_F(MatchDownTime, ADownedSurvivorHearsItsSecondsRunOutUnlessRevivedAndAReviv
     EXPECT_EQ(Seconds(*s, b.nid), (std::vector<std::pair<int, int>>{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
   }
   EXPECT_EQ(Outcomes(b), std::vector<int>{0});
+  EXPECT_TRUE(Outcomes(a).empty());
   EXPECT_TRUE(Outcomes(c).empty());
-  // A's count stopped with its revival: nothing after it reached 0.
-  for (const auto& [seconds, red] : Seconds(c, a.nid)) EXPECT_GT(seconds, 0);
-  EXPECT_EQ(Outcomes(a), std::vector<int>{0});
-  // Told it stays dead, B is revived by nobody any more, however long the
-  // others stand on it asking.
-  const size_t shownBefore = Shown(c, b.nid).size();
-  for (int i = 0; i < 60; ++i) Ask(c, b.nid);
-  ASSERT_TRUE(c.Sync());
-  c.Pump(500);
-  EXPECT_EQ(Shown(c, b.nid).size(), shownBefore);
-  EXPECT_TRUE(Progress(c, b.nid).empty());
+  // Asked for once its time is up, it is shown to nobody as being revived.
+  for (int i = 0; i < 10; ++i) {
+    Ask(a, b.nid);
+    Ask(c, b.nid);
+  }
+  for (Survivor* s : {&a, &b, &c}) {
+    SCOPED_TRACE(s->nid);
+    ASSERT_TRUE(s->Sync());
+    EXPECT_TRUE(Shown(*s, b.nid).empty());
+    EXPECT_EQ(s->Count(msg::kReviveCredit), 0);
+  }
   EXPECT_EQ(b.Count(msg::kLocalRevived), 0);
 }
 

@@ -268,8 +268,23 @@ TEST_F(ScriptServer, OneStepServesTheNewcomerBeforeTheOtherClients) {
   first.Send("data");
   Peer second;
   ASSERT_TRUE(second.Connect(port));
-  // The data and the waiting connection are both there before the step.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The data and the waiting connection are both there before the step: the
+  // listener and the first client have something to read (a minute at the most).
+  const qkServer* listening = SocketTable_Entry(server)->server;
+  const auto ready = [&] {
+    int readable = 0;
+    for (int32_t i = 0; i < listening->m_set->Count(); ++i) {
+      const qkSocket* socket = listening->m_set->SocketAt(i);
+      if (socket == listening->m_loopback6) continue;
+      pollfd p{socket->m_descriptor, POLLIN, 0};
+      if (poll(&p, 1, 0) != 1) return false;
+      ++readable;
+    }
+    return readable == 2;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ready());
   Network_Poll();
   const std::vector<NetEvent> events = log.Take();
   ASSERT_EQ(events.size(), 2u) << console.text;

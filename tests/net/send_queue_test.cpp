@@ -10,6 +10,7 @@
 
 #include "net_test_support.h"
 #include "runtime/net/send_queue.h"
+#include "support/held_clock.h"
 
 using namespace nettest;
 
@@ -94,9 +95,11 @@ class NeverReadingPeer : public NetTest {
     return sends;
   }
   // The first four went (the fourth once never returned); past the bound the
-  // rest are refused, whole.
+  // rest are refused, whole. A send that waited for the peer would wait for
+  // good, or until it leaves at ten seconds; one that does not takes
+  // milliseconds.
   static void ExpectQueuedThenRefused(const Sends& sends) {
-    EXPECT_LT(sends.longest, std::chrono::milliseconds(250));
+    EXPECT_LT(sends.longest, std::chrono::seconds(3));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(sends.results[size_t(i)], kMegabyte) << "send " << i;
     for (double r : sends.results) EXPECT_TRUE(r == kMegabyte || r == -1) << r;
     EXPECT_EQ(sends.results.back(), -1);
@@ -118,26 +121,39 @@ TEST_F(NeverReadingPeer, AServersClientThatReadsNothingNeverHoldsTheGameAndIsLet
   const int32_t client = int32_t(events[0]["socket"]);
   Call("network_set_timeout", {Real(client), Real(1), Real(1)});
 
+  // The engine's clock stands from here, so the second the peer has to take
+  // something is the engine's, however long the machine takes.
+  testsupport::HeldClock clock;
   ExpectQueuedThenRefused(SendMegabytes(client));
   EXPECT_NE(console.text.find("wait for the peer to read them"), std::string::npos) << console.text;
 
-  // Nothing more is taken: a second later the client goes, as a closed one does.
-  const auto stalled = Clock::now();
+  // Nothing more is taken: once a second has passed since the peer last took
+  // something (the system may still take a little into its buffers), the
+  // client goes, as a closed one does, and not before. A poll that waited for
+  // the peer would wait until it leaves at ten seconds.
   int64_t longestPoll = 0;
   events.clear();
-  PollUntil([&] {
+  const auto poll = [&] {
     const auto before = Clock::now();
+    Network_Poll();
     for (NetEvent& e : log.Take()) events.push_back(e);
     longestPoll = std::max<int64_t>(
         longestPoll, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
-    return !events.empty();
-  });
+  };
+  const qkSocket* stalled = SocketTable_Entry(client)->socket;
+  for (int round = 0; round < 1000 && events.empty(); ++round) {
+    const int64_t progress = stalled->m_sendProgress;
+    clock.Set(progress + 1000000);
+    poll();
+    ASSERT_TRUE(events.empty()) << "let go when no more than a second had passed";
+    clock.Set(progress + 1000001);
+    poll();
+  }
   ASSERT_EQ(events.size(), 1u) << console.text;
   EXPECT_EQ(events[0]["type"], kNetEventDisconnect);
   EXPECT_EQ(events[0]["id"], server);
   EXPECT_EQ(events[0]["socket"], client);
-  EXPECT_LT(Clock::now() - stalled, std::chrono::seconds(3));
-  EXPECT_LT(longestPoll, 100);
+  EXPECT_LT(longestPoll, 3000);
   EXPECT_EQ(SocketTable_Entry(client), nullptr);
   EXPECT_NE(console.text.find("Took nothing it was sent for 1 s"), std::string::npos) << console.text;
 }

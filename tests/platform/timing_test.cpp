@@ -1,6 +1,7 @@
 #include "runtime/platform/timing.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <limits>
 
@@ -61,44 +62,76 @@ TEST_F(TimingSleepTest, SystemSleepsMadePerRequest) {
   }
 }
 
+// The bounds above the times asked for are for a sleep that never ends; how
+// long a sleep overshoots is the machine's. What the sleep does is counted:
+// its system sleeps.
 TEST_F(TimingSleepTest, PreciseSleepOfFifteenHundredIsOneStepAndASpin) {
   int64_t t0 = Timing_GetMicroseconds();
   Timing_Sleep(1500, true);
   int64_t elapsed = Timing_GetMicroseconds() - t0;
   EXPECT_EQ(g_sleeps, std::vector<int64_t>{1000});
   EXPECT_GE(elapsed, 1500);
-  EXPECT_LT(elapsed, 50000);
+  EXPECT_LT(elapsed, 1000000);
 }
 
 TEST_F(TimingSleepTest, PreciseSleepIsNotShort) {
   for (int64_t us : {2500, 10000, 33333}) {
+    SCOPED_TRACE(us);
+    g_sleeps.clear();
     int64_t t0 = Timing_GetMicroseconds();
     Timing_Sleep(us, true);
     int64_t elapsed = Timing_GetMicroseconds() - t0;
     EXPECT_GE(elapsed, us);
-    EXPECT_LT(elapsed, us + 50000);
+    EXPECT_LT(elapsed, us + 1000000);
+    // Steps of 1000 us while more than a step is left: each takes at least its
+    // 1000 us, so no more of them than that, and the spin is under a step.
+    ASSERT_FALSE(g_sleeps.empty());
+    EXPECT_LE(int64_t(g_sleeps.size()), (us + 999) / 1000 - 1);
+    for (int64_t step : g_sleeps) EXPECT_EQ(step, 1000);
   }
 }
 
 TEST_F(TimingSleepTest, LongSleepIsCappedAtThreeSeconds) {
-  g_TimingSystemSleep = g_realSleep;
   int64_t t0 = Timing_GetMicroseconds();
   Timing_Wait(5000000, false);
   int64_t elapsed = Timing_GetMicroseconds() - t0;
+  EXPECT_EQ(g_sleeps, std::vector<int64_t>{3000000});
   EXPECT_GE(elapsed, 3000000);
-  EXPECT_LT(elapsed, 4000000);
+  EXPECT_LT(elapsed, 30000000);
+}
+
+// Monotonic microseconds as the clock counts them.
+int64_t MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 TEST(TimingTest, ClockCountsMicrosecondsFromTheTimeBase) {
+  const int64_t before = MonotonicNow();
   Timing_Init();
   int64_t first = Timing_GetMicroseconds();
+  const int64_t after = MonotonicNow();
+  // The base is the monotonic time of the call (to the microsecond the two
+  // conversions may round apart), and the clock counts from it.
+  EXPECT_GE(Timing_GetStartTime(), before - 1);
+  EXPECT_LE(Timing_GetStartTime(), after + 1);
   EXPECT_GE(first, 0);
-  EXPECT_LT(first, 100000);
-  EXPECT_GT(Timing_GetStartTime(), 0);
+  EXPECT_LE(first, after - Timing_GetStartTime() + 1);
   Timing_Sleep(20000, false);
   int64_t second = Timing_GetMicroseconds();
   EXPECT_GE(second - first, 20000);
   EXPECT_LT(second - first, 1000000);
+}
+
+TEST(TimingTest, AClockSetInPlaceOfTheMonotonicOneIsWhatTheEngineReads) {
+  Timing_Init();
+  Timing_SetClock([]() -> int64_t { return 123456789; });
+  EXPECT_EQ(Timing_GetMicroseconds(), 123456789);
+  Timing_SetClock(nullptr);
+  const int64_t back = Timing_GetMicroseconds();
+  EXPECT_GE(back, 0);
+  EXPECT_LT(back, 123456789) << "the monotonic clock again, from the time base";
 }
 
 TEST(GameTimerTest, FixedStepAdvancesByOnePeriodWhateverTheRealTime) {

@@ -188,9 +188,11 @@ TEST(RollbackPeers, ASeatSilentBeforeTheStartIsLeftOutByBothAndTheyPlayTheSameGa
 // one, running again, lets that one go in turn. The third synchronises with
 // both. The relay starts the room with the largest group that still plays
 // together, a stalled-on player and the third; the one left out is told the
-// game went on without it, and the two play the same game.
+// game went on without it, and the two play the same game. The relay keeps a
+// silent client well beyond the stall: at its default (8 s) a busy machine's
+// late last ping before the stall could get the stalled one dropped.
 TEST(RollbackPeers, AMachineThatStallsBeforeTheStartCostsOneSeatAndTheOthersPlayTheSameGame) {
-  Relay relay({"--loss", "5"});
+  Relay relay({"--loss", "5", "--idle-timeout", "20000"});
   ASSERT_GT(relay.port(), 0);
   auto a = Peer(PlayerArgs(relay, 3, 180, 21));
   auto b = Peer(PlayerArgs(relay, 3, 180, 22));
@@ -278,14 +280,16 @@ TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
 // The joiner's state never decompresses: after asking for it again it gives up,
 // its session ends at once with the event the game sees (the runner stops,
 // status 4), and the running player, told so through the relay, plays on at
-// once instead of waiting out its time-out for the joiner (30 s here).
+// once instead of waiting out its time-out for the joiner: 200 s here, beyond
+// the 120 s a peer runs at most, so a survivor that waited it out would end
+// as timed out (status 3), however fast or slow the machine.
 TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   using Clock = std::chrono::steady_clock;
   Relay relay({"--idle-timeout", "3000", "--join-margin", "180", "--loss", "5"});
   ASSERT_GT(relay.port(), 0);
   std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 600, 11);
   survivorArgs.insert(survivorArgs.end(),
-                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000"});
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "200000"});
   const auto start = Clock::now();
   auto survivor = Peer(survivorArgs);
   std::vector<std::string> leaving = PlayerArgs(relay, 2, 600, 12);
@@ -318,8 +322,9 @@ TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   EXPECT_TRUE(relay.WaitForLog(" leaves", 0)) << relay.LogText();
   EXPECT_LT(seconds(gaveUp - joined), 60.0);
   // From the joiner's start, its give-up and the frames left take about 14 s;
-  // waiting out the time-out for it takes 30 more.
-  EXPECT_LT(seconds(finished - joined), 30.0) << Output(*survivor);
+  // waiting out the time-out for it would outlast the survivor's run.
+  EXPECT_TRUE(survivor->WaitForLine("timeout at frame", 0).empty()) << Output(*survivor);
+  EXPECT_FALSE(survivor->WaitForLine("done", 0).empty()) << Output(*survivor);
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 

@@ -3,8 +3,9 @@
 // with as many ports as they can take, or 256 hosts with one port each, each
 // host in a network of its own; and squatters of a few addresses, or of many
 // in one network, in two-seat rooms they start themselves and forward in. An
-// honest newcomer, the real relay client, is still seated (within two
-// seconds, the figures printed say; only a wide guard is asserted).
+// honest newcomer, the real relay client, is still seated at once: in about a
+// tenth of a second (the figures printed say), and in any case on its first
+// try, before the relay's join time-out (5 s) would drop it for having no seat.
 // Addresses 127.x.y.z stand for different hosts and networks.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ using rollbacktest::Squatter;
 
 // Host n (below 256) in a /24 network of its own: 127.1.n.1.
 uint32_t OwnNetwork(uint32_t n) { return 0x7F010001u + (n << 8); }
+
+// Milliseconds within the newcomer's first try (the relay's join time-out is 5 s).
+constexpr long kFirstTry = 4500;
 
 // The squatters take every slot there is and hold it longer than a seat may
 // stay idle; then an honest newcomer comes. Gives how many squatters were
@@ -62,14 +66,14 @@ void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
               hosts);
   EXPECT_GE(seated, 250u);
   EXPECT_GE(took, 0);
-  EXPECT_LT(took, 2000);
+  EXPECT_LT(took, kFirstTry);
   EXPECT_TRUE(relay.process().Running()) << relay.process().Err();
 }
 
 // 256 hostile hosts in 128 two-seat rooms they never start, each forwarding a
 // 12-byte datagram to its partner every half second: forwarding in a room
 // that has not started is no play, so their seats are idle ones.
-TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBesideForwardersInRoomsNeverStarted) {
+TEST(RelayLockout, AnHonestNewcomerIsSeatedOnItsFirstTryBesideForwardersInRoomsNeverStarted) {
   RelayProcess relay({});
   ASSERT_GT(relay.port(), 0) << relay.process().Err();
   std::vector<std::unique_ptr<rollbacktest::ForwardingSquatter>> squatters;
@@ -82,13 +86,13 @@ TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBesideForwardersInRoomsNeverS
   std::printf("honest newcomer seated after %ld ms beside %zu seated forwarders\n", took, seated);
   EXPECT_GE(seated, 250u);
   EXPECT_GE(took, 0);
-  EXPECT_LT(took, 2000);
+  EXPECT_LT(took, kFirstTry);
 }
 
 // A player whose first try died comes back from the same address into a
 // relay full of hosts holding one slot each: the old client, silent past the
 // idle rule, gives way to the newcomer of its own host.
-TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
+TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedOnItsFirstTry) {
   RelayProcess relay({});
   ASSERT_GT(relay.port(), 0) << relay.process().Err();
   {
@@ -104,14 +108,14 @@ TEST(RelayLockout, ASecondClientOfAHostWhoseFirstFellSilentIsSeatedWithin2s) {
   std::printf("second client of a host seated after %ld ms beside %zu seated hostile hosts\n", took, seated);
   EXPECT_GE(seated, 250u);
   EXPECT_GE(took, 0);
-  EXPECT_LT(took, 2000);
+  EXPECT_LT(took, kFirstTry);
   EXPECT_NE(relay.LogText().find("a newcomer of its host came and it was silent for a while"), std::string::npos)
       << relay.LogText();
 }
 
-TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside64HostileHosts) { HonestNewcomerBeside(64, 16); }
+TEST(RelayLockout, AnHonestNewcomerIsSeatedOnItsFirstTryBeside64HostileHosts) { HonestNewcomerBeside(64, 16); }
 
-TEST(RelayLockout, AnHonestNewcomerIsSeatedWithin2sBeside256HostileAddresses) { HonestNewcomerBeside(256, 1); }
+TEST(RelayLockout, AnHonestNewcomerIsSeatedOnItsFirstTryBeside256HostileAddresses) { HonestNewcomerBeside(256, 1); }
 
 // 256 squatters in 128 two-seat rooms, each room started by its own two
 // seats and forwarding 12 bytes every half second: from 256 addresses in two

@@ -2,6 +2,8 @@
 // debugger starts no room and ticks nothing until the debugger lets it go; a
 // restart the debugger asked for is finished by the run loop; the frames the
 // debugger profiles reach it.
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -13,6 +15,8 @@
 #include "../debug/debugger_client.h"
 #include "run_fixture.h"
 #include "runtime/debug/debugger_start.h"
+#include "runtime/net/qk_server.h"
+#include "runtime/net/qk_socket.h"
 #include "runtime/debug/profiler.h"
 #include "support/capture_console.h"
 
@@ -138,10 +142,25 @@ TEST_F(RunWithDebugger, AnUpdateAnsweredAtTheFramesEndCarriesTheProfiledFrames) 
   b.header().debug = true;  // only a game built with debugging prepares the profiler
   StartWithDebugger(b, false);
   TheTrace().recordOff = true;
-  // Answered by the link at the end of the next frame.
+  // Answered by the link at the end of the next frame, once the request is
+  // there to be read (a minute at the most).
+  const qkServer* server = static_cast<DbgTCPServer_Server*>(DebugLink_Server())->Server();
+  const auto requestWaits = [&] {
+    for (int32_t i = 0; i < server->m_set->Count(); ++i) {
+      const qkSocket* socket = server->m_set->SocketAt(i);
+      if (socket == server->m_listener || socket == server->m_loopback6) continue;
+      pollfd p{socket->m_descriptor, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1) return true;
+    }
+    return false;
+  };
   auto updateAtFrameEnd = [&](uint32_t sequence) {
     client->Packet(kDebugCmdUpdate, {sequence, 1 | 2});  // profiler on, no pacing
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!requestWaits() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(requestWaits());
     Run_Frame();
     return Reader(client->Answer());
   };

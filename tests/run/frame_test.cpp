@@ -1,11 +1,11 @@
 // The frame and its step phases traced over small generated games: phase order,
 // destruction during a step, instances created during a pass, alarms, the
 // outside-room event, and frame timing bookkeeping.
-#include <time.h>
-
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_fixture.h"
@@ -329,12 +329,30 @@ TEST_F(RunTrace, FrameEndMeasuresDeltaTimeAndGameEndStopsTheLoop) {
   g_NewRoom = ROOM_PENDING_NONE;
 }
 
+// The engine's clock for the pacing test, on the main thread: it moves a
+// microsecond at each reading and as far as each system sleep asks (without
+// sleeping), so a frame's wait is counted in what it asked the system to
+// sleep and what it left to spin. Other threads read it as it stands and
+// sleep for real.
+namespace paced {
+std::thread::id g_main;
+std::atomic<int64_t> g_now{0};
+int64_t g_slept = 0, g_sleeps = 0;
+void (*g_realSleep)(int64_t) = nullptr;
+int64_t Clock() { return std::this_thread::get_id() == g_main ? g_now.fetch_add(1) + 1 : g_now.load(); }
+void Sleep(int64_t us) {
+  if (std::this_thread::get_id() != g_main) return g_realSleep(us);
+  g_slept += us;
+  ++g_sleeps;
+  g_now.fetch_add(us);
+}
+}  // namespace paced
+
 // An idle game at a fixed 60 frames a second keeps its speed (each frame lasts a
-// sixtieth of a second) and sleeps the spare time: pacing adds only a small part of
-// the time it waits to the main thread's own CPU time (only the wait's last
-// sub-millisecond spins). The frames' own work is measured unpaced and taken off,
-// since on a loaded machine it alone can cost a good part of each period; paced
-// and unpaced runs alternate so that both see the same load.
+// sixtieth of a second of the engine's clock) and sleeps the spare time: its
+// wait is system sleeps, with under a step (1000 us) of each frame's left to
+// spin. The frames' own readings of the clock are counted unpaced and taken
+// off; unpaced frames sleep not at all.
 TEST_F(RunTrace, AnIdleFrameSleepsWhatIsLeftOfItsPeriod) {
   Start(runtest::DefaultGame());
   Run_Start();
@@ -343,34 +361,37 @@ TEST_F(RunTrace, AnIdleFrameSleepsWhatIsLeftOfItsPeriod) {
   const bool fixed = g_GameTimer.GetFixedStep();
   g_GameTimer.SetFPS(60);
   g_GameTimer.SetFixedStep(true);
-  const auto threadCpu = [] {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-  };
-  constexpr int kRounds = 3, kFrames = 10;
+  paced::g_main = std::this_thread::get_id();
+  paced::g_now.store(Timing_GetMicroseconds());
+  paced::g_realSleep = g_TimingSystemSleep;
+  Timing_SetClock(&paced::Clock);
+  g_TimingSystemSleep = &paced::Sleep;
+  constexpr int kFrames = 10;
+  constexpr int64_t kPeriod = 1000000 / 60;
   struct Span {
-    int64_t wall = 0, cpu = 0;
-  } work, paced;
-  const auto run = [&](bool pacing, Span& into) {
+    int64_t elapsed = 0, slept = 0, sleeps = 0;
+  };
+  const auto run = [&](bool pacing) {
     g_RunTiming.pacingEnabled = pacing;  // the fixture runs frames back to back
     Run_Frame();  // the first frame's wait follows the frames before it
-    const int64_t wall0 = Timing_GetMicroseconds(), cpu0 = threadCpu();
+    const int64_t start = paced::g_now.load(), slept = paced::g_slept, sleeps = paced::g_sleeps;
     for (int i = 0; i < kFrames; ++i) Run_Frame();
-    into.wall += Timing_GetMicroseconds() - wall0;
-    into.cpu += threadCpu() - cpu0;
+    return Span{paced::g_now.load() - start, paced::g_slept - slept, paced::g_sleeps - sleeps};
   };
-  for (int r = 0; r < kRounds; ++r) {
-    run(false, work);
-    run(true, paced);
-  }
+  const Span work = run(false);
+  const Span waited = run(true);
+  g_TimingSystemSleep = paced::g_realSleep;
+  Timing_SetClock(nullptr);
   g_RunTiming.pacingEnabled = false;
   g_GameTimer.SetFixedStep(fixed);
   g_GameTimer.SetFPS(rate);
-  EXPECT_GE(paced.wall, int64_t(kRounds * kFrames * 1000000 / 60 * 0.95)) << "frames ran faster than the game's speed";
-  const int64_t waited = paced.wall - work.wall, spun = paced.cpu - work.cpu;
-  EXPECT_LT(spun, waited / 4) << "the wait spent its time spinning: " << spun << " us of CPU beyond the frames' "
-                              << work.cpu << " us, in " << waited << " us of waiting";
+  EXPECT_EQ(work.sleeps, 0) << "unpaced frames do not wait";
+  EXPECT_LT(work.elapsed, kFrames * kPeriod / 2) << "the frames' own readings of the clock";
+  EXPECT_GE(waited.elapsed, kFrames * kPeriod) << "frames ran faster than the game's speed";
+  EXPECT_LT(waited.elapsed, kFrames * kPeriod + work.elapsed + kFrames * 1000) << "frames ran slower";
+  const int64_t spun = waited.elapsed - waited.slept - work.elapsed;
+  EXPECT_LT(spun, kFrames * 1000) << "the wait spent its time spinning: " << waited.slept << " us slept of "
+                                  << waited.elapsed << " us, " << work.elapsed << " us the frames' own";
 }
 
 // The frame's phases appear as timing bars, in order and closed, inside the

@@ -1,9 +1,6 @@
 // The step's mouse pass: the enter and leave states of many instances cost what
-// the instances do, not the square of their count.
-#include <time.h>
-
-#include <algorithm>
-
+// the instances do, not the square of their count. The work is counted (the
+// pass's look-ups among the instances it has met); its time is bench_mouse_pass's.
 #include "run_fixture.h"
 #include "runtime/platform/window.h"
 
@@ -12,21 +9,11 @@ using runtest::TheTrace;
 
 namespace {
 
-int64_t CpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
-// The least CPU time of a few mouse passes.
-int64_t MousePassCost() {
-  int64_t best = INT64_MAX;
-  for (int run = 0; run < 3; ++run) {
-    const int64_t start = CpuMicroseconds();
-    Run_MouseEvents();
-    best = std::min(best, CpuMicroseconds() - start);
-  }
-  return std::max<int64_t>(best, 1);
+// The look-ups of one mouse pass.
+uint64_t MousePassProbes() {
+  const uint64_t before = g_RunMouseStateProbes;
+  Run_MouseEvents();
+  return g_RunMouseStateProbes - before;
 }
 
 TEST_F(RunTrace, TheMouseEnterAndLeavePassGrowsWithTheInstancesNotTheirSquare) {
@@ -36,17 +23,28 @@ TEST_F(RunTrace, TheMouseEnterAndLeavePassGrowsWithTheInstancesNotTheirSquare) {
   TheTrace().recordOff = true;
   const bool visible = g_WindowVisible;
   g_WindowVisible = true;
-  constexpr int32_t kFew = 3000, kMany = 4 * kFew;
   const auto fill = [](int32_t count) {
     for (int32_t i = 0; i < count; ++i) Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, float(i % 300), 10);
   };
-  fill(kFew);
-  const int64_t few = MousePassCost();
-  fill(kMany - kFew);
-  const int64_t many = MousePassCost();
+  // Each instance has both events, so the pass meets it twice. A list searched
+  // for the instances met makes about count^2 comparisons a pass (9 million for
+  // 3,000, 144 million for 12,000); a set makes a few per meeting.
+  struct Size {
+    int32_t instances;
+    uint64_t probes = 0;
+  } sizes[] = {{3000}, {12000}};
+  int32_t made = 0;
+  for (Size& s : sizes) {
+    fill(s.instances - made);
+    made = s.instances;
+    s.probes = MousePassProbes();
+    SCOPED_TRACE(testing::Message() << s.instances << " instances");
+    EXPECT_GE(s.probes, uint64_t(2 * s.instances)) << "every meeting is a look-up";
+    EXPECT_LE(s.probes, uint64_t(16 * s.instances));
+  }
   g_WindowVisible = visible;
-  // Four times the instances: about four times the cost (the square would be 16).
-  EXPECT_LT(many, 9 * few) << few << " us for " << kFew << " instances, " << many << " us for " << kMany;
+  // Four times the instances: about four times the look-ups (the square would be 16).
+  EXPECT_LT(sizes[1].probes, 6 * sizes[0].probes) << sizes[0].probes << " then " << sizes[1].probes;
 }
 
 }  // namespace

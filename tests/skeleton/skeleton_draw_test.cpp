@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "runtime/gfx/device_frame.h"
@@ -256,6 +257,33 @@ TEST_F(SkeletonDrawTest, InstanceFormsDrawTheWrappedFramesOnce) {
     EXPECT_EQ(g_pDrawingInstance, nullptr) << simple;
   }
   g_GameTimer.SetFPS(0);
+  Sprite_Put(0, nullptr, nullptr, false);
+}
+
+// A sprite with no frames draws nothing, whatever its kind: every form returns
+// before it hands the sprite to the skeleton.
+TEST_F(SkeletonDrawTest, EveryFormOfAFramelessSkeletonSpriteDrawsNothing) {
+  CSprite shown;
+  PutSkeletonSprite(&shown);
+  shown.frameCount = 0;
+  CInstance owner(100, 100, 100005, 0, false);
+  owner.SetSpriteIndex(0);
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+  } forms[] = {
+      {"Draw", [&] { shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1); }},
+      {"DrawInstance", [&] { shown.DrawInstance(&owner); }},
+      {"DrawSimple", [&] { shown.DrawSimple(0, 100, 100); }},
+      {"DrawSimpleInstance", [&] { shown.DrawSimpleInstance(&owner); }},
+  };
+  for (const auto& f : forms) {
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    f.draw();
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(100, 94), kBlack) << f.name;
+    EXPECT_EQ(Pixel(140, 94), kBlack) << f.name;
+  }
   Sprite_Put(0, nullptr, nullptr, false);
 }
 

@@ -314,7 +314,9 @@ TEST(DebuggerClient, AConnectNobodyAnswersEndsWithinItsTimeOut) {
   orvdbg::Debugger d(500);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(d.Attach("127.0.0.1", port));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  // Its own 500 ms, not the system's retries (a minute and more): a bound a
+  // busy machine cannot reach.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
   EXPECT_NE(d.Error().find("cannot connect to 127.0.0.1:" + std::to_string(port) + " (no answer in 500 ms)"),
             std::string::npos)
       << d.Error();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/boot/init_functions.h"
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/data/ds_grid.h"
 #include "runtime/data/ds_list.h"
@@ -1004,6 +1005,71 @@ TEST_F(CycleEndTest, GarbageBoundFollowsTheLiveSetAsItGrows) {
     if (GC_State() != GC_STATE_IDLE) ++stopped;
   }
   EXPECT_GT(stopped, 10);
+}
+
+// The bound in bytes counts what objects and values hold. Garbage a young
+// collection freed waits in the pools for the next objects (the bytes in use
+// stay where they were): it is no garbage a cycle must end for, and slow calls
+// go on stopping at their limit. Values still held past the bound are: the
+// next calls end their cycles whole and free them.
+TEST_F(CycleEndTest, TheByteBoundCountsWhatIsHeldNotWhatThePoolsKeep) {
+  // The live set: a chain of 2,000 structs, whose marking takes an entry each.
+  std::vector<QkObjectBase*> chain{NewStruct()};
+  keep_->Add(chain.back());
+  for (int i = 0; i < 2000; ++i) {
+    QkObjectBase* next = NewStruct();
+    Link(chain.back(), "next", next);
+    chain.push_back(next);
+  }
+  DropTemps();
+  GC_Collect(4);
+  GC_Collect(4);  // the live level: what this full collection left
+  constexpr int64_t kFloor = int64_t(4) << 20;
+  g_GCSettings.heapBytesGrowthLimit = 1.0;
+  g_GCSettings.heapBytesGrowthFloor = kFloor;
+  const int64_t inUse = MemoryManager::GetBytesInUse();
+  const int64_t held = GC_BytesHeld();
+  const int32_t members[] = {Variable_GetOrAddId("px"), Variable_GetOrAddId("py"), Variable_GetOrAddId("pz")};
+  for (int i = 0; i < 60000; ++i) {
+    QkObjectBase* o = NewUnheld();
+    for (int32_t id : members) o->AddRealMemberById(id, i, 7);
+  }
+  GC_Collect(0);
+  // (Earlier work may have left free pool elements these structs took.)
+  ASSERT_GT(MemoryManager::GetBytesInUse() - inUse, 2 * kFloor) << "the pools keep far more than the floor";
+  EXPECT_LT(GC_BytesHeld() - held, kFloor);
+
+  Slow();
+  g_GCSettings.quotaSmoothing = 1.0;  // nothing left owed for the structs just freed
+  GC_NoteDroppedRef(old_);  // the cycle covers the old generations, the chain a unit a call
+  GC_Collect(-1);
+  for (int tick = 0; tick < 5; ++tick) {
+    ASSERT_EQ(GC_State(), GC_STATE_MARKING) << "tick " << tick << ": the pools' reserve ended the cycle";
+    GC_Collect(-1);
+  }
+
+  ASSERT_TRUE(TickUntilIdle());
+
+  // Unheld structs holding 8,192 values each: past the bound.
+  const int64_t beforeArrays = GC_BytesHeld();
+  std::vector<QkObjectBase*> holders;
+  for (int i = 0; i < 64; ++i) {
+    QkObjectBase* holder = NewUnheld();
+    RValue value;
+    RValue_SetUndefined(&value);
+    ArrayRef* array = Array_NewValue(&value, 8192);
+    for (int32_t e = 0; e < 8192; ++e) RValue_SetReal(&array->items[e], e);
+    holder->AddValueMember("values", &value, 7);
+    RValue_Free(&value);
+    holders.push_back(holder);
+  }
+  ASSERT_GT(GC_BytesHeld(), GC_ByteBound());
+  // A slow call runs the whole cycle and frees them.
+  GC_Collect(-1);
+  EXPECT_EQ(GC_State(), GC_STATE_IDLE);
+  for (QkObjectBase* h : holders) EXPECT_FALSE(Alive(h));
+  EXPECT_LT(GC_BytesHeld(), beforeArrays + kFloor / 2);
+  for (QkObjectBase* c : chain) EXPECT_TRUE(Alive(c));
 }
 
 TEST_F(CycleEndTest, ContainerEditsDuringItsSlicedMarkingLoseNoObject) {
@@ -2088,6 +2154,45 @@ TEST_F(CollectorTest, PooledObjectsSweptOnTheMainThreadComeBackEmpty) {
   EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("py"))->real, 2.0);
   EXPECT_EQ(b->FindSlot(px), nullptr);
   RValue_Free(&text);
+}
+
+// The pools' figure in bytes is what their objects hold, however they came
+// there (a main-thread sweep, the thread's frees spliced by the flush) and
+// however they leave (made again, trimmed).
+TEST_F(CollectorTest, ThePoolsFigureIsWhatThePooledObjectsHold) {
+  const auto walked = [] {
+    int64_t bytes = 0;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+      for (QkObjectBase* o = QkObjectBase_PoolHead(kind); o != nullptr; o = o->m_next) {
+        bytes += QkObjectBase_PooledBytes(o);
+      }
+    }
+    return bytes;
+  };
+  const auto makeAndDrop = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      QkObjectBase* o = NewStruct();
+      // Maps of several sizes.
+      for (int m = 0; m < i % 12; ++m) o->AddRealMemberById(Variable_GetOrAddId(("m" + std::to_string(m)).c_str()), m, 7);
+    }
+    DropTemps();
+    GC_Collect(4);
+  };
+  makeAndDrop(300);
+  EXPECT_GT(QkObjectBase_PoolBytes(), 300 * int64_t(sizeof(QkObjectBase)));
+  EXPECT_EQ(QkObjectBase_PoolBytes(), walked()) << "after a main-thread sweep";
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  for (int i = 0; i < 200; ++i) NewStruct();  // taken from the pool
+  EXPECT_EQ(QkObjectBase_PoolBytes(), walked()) << "after objects were made from the pool";
+  DropTemps();
+  makeAndDrop(500);
+  GC_Collect(-1);
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  EXPECT_EQ(QkObjectBase_PoolBytes(), walked()) << "after the thread's frees were spliced";
+  QkObjectBase_FreePools();
+  EXPECT_EQ(QkObjectBase_PoolBytes(), 0);
 }
 
 // The thread's hand-over list grows in blocks: more dead objects than one block

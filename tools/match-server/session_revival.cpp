@@ -3,8 +3,9 @@
 // and tells the round. This server's rules:
 // - A request counts when its sender is a survivor of the round still in play
 //   (not dead, not escaped) and it names another survivor of the round who is
-//   down and has not been revived in this round. The ring count it carries is
-//   not used (the client has checked it; the credit takes the rings).
+//   down, has not been revived in this round and whose time to be revived is
+//   not up. The ring count it carries is not used (the client has checked it;
+//   the credit takes the rings).
 // - The first counted request shows the revival to the round (114 true).
 // - Each step, every reviver heard since the last step adds 1/180 to the
 //   progress: one reviver brings the player back in 3 seconds, two in 1.5.
@@ -13,8 +14,8 @@
 // - At full progress the revived player gets 116, every survivor who took part
 //   115, the round 114 false; the player is in play again and cannot be
 //   revived a second time in the round.
-// - A revival whose player left, escaped or is no longer down ends with 114
-//   false and no credit.
+// - A revival whose player left, escaped, is no longer down or was told it
+//   stays dead ends with 114 false and no credit.
 // - A survivor down for the first time in the round has 30 seconds (--down) to
 //   be revived: the round hears the seconds left (36, each second, red in the last
 //   ten); at 0 the player is told it stays dead (37 false: this server raises no
@@ -38,6 +39,11 @@ constexpr int64_t kLapseSteps = 30;
 constexpr int kRedSeconds = 10;
 constexpr uint8_t kDeadTimer = 36, kDeathOutcome = 37;
 
+// A downed player's timer counts only while it may be revived: not once it
+// has been revived in the round (told at once that it stays dead), nor once
+// the timer has run out and told it so.
+bool Revivable(const Player& p) { return p.down_steps >= 0; }
+
 }  // namespace
 
 void Session::OnReviveRequest(Player& p, const Message& m) {
@@ -46,9 +52,8 @@ void Session::OnReviveRequest(Player& p, const Message& m) {
   Player* downed = ByNid(nid);
   if (downed == nullptr || downed->stage != Player::Stage::Round) return void(++m_counters.forged);
   // A request that crossed the revival's end, or names someone who cannot be
-  // revived, is dropped.
-  if (downed == &p || !downed->survivor() || !downed->dead || downed->escaped || downed->revivals > 0 || downed->out)
-    return;
+  // revived (revived once already, or told it stays dead), is dropped.
+  if (downed == &p || !downed->survivor() || !downed->dead || downed->escaped || !Revivable(*downed)) return;
   auto [it, started] = m_revivals.try_emplace(nid);
   Revival& r = it->second;
   if (started) {
@@ -71,7 +76,8 @@ void Session::StepRevivals() {
     const uint16_t nid = it->first;
     Revival& r = it->second;
     Player* downed = ByNid(nid);
-    if (downed == nullptr || downed->stage != Player::Stage::Round || !downed->dead || downed->escaped) {
+    if (downed == nullptr || downed->stage != Player::Stage::Round || !downed->dead || downed->escaped ||
+        !Revivable(*downed)) {
       TellStage(Player::Stage::Round, msg::kRevivalShow, {false, nid});
       it = m_revivals.erase(it);
       continue;

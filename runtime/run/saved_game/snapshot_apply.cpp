@@ -13,8 +13,8 @@
 #include "runtime/run/runner_data.h"
 #include "runtime/run/saved_game/saved_game.h"
 #include "runtime/run/spatial_index.h"
-#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/instance_geometry.h"
 #include "runtime/value/instance_lists.h"
 
 namespace {
@@ -171,22 +171,24 @@ void GameSave_Apply(const SavedGame& game) {
       room->PlaceInstance(i);
     }
   }
-  {
-    // A position, scale or angle that is no number or an infinity gives a box
-    // that is none: the running game raised about it once, went on (the error
-    // caught) and saved it. Loaded, it stays such a box, out of the trees,
-    // without ending the game halfway through its load.
-    const CodeErrorSwallowScope quiet;
-    SpatialIndex_Rebuild(false);
-  }
   // The snapshot does not say which cameras rooms made: those the live rooms'
-  // views name are theirs again, swept when their room ends.
+  // views name are theirs again, swept when their room ends. Done before the
+  // boxes, whose poses may run code that raises.
   for (int32_t r = 0; r < Room_Count(); ++r) {
     if (const CRoom* room = Room_GetLive(r)) {
       for (const CView* view : room->views) {
         if (CCamera* camera = g_CameraManager->GetCamera(view->cameraId)) camera->m_roomCreated = true;
       }
     }
+  }
+  {
+    // A position, scale or angle that is no number or an infinity gives a box
+    // that is none: the running game raised about it once, went on (the error
+    // caught) and saved it. Loaded, it stays such a box, out of the trees,
+    // without ending the game halfway through its load. Only that error is held
+    // back: the Animation Events a pose's keys run raise as they always do.
+    const InstanceBoxQuietScope quiet;
+    SpatialIndex_Rebuild(false);
   }
   VirtualKey_Restore(game.virtualKeys.data(), int32_t(game.virtualKeys.size()));
 }

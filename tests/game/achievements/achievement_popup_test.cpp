@@ -30,7 +30,7 @@ class AchievementPopupTest : public ::testing::Test {
   void SetUp() override {
     m_session = std::make_unique<gametest::GameSession>();
     ASSERT_TRUE(m_session->Start()) << m_session->ConsoleText();
-    m_self = Instance_Resolve(game::achievements::kObjAchievements);
+    m_self = Instance_Resolve(game::achievements::obj_achivements);
     ASSERT_NE(m_self, nullptr);
   }
   void TearDown() override { m_session->End(); }

@@ -30,7 +30,7 @@ using kwl::Num;
 using gametest::ReadFile;
 using gametest::WriteFile;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
+CInstance* RecordInstance() { return Instance_Resolve(game::achievements::obj_achivements); }
 
 int Length(const kwl::Value& array) { return int(kwl::array_length(array).real()); }
 
@@ -66,7 +66,7 @@ void ExpectDefaults(const Achievements& a) {
 
 class AchievementsRecordTest : public gametest::RecordFileTest {
  protected:
-  AchievementsRecordTest() : RecordFileTest("3.bin", game::achievements::kObjAchievements) {}
+  AchievementsRecordTest() : RecordFileTest("3.bin", game::achievements::obj_achivements) {}
   void CallMethod(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("achievements test", RecordInstance(), RecordInstance());
     if (argument) {
@@ -258,7 +258,7 @@ using game::achievements::Achievements;
 using game::achievements::kAchievementCount;
 using game::achievements::kCharacterCount;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
+CInstance* RecordInstance() { return Instance_Resolve(game::achievements::obj_achivements); }
 
 // A record as the object's variables hold it.
 struct Progress {
@@ -362,7 +362,7 @@ void ExpectCountsOf(const Achievements& a, const Progress& p) {
 
 class AchievementsRoundTrip : public gametest::RecordFileTest {
  protected:
-  AchievementsRoundTrip() : RecordFileTest("3.bin", game::achievements::kObjAchievements) {}
+  AchievementsRoundTrip() : RecordFileTest("3.bin", game::achievements::obj_achivements) {}
 };
 
 TEST_F(AchievementsRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {

@@ -13,7 +13,7 @@ namespace gametest {
 namespace {
 
 TEST_F(SceneTest, TwentyFiveRingsPayTheRingRewardOnceAndSaveIt) {
-  CInstance* recordInstance = Instance_Resolve(game::achievements::kObjAchievements);
+  CInstance* recordInstance = Instance_Resolve(game::achievements::obj_achivements);
   ASSERT_NE(recordInstance, nullptr);
   const game::achievements::Achievements record(recordInstance);
   record.pelcoins = 10;

@@ -41,7 +41,7 @@ class CameraTest : public SceneTest {
     p.isGrounded = grounded;
     p.isLookingDown = false;
     p.isLookingUp = false;
-    m_camera = Instance_CreateDepth(game::camera::kObject, 0, nullptr, nullptr, 0, 0);
+    m_camera = Instance_CreateDepth(game::camera::obj_camera, 0, nullptr, nullptr, 0, 0);
     return m_camera;
   }
   void PreDraw(int frames = 1) {
@@ -171,7 +171,7 @@ TEST_F(CameraTest, SpectatingSkipsTheKillerAndTheDemonizedAndSwitchesOnAKey) {
   client.exeId = order[1];
   std::vector<CInstance*> puppets;
   for (int i = 0; i < 3; ++i) {
-    CInstance* p = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 1200 + 100 * i, 700);
+    CInstance* p = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 1200 + 100 * i, 700);
     const game::Puppet v(p);
     v.master_id = order[i];
     v.character = i == 1 ? 0 : 2;

@@ -273,7 +273,7 @@ TEST_F(KillerDrawTest, TheSlowedMarkerStandsBesideThePointOverTheKillerOnTheScre
   for (const DrawEvents& k : kKillers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(k.owner) + (c.slow ? " slow" : " not slow") + " camera " + std::to_string(c.cx));
-      CInstance* camera = Instance_CreateDepth(game::killer::kCamera, 0, nullptr, nullptr, 0, 0);
+      CInstance* camera = Instance_CreateDepth(game::killer::obj_camera, 0, nullptr, nullptr, 0, 0);
       CInstance* i = Spawn(k.who, 100.2, 50.7);
       Position(i).x = 100.2;
       Position(i).y = 50.7;

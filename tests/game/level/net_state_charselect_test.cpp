@@ -92,7 +92,7 @@ TEST_F(CharSelect, EachAnswerChangesWhatItSays) {
          const Icon icon(t.m_local);
          EXPECT_TRUE(icon.isSelected.value().truthy());
          EXPECT_EQ(icon.offset.num().real(), 3);
-         EXPECT_EQ(SpriteOf(t.m_local), lv::sprite::spr_survivor_portrait);
+         EXPECT_EQ(SpriteOf(t.m_local), lv::sprite::spr_lobby_survivors);
          EXPECT_EQ(icon.image_index.num().real(), 3);
          EXPECT_EQ(icon.image_xscale.num().real(), 0);
          EXPECT_EQ(TextOf(game::global.palleteName.value()), "p2");
@@ -133,7 +133,7 @@ TEST_F(CharSelect, EachAnswerChangesWhatItSays) {
        [](CharSelect& t) {
          EXPECT_EQ(lv::PlayerRecord(kwl::Place::Of(RecordOf(kOther))).character.num().real(), 6);
          EXPECT_FALSE(Free(6));
-         EXPECT_EQ(SpriteOf(t.m_other), lv::sprite::spr_survivor_portrait);
+         EXPECT_EQ(SpriteOf(t.m_other), lv::sprite::spr_lobby_survivors);
          EXPECT_EQ(Icon(t.m_other).image_index.num().real(), 7);
          EXPECT_TRUE(Playing(lv::sound::snd_tick));
        }},

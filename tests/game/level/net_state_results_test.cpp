@@ -122,10 +122,10 @@ TEST_F(ResultsState, TheRecordTypePicksTheIcon) {
       {0, 2, lv::sprite::spr_killer_portrait[2], 0},
       {0, 7, -1, 0},
       {0, -1, -1, 0},
-      {1, 3, lv::sprite::spr_demonized, 3},
-      {2, 3, lv::sprite::spr_health, 27},
-      {3, 3, lv::sprite::spr_survivor_portrait, 5},
-      {4, 5, lv::sprite::spr_out_of_play, 5},
+      {1, 3, lv::sprite::spr_hud_demonized, 3},
+      {2, 3, lv::sprite::spr_hud_health, 27},
+      {3, 3, lv::sprite::spr_lobby_survivors, 5},
+      {4, 5, lv::sprite::spr_hud_out_of_play, 5},
       {9, 3, -1, 0},
   };
   int n = 0;

@@ -48,7 +48,7 @@ class ResultsScreen : public LevelTest {
     const Card c(card);
     c.type = type;
     c.image_blend = blend;
-    c.icon = kwl::SpriteRef(lv::sprite::spr_health);
+    c.icon = kwl::SpriteRef(lv::sprite::spr_hud_health);
     c.nick = "nick";
     c.kills = 4;
     c.damage = 120;

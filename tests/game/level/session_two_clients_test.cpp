@@ -248,10 +248,10 @@ class TwoClientsTest : public WholeSessionRun {
     for (int press = 0; press < 3; ++press) ASSERT_NO_FATAL_FAILURE(PressCell(kPetRow, kPetColumn));
   }
   static game::achievements::Achievements Wallet() {
-    return game::achievements::Achievements(Instance_Resolve(game::achievements::kObjAchievements));
+    return game::achievements::Achievements(Instance_Resolve(game::achievements::obj_achivements));
   }
   static game::unlockables::Unlockables Owner() {
-    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables));
+    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::obj_unlockables));
   }
   void ShowPage(int page) {
     {

@@ -5,8 +5,11 @@
 // that their contact and collision code runs. The session goes back to the
 // lobby without a script error, without the client leaving the match and
 // without a not-built line; every placed object was there and was visited, and
-// one value the map's own objects set at their start shows they ran.
+// one value the map's own objects set at their start shows they ran. On the
+// Fart map the survivor also hands the potato it took on to a virtual survivor.
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +67,33 @@ constexpr int32_t kRainDrop = 97, kMirroredSound = 142;
 // Frames the survivor spends at each object, running into it from its left.
 constexpr int kFramesAtObject = 5;
 
+// The Fart map's potato: its source gives it to the survivor that runs into
+// it, and a holder whose clock runs out (240 steps, then 30 for the closing
+// picture) ends its own game. The clock counts frames and the match the
+// server's time, so on a fast machine it would run out within a short match.
+// The survivor hands it on, as a player does, to a virtual survivor's puppet
+// as soon as the clock allows (210 steps left): at any pace that is long
+// before the results, which the server sends within a few of the client's
+// keep-alives after the match.
+constexpr int32_t kPotatoSource = 93, kPotatoController = 89, kPuppet = 223;
+constexpr int kPotatoMessage = 139, kHandOnFrom = 210, kHandedSeconds = 4;
+// The seconds the hand-on adds to the match at the route's pace: the 30
+// steps of holding, the walk to a puppet, and some to spare.
+constexpr int kHandOnSeconds = 5;
+
+struct Potato : kwl::View {
+  using View::View;
+  Field<"potater"> potater{*this};
+  Field<"potatoTimer"> potatoTimer{*this};
+};
+struct PotatoPuppet : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"character"> character{*this};
+  Field<"master_id"> master_id{*this};
+};
+
 struct StageBody : kwl::View {
   using View::View;
   Field<"x"> x{*this};
@@ -89,7 +119,8 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   // and the route at a loaded two-core machine's pace (about 10 frames a
   // second under the sanitizers); the exit ring's phase that follows is
   // still the match.
-  const int matchSeconds = 4 + (expected * kFramesAtObject) / 10;
+  const bool potatoMap = placed.count(kPotatoSource) != 0;
+  const int matchSeconds = 4 + (expected * kFramesAtObject) / 10 + (potatoMap ? kHandOnSeconds : 0);
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
     if (options[i] == "--match") options[i + 1] = std::to_string(matchSeconds);
@@ -101,6 +132,11 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   std::map<int32_t, int> found, gone, serverSeen;
   const auto made = kServerMade.find(c.name);
   int probed = 0, probeSet = 0, visited = 0, next = 0, atObject = 0;
+  // The potato: how often taken and handed on, whether held at the last look, and
+  // the players of the puppets the holder stood on.
+  int potatoTaken = 0, potatoHanded = 0;
+  bool potatoHeld = false;
+  std::set<int> handedTo;
   const auto act = [&] {
     if (State() != 3) return;
     if (!InRoom(c.room)) {
@@ -127,11 +163,37 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
       }
     }
     const kwl::Value player = game::global.player.value();
-    if (routeDone || !kwl::instance_exists(player)) return;
+    if (!kwl::instance_exists(player)) return;
+    const StageBody p(kwl::Place::Of(player));
+    if (potatoMap && Count(kPotatoController) > 0) {
+      const Potato potato(kwl::Place::Target(kPotatoController));
+      const bool held = potato.potater.value().truthy();
+      potatoTaken += held && !potatoHeld;
+      potatoHanded += !held && potatoHeld;
+      potatoHeld = held;
+      // Between two objects of the route (or after it), the holder goes to a
+      // virtual survivor once the clock lets it hand the potato on, and stays
+      // on it until it has.
+      if (held && atObject == 0 && (routeDone || potato.potatoTimer <= kHandOnFrom)) {
+        CInstance* survivor = nullptr;
+        for (CInstance* i = g_RunRoom->active.head; i != nullptr && survivor == nullptr; i = i->i_roomnext)
+          if (i->i_objindex == kPuppet && PotatoPuppet(i).character > 0) survivor = i;  // not the killer's (0)
+        if (survivor != nullptr) {
+          const PotatoPuppet puppet(survivor);
+          p.x = puppet.x.value();
+          p.y = puppet.y.value();
+          p.xspd = 0;
+          p.yspd = 0;
+          p.gspd = 0;
+          handedTo.insert(int(puppet.master_id.num().real()));
+          return;
+        }
+      }
+    }
+    if (routeDone) return;
     // The route starts with the controls; a ride (a zipline, a lift) that
     // takes them later does not hold it up.
     if (next == 0 && atObject == 0 && !game::global.playerControls.value().truthy()) return;
-    const StageBody p(kwl::Place::Of(player));
     if (atObject == 0) {
       CInstance* target = CInstance_Find(route[next]);
       if (target == nullptr) {
@@ -171,6 +233,23 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   EXPECT_EQ(probeSet, probed) << c.probeVariable << " of object " << c.probeObject;
   if (made != kServerMade.end()) {
     for (const int32_t object : made->second) EXPECT_GT(serverSeen[object], 0) << "object " << object << " never came";
+  }
+  if (potatoMap) {
+    EXPECT_GT(potatoTaken, 0) << "the survivor never took the potato at its source";
+    EXPECT_GT(potatoHanded, 0) << "the survivor never handed the potato on";
+    // What went to the server: the hand-on to the puppet's player with a
+    // fresh clock, then the holder letting go.
+    std::vector<std::vector<std::string>> potatoes;
+    for (const RecordLine& r : m_record)
+      if (r.id == kPotatoMessage) potatoes.push_back(r.fields);
+    bool handOn = false;
+    for (size_t k = 0; k + 1 < potatoes.size(); ++k) {
+      const std::vector<std::string>& give = potatoes[k];
+      handOn = handOn || (give.size() == 3 && give[0] == "0" && give[2] == std::to_string(kHandedSeconds) &&
+                          handedTo.count(std::atoi(give[1].c_str())) == 1 && potatoes[k + 1].size() == 2 &&
+                          potatoes[k + 1][0] == "1");
+    }
+    EXPECT_TRUE(handOn) << testing::PrintToString(potatoes);
   }
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.backInLobby);

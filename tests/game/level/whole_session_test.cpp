@@ -372,12 +372,12 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
       EXPECT_EQ(card.blend, kWhite);
     } else if (card.nick != nick) {
       EXPECT_EQ(card.type, c.killerWins ? 2 : 3);
-      EXPECT_EQ(card.icon, c.killerWins ? lv::sprite::spr_health : lv::sprite::spr_survivor_portrait);
+      EXPECT_EQ(card.icon, c.killerWins ? lv::sprite::spr_hud_health : lv::sprite::spr_lobby_survivors);
       EXPECT_EQ(card.blend, c.killerWins ? kGrey : kWhite);
     } else {
       // The local survivor lived to the end of the match.
       EXPECT_EQ(card.type, 3);
-      EXPECT_EQ(card.icon, lv::sprite::spr_survivor_portrait);
+      EXPECT_EQ(card.icon, lv::sprite::spr_lobby_survivors);
       EXPECT_EQ(card.frame, c.survivor - 1 + 2);
       EXPECT_EQ(card.blend, kWhite);
     }

@@ -191,8 +191,10 @@ class LobbyFlood : public ::testing::Test {
 };
 
 TEST_F(LobbyFlood, TheLobbyKeepsTheSessionsPlacesAndTheRunnerKeepsUp) {
-  // The flood begins three seconds into the lobby, once the runner has settled there.
-  ServerProcess server({"--bots", "3", "--wait-ready", "--fault", "flood=10000@lobby+3"});
+  // The flood begins eight seconds into the lobby, once the runner has settled
+  // there and been measured (two seconds after the test sees it there, which a
+  // busy machine may take some seconds to).
+  ServerProcess server({"--bots", "3", "--wait-ready", "--fault", "flood=10000@lobby+8"});
   ASSERT_TRUE(server.running()) << "the match server did not start";
   ASSERT_NO_FATAL_FAILURE(Launch("127.0.0.1:" + std::to_string(server.port())));
   ASSERT_TRUE(WaitFor([&] { return ARealPlayerIn(server.Log()); }, 120))

@@ -46,7 +46,7 @@ TEST_F(WaitingDrawing, EachRecordShowsItsCharacterOrItsLobbyIcon) {
       {"the third killer", InRound(3, "k", true, 2), sprite::spr_killer_portrait_0 + 2, 0},
       {"the first killer", InRound(3, "k", true, 0), sprite::spr_killer_portrait_0, 0},
       {"a killer of no known character", InRound(3, "k", true, 5), sprite::spr_lobby_icons, 0},
-      {"a survivor: its frame of the survivor sheet", InRound(3, "s", false, 2), sprite::spr_survivors, 4},
+      {"a survivor: its frame of the survivor sheet", InRound(3, "s", false, 2), sprite::spr_lobby_survivors, 4},
       {"a waiting player: its lobby icon", Waiting(3, "w", 11), sprite::spr_lobby_icons, 11},
   };
   for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(WaitingDrawing, TheChatPanelShowsOnlyWhileTheWaitingOrTheMinigameMusicPla
     if (c.music >= 0) kwl::audio_play_sound(kwl::SoundRef(c.music), 0, true);
     DrawRecorder recorder;
     DrawGui();
-    EXPECT_EQ(DrawRecorder::Of(sprite::spr_chatbox).size(), c.shown ? 1u : 0u);
+    EXPECT_EQ(DrawRecorder::Of(sprite::spr_lobby_chatbox).size(), c.shown ? 1u : 0u);
   }
   Silence();
   // The box: frame 1 while the line is open or holds text.
@@ -131,7 +131,7 @@ TEST_F(WaitingDrawing, TheChatPanelShowsOnlyWhileTheWaitingOrTheMinigameMusicPla
     Screen().chatMsg = text;
     DrawRecorder recorder;
     DrawGui();
-    const std::vector<DrawnSprite> box = DrawRecorder::Of(sprite::spr_chatbox);
+    const std::vector<DrawnSprite> box = DrawRecorder::Of(sprite::spr_lobby_chatbox);
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].frame, frame);
     EXPECT_EQ(box[0].y, 251);
@@ -149,14 +149,14 @@ TEST_F(WaitingDrawing, ARefusedClientHearsTheWaitingMusicAndSeesTheChatPanel) {
   EXPECT_EQ(kwl::Call(kwl::kFn<"audio_sound_get_asset">, music).num().real(), game::waiting::sound::snd_waiting_music);
   DrawRecorder recorder;
   DrawGui();
-  EXPECT_EQ(DrawRecorder::Of(sprite::spr_chatbox).size(), 1u);
+  EXPECT_EQ(DrawRecorder::Of(sprite::spr_lobby_chatbox).size(), 1u);
   Silence();
 }
 
 TEST_F(WaitingDrawing, TheClockHandEasesAndTheSelectorBannerTakesTheClocksPlace) {
   DrawRecorder recorder;
   DrawGui();
-  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_clock).empty());  // no time message yet
+  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_hud_clock).empty());  // no time message yet
   Deliver(Clock(5000));
   Deliver(Clock(4940));
   EXPECT_EQ(Screen().timeFrame.num().real(), 2);
@@ -165,18 +165,18 @@ TEST_F(WaitingDrawing, TheClockHandEasesAndTheSelectorBannerTakesTheClocksPlace)
     DrawRecorder::Drawn().clear();
     DrawGui();
     angle += (-90 - angle) * 0.2;
-    const std::vector<DrawnSprite> hand = DrawRecorder::Of(sprite::spr_clock_hand);
+    const std::vector<DrawnSprite> hand = DrawRecorder::Of(sprite::spr_hud_clock_hand);
     ASSERT_EQ(hand.size(), 1u);
     EXPECT_NEAR(hand[0].angle, angle, 1e-9);
-    EXPECT_EQ(DrawRecorder::Of(sprite::spr_clock).size(), 1u);
-    EXPECT_TRUE(DrawRecorder::Of(sprite::spr_selector_banner).empty());
+    EXPECT_EQ(DrawRecorder::Of(sprite::spr_hud_clock).size(), 1u);
+    EXPECT_TRUE(DrawRecorder::Of(sprite::spr_lobby_banner_selector).empty());
   }
   Screen().voteKick = true;
   DrawRecorder::Drawn().clear();
   DrawGui();
-  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_clock).empty());
-  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_clock_hand).empty());
-  const std::vector<DrawnSprite> banner = DrawRecorder::Of(sprite::spr_selector_banner);
+  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_hud_clock).empty());
+  EXPECT_TRUE(DrawRecorder::Of(sprite::spr_hud_clock_hand).empty());
+  const std::vector<DrawnSprite> banner = DrawRecorder::Of(sprite::spr_lobby_banner_selector);
   ASSERT_EQ(banner.size(), 1u);
   EXPECT_GE(banner[0].frame, 0);
   EXPECT_LT(banner[0].frame, 4);

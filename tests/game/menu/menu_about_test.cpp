@@ -17,7 +17,7 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjButton;
+using game::menu::obj_menu_button;
 
 constexpr int32_t kObjAboutText = 148;
 constexpr int32_t kObjGif = 162;
@@ -32,7 +32,7 @@ class MenuAboutTest : public MenuTest {
   double Page() { return Menu().submenu.num().real(); }
   // Clicks the button of the shown page in that cell; false when there is none.
   bool ClickCell(int page, int row, int column) {
-    CInstance* button = WidgetAt(kObjButton, page, row, column);
+    CInstance* button = WidgetAt(obj_menu_button, page, row, column);
     if (button == nullptr) return false;
     Click(Num(button, "x") + 4, Num(button, "sY") + 4);
     return true;

@@ -13,8 +13,8 @@ using MenuButtonDrawTest = MenuTest;
 
 TEST_F(MenuButtonDrawTest, AButtonDrawsItselfOnlyTheSelectedOneInItsTint) {
   Step(2);
-  CInstance* selected = WidgetAt(game::menu::kObjButton, 0, 0);
-  CInstance* other = WidgetAt(game::menu::kObjButton, 0, 1);
+  CInstance* selected = WidgetAt(game::menu::obj_menu_button, 0, 0);
+  CInstance* other = WidgetAt(game::menu::obj_menu_button, 0, 1);
   ASSERT_NE(selected, nullptr);
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(Num(selected, "image_blend"), game::menu::kSelectedTint);

@@ -11,7 +11,7 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjServerButton;
+using game::menu::obj_menu_serverbutton;
 
 struct ServerButton : game::menu::Widget {
   using Widget::Widget;
@@ -52,7 +52,7 @@ TEST_F(MenuCaptionTest, TheRegionNameIsCentredUnderTheServers) {
   Tap(kEnter);  // the join page
   ASSERT_TRUE(LayerVisible("JoinGame"));
   CInstance* button = nullptr;
-  for (int row = 0; row < 3 && button == nullptr; ++row) button = WidgetAt(kObjServerButton, 1, row);
+  for (int row = 0; row < 3 && button == nullptr; ++row) button = WidgetAt(obj_menu_serverbutton, 1, row);
   ASSERT_NE(button, nullptr);
   const ServerButton b(button);
   Menu().bSelected = b.bid.value();

@@ -8,7 +8,7 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjButton;
+using game::menu::obj_menu_button;
 using game::menu::kSelectedTint;
 
 enum Button { kA, kB, kX, kY, kStart = 9, kButtonCount = 16 };
@@ -64,7 +64,7 @@ TEST_F(MenuGamepadTest, TheStickMovesAndTheButtonsPress) {
   Stick(-1, 0);
   Stick(0, 0);
   EXPECT_EQ(Menu().bSelected.num().real(), 0);
-  EXPECT_EQ(Num(WidgetAt(kObjButton, 0, 0), "image_blend"), kSelectedTint);
+  EXPECT_EQ(Num(WidgetAt(obj_menu_button, 0, 0), "image_blend"), kSelectedTint);
   // "start" is Enter: the first button opens the join page.
   Click(kStart);
   EXPECT_TRUE(LayerVisible("JoinGame"));

@@ -12,10 +12,10 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjButton;
-using game::menu::kObjServerButton;
-using game::menu::kObjTextbox;
-using game::menu::kObjTextpanel;
+using game::menu::obj_menu_button;
+using game::menu::obj_menu_serverbutton;
+using game::menu::obj_menu_textbox;
+using game::menu::obj_menu_textpanel;
 using game::menu::kSelectedTint;
 using game::menu::kWhite;
 
@@ -27,8 +27,8 @@ TEST_F(MenuTest, OpensOnTheMainPageWithTheFirstButtonSelected) {
   EXPECT_EQ(Menu().submenu.num().real(), 0);
   EXPECT_EQ(Sel(Menu().bSelected), 0);
   EXPECT_EQ(Menu().bSelectedColumn.num().real(), -1);
-  CInstance* join = WidgetAt(kObjButton, 0, 0);
-  CInstance* options = WidgetAt(kObjButton, 0, 1);
+  CInstance* join = WidgetAt(obj_menu_button, 0, 0);
+  CInstance* options = WidgetAt(obj_menu_button, 0, 1);
   ASSERT_NE(join, nullptr);
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(Num(join, "image_blend"), kSelectedTint);
@@ -50,12 +50,12 @@ TEST_F(MenuTest, LeftAndRightMoveAlongTheMainPage) {
     Tap(kEscape);  // back to page 0, row 0
     for (int key : c.keys) Tap(key);
     EXPECT_EQ(Sel(Menu().bSelected), c.row) << "after " << c.keys.size() << " keys";
-    CInstance* selected = WidgetAt(kObjButton, 0, int(c.row));
+    CInstance* selected = WidgetAt(obj_menu_button, 0, int(c.row));
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(Num(selected, "image_blend"), kSelectedTint);
     for (int row = 0; row < 5; ++row) {
       if (row != c.row) {
-        EXPECT_EQ(Num(WidgetAt(kObjButton, 0, row), "image_blend"), kWhite) << row;
+        EXPECT_EQ(Num(WidgetAt(obj_menu_button, 0, row), "image_blend"), kWhite) << row;
       }
     }
   }
@@ -69,14 +69,14 @@ TEST_F(MenuTest, JoinsTheTypedAddressFromTheJoinPage) {
   EXPECT_EQ(Menu().bCount.num().real(), 3);
   // Row 0 holds the address box, which takes the keyboard with the stored
   // address in it.
-  CInstance* box = WidgetAt(kObjTextbox, 1, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 1, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Text(box, "text"), "localhost");
   Erase(9);
   Type("10.0.0.7:7606");
   EXPECT_EQ(Text(box, "text"), "10.0.0.7:7606");
   // Every change is stored as the settings' address and saved.
-  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  CInstance* config = Instance_Resolve(game::settings::obj_config);
   EXPECT_EQ(Text(config, "ip"), "10.0.0.7:7606");
   // The confirm key is the box's while it holds the keyboard; Enter joins.
   Tap(kConfirm);
@@ -102,7 +102,7 @@ TEST_F(MenuTest, TheServerRowSelectsAndJoinsByColumn) {
     if (c.rights < 0) Tap(kLeft);
     EXPECT_EQ(Menu().bSelectedColumn.num().real(), c.column) << c.rights;
     for (int column = 0; column < 5; ++column) {
-      CInstance* server = WidgetAt(kObjServerButton, 1, 1, column);
+      CInstance* server = WidgetAt(obj_menu_serverbutton, 1, 1, column);
       ASSERT_NE(server, nullptr);
       EXPECT_EQ(Num(server, "image_blend"), column == c.column ? kSelectedTint : kWhite) << column;
     }
@@ -143,7 +143,7 @@ TEST_F(MenuTest, TheLastButtonOfTheMainPageEndsTheGame) {
 }
 
 TEST_F(MenuTest, AClickPressesTheWidgetUnderTheMouse) {
-  CInstance* options = WidgetAt(kObjButton, 0, 1);
+  CInstance* options = WidgetAt(obj_menu_button, 0, 1);
   ASSERT_NE(options, nullptr);
   Click(Num(options, "x") + 4, Num(options, "sY") + 4);
   EXPECT_EQ(Menu().submenu.num().real(), 2);
@@ -169,14 +169,14 @@ TEST_F(MenuTest, RebindsAKeyOnTheControlsPage) {
   // row: the keys stay on the spanning one, the mouse reaches it.
   Tap(kRight);
   EXPECT_EQ(Menu().bSelectedColumn.num().real(), -1);
-  CInstance* controls = WidgetAt(kObjButton, 2, 4, 1);
+  CInstance* controls = WidgetAt(obj_menu_button, 2, 4, 1);
   ASSERT_NE(controls, nullptr);
   Click(Num(controls, "x") + 4, Num(controls, "sY") + 4);
   ASSERT_EQ(Menu().submenu.num().real(), 3);
   EXPECT_TRUE(LayerVisible("OptionsControls"));
   CInstance* jumpPanel = nullptr;
   kwl::Frame frame("menu test", nullptr, nullptr);
-  kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
+  kwl::With(kwl::ObjectRef(obj_menu_textpanel), [&](CInstance* i) {
     if (Text(i, "tid") == "jump") jumpPanel = i;
     return jumpPanel == nullptr;
   });
@@ -238,7 +238,7 @@ TEST_F(MenuTest, OptionsPagesLeaveAndCaptureByRowAndColumn) {
   kwl::Frame frame("menu test", nullptr, nullptr);
   Menu().bind = false;
   CInstance* jumpPanel = nullptr;
-  kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
+  kwl::With(kwl::ObjectRef(obj_menu_textpanel), [&](CInstance* i) {
     if (Text(i, "tid") == "jump") jumpPanel = i;
     return jumpPanel == nullptr;
   });
@@ -281,7 +281,7 @@ TEST_F(MenuTest, TheNicknameBoxKeepsWhatTheSettingsCanStore) {
   Tap(kConfirm);  // the general options, row 4 selected
   for (int k = 0; k < 4; ++k) Tap(kUp);
   ASSERT_EQ(Sel(Menu().bSelected), 0);
-  CInstance* box = WidgetAt(kObjTextbox, 2, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 2, 0);
   ASSERT_NE(box, nullptr);
   for (const Case& c : cases) {
     Erase(20);
@@ -313,7 +313,7 @@ namespace {
 TEST_F(MenuTest, ACaptureTakesAnyKeyAndTheRestoreRowUndoesIt) {
   Tap(kRight);
   Tap(kConfirm);
-  CInstance* controls = WidgetAt(kObjButton, 2, 4, 1);
+  CInstance* controls = WidgetAt(obj_menu_button, 2, 4, 1);
   ASSERT_NE(controls, nullptr);
   Click(Num(controls, "x") + 4, Num(controls, "sY") + 4);
   ASSERT_EQ(Menu().submenu.num().real(), 3);
@@ -337,7 +337,7 @@ TEST_F(MenuTest, ACaptureTakesAnyKeyAndTheRestoreRowUndoesIt) {
     const std::string tid = entry.first, name = entry.second;
     CInstance* panel = nullptr;
     kwl::Frame frame("menu test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
+    kwl::With(kwl::ObjectRef(obj_menu_textpanel), [&](CInstance* i) {
       if (Text(i, "tid") == tid) panel = i;
       return panel == nullptr;
     });

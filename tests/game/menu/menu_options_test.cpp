@@ -10,9 +10,7 @@ namespace {
 
 class MenuOptionsTest : public MenuTest {
  protected:
-  static double Setting(const char* name) {
-    return Num(Instance_Resolve(game::settings::kObjConfig), name);
-  }
+  static double Setting(const char* name) { return Num(Instance_Resolve(game::settings::obj_config), name); }
 };
 
 TEST_F(MenuOptionsTest, KeyWalksOverTheOptionsPages) {

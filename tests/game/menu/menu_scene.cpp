@@ -155,7 +155,7 @@ void MenuTest::Step(int frames) {
   }
 }
 
-game::menu::Controller MenuTest::Menu() { return game::menu::Controller(Instance_Resolve(game::menu::kObjMenu)); }
+game::menu::Controller MenuTest::Menu() { return game::menu::Controller(Instance_Resolve(game::menu::obj_menu)); }
 
 CInstance* MenuTest::WidgetAt(int32_t object, int page, int row, int column) {
   CInstance* found = nullptr;

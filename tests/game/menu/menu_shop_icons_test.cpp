@@ -14,7 +14,7 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjIcon;
+using game::menu::obj_menu_icon;
 
 // The texts drawn in the sprite font, with where they were drawn.
 struct DrawnText {
@@ -38,7 +38,7 @@ class MenuShopIconsTest : public MenuShopTest {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), page);
   }
-  static CInstance* Tile(int index) { return TileOf(kObjIcon, index); }
+  static CInstance* Tile(int index) { return TileOf(obj_menu_icon, index); }
   double SavedBalance() {
     game::achievements::Record r;
     std::string error;

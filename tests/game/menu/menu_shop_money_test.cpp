@@ -56,7 +56,7 @@ TEST_F(MenuShopMoneyTest, TheCounterDrawsTheBalanceDigitByDigit) {
   for (const auto& c : cases) {
     {
       kwl::Frame frame("menu test", nullptr, nullptr);
-      game::achievements::Achievements(Instance_Resolve(game::achievements::kObjAchievements)).pelcoins = c.balance;
+      game::achievements::Achievements(Instance_Resolve(game::achievements::obj_achivements)).pelcoins = c.balance;
     }
     DrawRecorder recorder;
     Step();
@@ -75,8 +75,8 @@ TEST_F(MenuShopMoneyTest, TheCounterDrawsTheBalanceDigitByDigit) {
 TEST_F(MenuShopMoneyTest, ThePopUpIsDrawnOverEveryShopPagesItems) {
   CInstance* button = Instance_Resolve(kObjSupport);
   ASSERT_NE(button, nullptr);
-  for (int32_t object : {game::menu::kObjTaunt, game::menu::kObjPet, game::menu::kObjIcon, game::menu::kObjSkin,
-                         game::menu::kObjButton}) {
+  for (int32_t object : {game::menu::obj_menu_taunt, game::menu::obj_menu_pet, game::menu::obj_menu_icon,
+                         game::menu::obj_menu_skin, game::menu::obj_menu_button}) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     // The shop pages' layers lie from depth -44 to -63.
     kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {

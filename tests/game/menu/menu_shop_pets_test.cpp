@@ -17,7 +17,7 @@ void kwl_Object_obj_menu_pet_Create_0(CInstance* self, CInstance* other);
 namespace gametest {
 namespace {
 
-using game::menu::kObjPet;
+using game::menu::obj_menu_pet;
 
 std::vector<std::string>& PetTexts() {
   static std::vector<std::string> texts;
@@ -43,7 +43,7 @@ class MenuShopPetsTest : public MenuShopTest {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), 46);
   }
-  static CInstance* Tile(int index) { return TileOf(kObjPet, index); }
+  static CInstance* Tile(int index) { return TileOf(obj_menu_pet, index); }
   // The hue in a tile's "\n(H)".
   static double Hue(CInstance* tile) {
     const std::string percent = Text(tile, "percent");

@@ -58,9 +58,9 @@ TEST_F(MenuShopRefusalTest, ARefusedPurchaseChangesNothingAndTheTileKeepsItsPric
     const char* key;
     const char* priceLabel;
   } cases[] = {
-      {"lobby icons", game::menu::kObjIcon, 41, 9, "icon9", "\\price `50~"},
-      {"taunts", game::menu::kObjTaunt, 45, 2, "tchaos0", "\\price `175~"},
-      {"pets", game::menu::kObjPet, 46, 3, "pet3", "\\price `300~"},
+      {"lobby icons", game::menu::obj_menu_icon, 41, 9, "icon9", "\\price `50~"},
+      {"taunts", game::menu::obj_menu_taunt, 45, 2, "tchaos0", "\\price `175~"},
+      {"pets", game::menu::obj_menu_pet, 46, 3, "pet3", "\\price `300~"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shop);

@@ -26,10 +26,10 @@ class MenuShopTest : public MenuTest {
     return found;
   }
   static game::achievements::Achievements Wallet() {
-    return game::achievements::Achievements(Instance_Resolve(game::achievements::kObjAchievements));
+    return game::achievements::Achievements(Instance_Resolve(game::achievements::obj_achivements));
   }
   static game::unlockables::Unlockables Owner() {
-    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables));
+    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::obj_unlockables));
   }
   // The controller's press of a cell, as the confirm input makes it, and the
   // step that follows.

@@ -49,7 +49,7 @@ class MenuShopSecretTest : public MenuTest {
     Sounds().clear();
   }
   static double Pet() {
-    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables)).pet.num().real();
+    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::obj_unlockables)).pet.num().real();
   }
   int Notices() const {
     int n = 0;

@@ -16,8 +16,8 @@
 namespace gametest {
 namespace {
 
-using game::menu::kObjButton;
-using game::menu::kObjSkin;
+using game::menu::obj_menu_button;
+using game::menu::obj_menu_skin;
 
 kwl::Value ReadVar(CInstance* instance, const char* name) {
   KwlValue scratch;
@@ -94,7 +94,7 @@ class MenuShopSkinsTest : public MenuShopTest {
     }
     Step();
   }
-  static CInstance* Tile(int page, int row, int column) { return WidgetAt(kObjSkin, page, row, column); }
+  static CInstance* Tile(int page, int row, int column) { return WidgetAt(obj_menu_skin, page, row, column); }
   static void SetCoins(double coins) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     Wallet().pelcoins = coins;
@@ -166,7 +166,7 @@ TEST_F(MenuShopSkinsTest, EveryTileHasItsPageCellCharacterLookPriceAndKey) {
   EXPECT_EQ(keys.size(), 48u);
   int tiles = 0;
   kwl::Frame frame("menu test", nullptr, nullptr);
-  kwl::With(kwl::ObjectRef(kObjSkin), [&](CInstance*) { return ++tiles, true; });
+  kwl::With(kwl::ObjectRef(obj_menu_skin), [&](CInstance*) { return ++tiles, true; });
   EXPECT_EQ(tiles, 64);
 }
 
@@ -186,7 +186,7 @@ TEST_F(MenuShopSkinsTest, TabsAndArrowsLeadWhereTheirCellsSay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << " cell " << c.row << "," << c.column);
     Show(c.page);
-    ASSERT_NE(WidgetAt(kObjButton, c.page, c.row, c.column), nullptr);
+    ASSERT_NE(WidgetAt(obj_menu_button, c.page, c.row, c.column), nullptr);
     PressCell(c.row, c.column);
     EXPECT_EQ(Menu().submenu.num().real(), c.pageAfter);
     if (c.selectedRow != -9) {

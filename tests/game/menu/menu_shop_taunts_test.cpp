@@ -14,7 +14,7 @@
 namespace gametest {
 namespace {
 
-constexpr int32_t kObjTaunt = game::menu::kObjTaunt;
+constexpr int32_t kObjTaunt = game::menu::obj_menu_taunt;
 
 std::vector<std::string>& TauntLabels() {
   static std::vector<std::string> labels;

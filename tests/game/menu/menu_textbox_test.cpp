@@ -2,7 +2,6 @@
 // keyboard starts from its own text, whatever was pressed before: keys on the
 // start-up logo, the key that opened the box's page. Keys are pressed as a
 // player presses them, each with the character it types.
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -13,11 +12,12 @@
 #include "game/globals/globals.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room_flow.h"
+#include "support/held_clock.h"
 
 namespace gametest {
 namespace {
 
-using game::menu::kObjTextbox;
+using game::menu::obj_menu_textbox;
 
 constexpr int kSpace = 32;
 constexpr int32_t kRoomMenu = 16;
@@ -63,7 +63,7 @@ TEST_P(KeysFromTheLogoTest, TheJoinPageJoinsTheStoredAddress) {
   ASSERT_TRUE(ReachTheMenu());
   Step(2);  // the menu's first selection
   for (const Key& key : c.inTheMenu) Press(key);
-  CInstance* box = WidgetAt(kObjTextbox, 1, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 1, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Text(box, "text"), "localhost");
   ASSERT_EQ(s_joins.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
   ASSERT_EQ(Stored(game::global.nickname.value()), "bob");
   press(kEscapeKey);  // back to the main page
   toTheNicknameBox();
-  CInstance* box = WidgetAt(kObjTextbox, 2, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, 2, 0);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(Text(box, "text"), "bob");
   EXPECT_EQ(Stored(game::global.nickname.value()), "bob");
@@ -119,10 +119,10 @@ TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
   }
   Step();
-  CInstance* first = WidgetAt(kObjTextbox, kJoinPage, 0);
+  CInstance* first = WidgetAt(obj_menu_textbox, kJoinPage, 0);
   ASSERT_NE(first, nullptr);
   const std::string text = Text(first, "text");
-  CInstance* added = Instance_CreateDepth(kObjTextbox, 0, nullptr, nullptr, 10, 10);
+  CInstance* added = Instance_CreateDepth(obj_menu_textbox, 0, nullptr, nullptr, 10, 10);
   ASSERT_NE(added, nullptr);
   {
     kwl::Frame frame("menu test", nullptr, nullptr);
@@ -133,7 +133,7 @@ TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsText) {
     box.Set(kwl::kVar<"text">, &other);
     // The box the object's instances come to first.
     std::string expected;
-    kwl::With(kwl::ObjectRef(kObjTextbox), [&](CInstance* i) {
+    kwl::With(kwl::ObjectRef(obj_menu_textbox), [&](CInstance* i) {
       if (Num(i, "submenu") != kJoinPage || Num(i, "bid") != 0) return true;
       expected = Text(i, "text");
       return false;
@@ -156,7 +156,7 @@ TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
   }
   Step();
-  CInstance* box = WidgetAt(kObjTextbox, kJoinPage, 0);
+  CInstance* box = WidgetAt(obj_menu_textbox, kJoinPage, 0);
   ASSERT_NE(box, nullptr);
   const std::string text = Text(box, "text");
   ASSERT_FALSE(text.empty());
@@ -165,26 +165,32 @@ TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     return game::menu::DrawText(-200, -200, kwl::Value(text.c_str())).num().real();
   }();
-  const auto carets = [&](int ms) {
-    std::vector<DrawnSprite> seen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      DrawRecorder recorder;
-      Step();
-      for (const DrawnSprite& d : DrawRecorder::Of(kCaret)) seen.push_back(d);
-    }
-    return seen;
+  // The caret blinks by the clock, half a second on and half off: the frames
+  // are drawn at chosen moments of a held clock.
+  testsupport::HeldClock clock;
+  const struct {
+    double ms;
+    bool on;
+  } moments[] = {{1000, true}, {1250, true}, {1499, true}, {1500, false}, {1999, false}, {2000, true}};
+  const auto carets = [&](double ms) {
+    clock.SetMilliseconds(ms);
+    DrawRecorder recorder;
+    Step();
+    return DrawRecorder::Of(kCaret);
   };
-  const std::vector<DrawnSprite> shown = carets(1200);
-  ASSERT_FALSE(shown.empty()) << "no caret while the box has the keyboard";
-  for (const DrawnSprite& d : shown) {
-    EXPECT_EQ(d.x, Num(box, "x") + 3 + textWidth);
-    EXPECT_EQ(d.y, Num(box, "y") + 4);
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.ms);
+    const std::vector<DrawnSprite> shown = carets(m.ms);
+    ASSERT_EQ(shown.size(), m.on ? 1u : 0u) << "a caret while the box has the keyboard, blinking";
+    for (const DrawnSprite& d : shown) {
+      EXPECT_EQ(d.x, Num(box, "x") + 3 + textWidth);
+      EXPECT_EQ(d.y, Num(box, "y") + 4);
+    }
   }
   // Down selects the region row: the box keeps its text and shows no caret.
   Tap(40);
   Step();
-  EXPECT_TRUE(carets(1200).empty());
+  for (const auto& m : moments) EXPECT_TRUE(carets(m.ms).empty()) << m.ms;
 }
 
 }  // namespace

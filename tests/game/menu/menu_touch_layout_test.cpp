@@ -29,7 +29,7 @@ class TouchLayoutPage : public gametest::MenuTest {
   }
   // The controls' slots point into this view: it lives as long as the test.
   const TouchLayout& Layout() {
-    if (!m_layout) m_layout.emplace(kwl::Place::Target(game::settings::kObjConfig));
+    if (!m_layout) m_layout.emplace(kwl::Place::Target(game::settings::obj_config));
     return *m_layout;
   }
   static double Number(const game::settings::Slot& slot) { return slot.num().real(); }

@@ -51,7 +51,7 @@ class MenuWidgetsTest : public MenuTest {
 // up reverses it, both count as down; it wraps 38 pixels beyond the edges.
 TEST_F(MenuWidgetsTest, TheCreditsPictureDriftsAndIsSteered) {
   Show(18);
-  std::vector<CInstance*> credits = All(game::menu::kObjCredits);
+  std::vector<CInstance*> credits = All(game::menu::obj_menu_credits);
   ASSERT_EQ(credits.size(), 1u);
   CInstance* c = credits[0];
   EXPECT_EQ(Num(c, "y"), 196);
@@ -270,7 +270,7 @@ TEST_F(MenuWidgetsTest, TheSliderSetsTheSelectedControlsOpacity) {
     IO_MouseUpEvent(c.button);
     EXPECT_NEAR(Num(slider, "value"), c.value, 1e-9) << c.at;
     EXPECT_NEAR(Num(slider, "image_index"), c.value * 5, 1e-6) << c.at;
-    CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+    CInstance* config = Instance_Resolve(game::settings::obj_config);
     EXPECT_NEAR(Num(config, "jOpacity"), c.value, 1e-9) << c.at;
   }
   // Outside it, a press changes nothing.
@@ -305,7 +305,7 @@ TEST_F(MenuWidgetsTest, ASliderWithoutWidthKeepsItsValue) {
   IO_MouseUpEvent(1);
   g_Options.bits = options;
   EXPECT_EQ(Num(slider, "value"), before);
-  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  CInstance* config = Instance_Resolve(game::settings::obj_config);
   EXPECT_EQ(Num(config, "jOpacity"), before);
 }
 

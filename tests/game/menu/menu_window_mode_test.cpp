@@ -50,7 +50,7 @@ class MenuWindowModeTest : public MenuTest {
     MenuTest::TearDown();
   }
   static game::settings::Config Config() {
-    return game::settings::Config(kwl::Place::Target(game::settings::kObjConfig));
+    return game::settings::Config(kwl::Place::Target(game::settings::obj_config));
   }
   BuiltinFn m_size = nullptr, m_width = nullptr, m_height = nullptr;
   struct Replaced {

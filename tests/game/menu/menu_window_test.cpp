@@ -30,8 +30,8 @@ TEST_F(MenuWindowTest, KeysAndClicksDriveTheMenuInTheWindow) {
   for (KeySym s : {XK_1, XK_0, XK_period, XK_0, XK_period, XK_0, XK_period, XK_9}) Key(s);
   EXPECT_TRUE(WaitFor([&] { return StoredAddress() == "10.0.0.9"; })) << StoredAddress();
   // A click on the page's back button returns to the main page.
-  ClickAt(kJoinPageBack.x, kJoinPageBack.y);
-  EXPECT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the click did not go back";
+  EXPECT_TRUE(ClickUntil(kJoinPageBack.x, kJoinPageBack.y, [&] { return Selected(kMainJoin); }))
+      << "the click did not go back";
 }
 
 }  // namespace

@@ -237,12 +237,6 @@ class RunnerWindowTest : public ::testing::Test {
     return false;
   }
 
-  void ClickAt(int x, int y) {
-    SendButton(x, y, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendButton(x, y, false);
-  }
-
   // The left button pressed there and held until `seen` holds (the game has
   // acted on the press: a press let go before the runner's next step is not
   // seen), then let go; false when that never happens.

@@ -23,7 +23,7 @@ constexpr int kFartzone = 6;
 constexpr int kStunSound = 202;
 
 struct Record : kwl::View {
-  Record() : View(kwl::Place::Target(game::achievements::kObjAchievements)) {}
+  Record() : View(kwl::Place::Target(game::achievements::obj_achivements)) {}
   Field<"pelcoins"> pelcoins{*this};
   Field<"exeKills"> exeKills{*this};
   Field<"stunnedExe"> stunnedExe{*this};

@@ -41,7 +41,7 @@ TEST_F(PetDrawDeviceTest, TheOwnersChosenColoursReplaceThePetsOwn) {
   kwl::Frame frame("pet test", nullptr, nullptr);
   StandOnFloor(kTails, 300);
   // Every own colour of the flicky replaced by pure green.
-  const game::unlockables::Unlockables record(kwl::Place::Target(game::unlockables::kObjUnlockables));
+  const game::unlockables::Unlockables record(kwl::Place::Target(game::unlockables::obj_unlockables));
   const kwl::Value entry = kwl::Call(kwl::kFn<"ds_map_find_value">, record.petPallettes.value(), 0);
   kwl::Value green = kwl::Call(kwl::kFn<"array_create">, 12, 0);
   for (int k = 0; k < 3; ++k) {

@@ -54,7 +54,7 @@ RValue* CountAfterImage(CInstance*, CInstance*, RValue* result, int, RValue**) {
 class PuppetDrawTest : public SceneTest {
  protected:
   CInstance* Make(double character, double killer = 0) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     kwl::Frame frame("test", i, i);
     const Drawn p(i);
     p.character = character;

@@ -82,12 +82,12 @@ class PuppetGuiTest : public SceneTest {
   }
   CInstance* Make(double character) {
     kwl::Frame frame("test", nullptr, nullptr);
-    if (!kwl::instance_exists(kwl::ObjectRef(game::puppet::kCamera))) {
-      CInstance* camera = Instance_CreateDepth(game::puppet::kCamera, 0, nullptr, nullptr, 0, 0);
+    if (!kwl::instance_exists(kwl::ObjectRef(game::puppet::obj_camera))) {
+      CInstance* camera = Instance_CreateDepth(game::puppet::obj_camera, 0, nullptr, nullptr, 0, 0);
       Placed(camera).x = 100;
       Placed(camera).y = 50;
     }
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     const game::Puppet p(i);
     p.character = character;
     p.nickname = "Rin";
@@ -219,7 +219,7 @@ TEST_F(PuppetGuiTest, NothingWhileHidingOrAcrossAnAreaEdgeOrWithoutACamera) {
   Draw(i);
   EXPECT_EQ(DrawRecorder::Of(kHealth).size(), 1u);
   Instance_Destroy(interior);
-  Instance_Destroy(Instance_Resolve(game::puppet::kCamera));
+  Instance_Destroy(Instance_Resolve(game::puppet::obj_camera));
   Step(1);
   DrawRecorder::Drawn().clear();
   Draw(i);

@@ -53,7 +53,7 @@ class PuppetStunTest : public SceneTest {
   }
   // An attacking survivor puppet just left of the local player.
   CInstance* Attacker(double x, double y, int character, int sprite = 844) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     kwl::Frame frame("test", i, i);
     const game::Puppet p(i);
     p.character = character;

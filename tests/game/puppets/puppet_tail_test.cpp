@@ -61,7 +61,7 @@ class PuppetTailTest : public SceneTest {
   }
   // A tails puppet at (500, 300) and its tail, as the network client makes them.
   void Make() {
-    m_puppet = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    m_puppet = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     const game::Puppet p(m_puppet);
     p.character = 1;
     p.x = 500;

@@ -67,7 +67,7 @@ class PuppetTest : public SceneTest {
  protected:
   // A puppet as the network client makes it: at (0, 0), then named.
   CInstance* MakePuppet(int character, int killer = -1, int nid = 9) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     kwl::Frame frame("test", i, i);
     const game::Puppet p(i);
     p.character = character;
@@ -95,7 +95,7 @@ class PuppetTest : public SceneTest {
 };
 
 TEST_F(PuppetTest, ANewPuppetHasTheRecordsStartValuesAndItsOwnPromptsAndPalettes) {
-  CInstance* spawn = Instance_CreateDepth(game::puppet::kSpawnPosition, 37, nullptr, nullptr, 300, 300);
+  CInstance* spawn = Instance_CreateDepth(game::puppet::obj_spawnpoint, 37, nullptr, nullptr, 300, 300);
   CInstance* a = MakePuppet(2);
   CInstance* b = MakePuppet(3);
   kwl::Frame frame("test", a, a);
@@ -117,7 +117,7 @@ TEST_F(PuppetTest, ANewPuppetHasTheRecordsStartValuesAndItsOwnPromptsAndPalettes
   EXPECT_FALSE(bool(p.isAttacking));
   // Each puppet its own prompts, at the creation point until the first step.
   EXPECT_EQ(Count(game::object::obj_revival_puppet), 2);
-  EXPECT_EQ(Count(game::puppet::kHealProgress), 2);
+  EXPECT_EQ(Count(game::puppet::obj_heal_progress), 2);
   const Prompt revive(kwl::Place::Of(p.reviveObj.value()));
   EXPECT_EQ(Num(revive.x), 0);
   EXPECT_EQ(Num(revive.y), 0);
@@ -155,7 +155,7 @@ TEST_F(PuppetTest, TheCleanUpDestroysThePromptsItStillOwns) {
     Instance_Destroy(i);
     Step(1);
     EXPECT_EQ(Count(game::object::obj_revival_puppet), k.keepRevive ? 0 : 1);
-    EXPECT_EQ(Count(game::puppet::kHealProgress), k.keepHeal ? 0 : 1);
+    EXPECT_EQ(Count(game::puppet::obj_heal_progress), k.keepHeal ? 0 : 1);
     ClearScene();
   }
 }

@@ -65,10 +65,10 @@ TEST_F(PuppetWindowTest, EveryCharacterIsDrawnWithItsNameAboveIt) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ResetGameDevice();
-    CInstance* camera = Instance_CreateDepth(game::puppet::kCamera, 0, nullptr, nullptr, 0, 0);
+    CInstance* camera = Instance_CreateDepth(game::puppet::obj_camera, 0, nullptr, nullptr, 0, 0);
     PlacedAt(camera).x = 0;
     PlacedAt(camera).y = 0;
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 0, 0);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     const game::Puppet p(i);
     p.character = k.character;
     p.exeCharacter = k.killer;

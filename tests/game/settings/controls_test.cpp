@@ -62,13 +62,13 @@ TEST_F(ControlsTest, TheHudKeyActsOnlyDuringAMatch) {
 // (Leaving full screen again reads the window's state, which a headless run
 // does not keep; the window test covers the window.)
 TEST_F(ControlsTest, TheFullScreenKeyEntersFullScreenAndSavesIt) {
-  const game::settings::Config config(kwl::Place::Target(game::settings::kObjConfig));
+  const game::settings::Config config(kwl::Place::Target(game::settings::obj_config));
   config.screenMode = 2;
   Press(kKeyF4);
   EXPECT_EQ(ConfigNumber(config.screenMode), 3);
   EXPECT_NE(SavedText().find("\"screenMode\":3.0"), std::string::npos) << SavedText();
   KwlValue scratch;
-  CInstance* controls = Instance_Resolve(game::settings::kObjControls);
+  CInstance* controls = Instance_Resolve(game::settings::obj_controls);
   ASSERT_NE(controls, nullptr);
   const kwl::Value previous =
       kwl::Value::Of(*kwl::Place::Self(controls).Peek(kwl::kVar<"prevScreenMode">, &scratch));
@@ -81,7 +81,7 @@ TEST_F(ControlsTest, EachRoomChoosesItsOnScreenControls) {
     bool joystick, buttons;
   };
   const Case cases[] = {{16, false, false}, {12, false, true}, {7, true, true}, {22, false, false}, {2, false, false}};
-  CInstance* controls = Instance_Resolve(game::settings::kObjControls);
+  CInstance* controls = Instance_Resolve(game::settings::obj_controls);
   ASSERT_NE(controls, nullptr);
   struct Flags : kwl::View {
     using View::View;
@@ -107,7 +107,7 @@ TEST_F(ControlsTest, AfterARoomChangeOnePressTogglesOnce) {
   Room_Goto(7);
   Run_ApplyRoomChange();
   kwl::Frame frame("controls test", nullptr, nullptr);
-  EXPECT_EQ(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(game::settings::kObjControls)).num().real(), 1);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(game::settings::obj_controls)).num().real(), 1);
   game::global.KeyHide = kKeyH;
   Instance_CreateDepth(123, 0, nullptr, nullptr, 0, 0);  // obj_level: a match runs
   Run_ProcessDeferred();

@@ -42,7 +42,7 @@ class GamepadTest : public gametest::GameTest {
     // devices stay out of it).
     Gamepad_DestroyAll();
     Gamepad_SetCount(10);
-    m_controls = Instance_Resolve(game::settings::kObjControls);
+    m_controls = Instance_Resolve(game::settings::obj_controls);
     ASSERT_NE(m_controls, nullptr);
   }
   void TearDown() override {

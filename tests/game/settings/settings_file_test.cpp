@@ -49,7 +49,7 @@ void WriteSettingsFile(const std::string& path, const std::string& bytes) {
 
 // A variable of the settings object as text (numbers as the runtime prints them).
 std::string ConfigVar(const char* name) {
-  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  CInstance* config = Instance_Resolve(game::settings::obj_config);
   if (config == nullptr) return "<no obj_config>";
   KwlValue scratch;
   const kwl::Value v = kwl::Value::Of(*kwl::Place::Self(config).Peek(kwl::Var(name), &scratch));
@@ -179,7 +179,7 @@ const kwl::Script kInitTouch("kwl_Script_scr_controls_init_touch");
 
 using game::settings::Config;
 
-CInstance* ConfigInstance() { return Instance_Resolve(game::settings::kObjConfig); }
+CInstance* ConfigInstance() { return Instance_Resolve(game::settings::obj_config); }
 
 const char* const kKeys[] = {"KeyLeft", "KeyRight", "KeyUp",  "KeyDown", "KeyA",     "KeyB",    "KeyC",
                              "KeyEm1",  "KeyEm2",   "KeyEm3", "KeyHide", "KeyPList", "KeyIdle"};
@@ -258,7 +258,7 @@ Settings Get(const Config& c) {
 
 class SettingsRoundTrip : public gametest::RecordFileTest {
  protected:
-  SettingsRoundTrip() : RecordFileTest("1.bson", game::settings::kObjConfig) {}
+  SettingsRoundTrip() : RecordFileTest("1.bson", game::settings::obj_config) {}
   void Call(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("round trip", ConfigInstance(), ConfigInstance());
     if (argument != nullptr) {
@@ -328,7 +328,7 @@ TEST_F(SettingsRoundTrip, TheDecodersNumbersAndTextsLoadAndReadAsOneKey) {
     SCOPED_TRACE(c.what);
     StartWith(game::settings::EncodeSettingsText(gametest::RecordJson(c.changes)), "");
     EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
-    CInstance* controls = Instance_Resolve(game::settings::kObjControls);
+    CInstance* controls = Instance_Resolve(game::settings::obj_controls);
     ASSERT_NE(controls, nullptr);
     kwl::Frame frame("decoded settings", controls, controls);
     // The touch layer's buttons, as a first touch sets them up.

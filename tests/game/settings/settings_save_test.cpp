@@ -58,7 +58,7 @@ class SettingsSaveTest : public ::testing::Test {
   std::string MainPath() const { return m_session.SaveArea() + "/1.bson"; }
   std::string BackupPath() const { return m_session.SaveArea() + "/1.bson.bak"; }
   void Save() {
-    CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+    CInstance* config = Instance_Resolve(game::settings::obj_config);
     ASSERT_NE(config, nullptr);
     kwl::Frame frame("settings test", config, config);
     const game::settings::Config view(config);
@@ -122,7 +122,7 @@ TEST_F(SettingsSaveTest, AFailedWriteKeepsBothFilesAndSaysSo) {
 // holds a number) is reported in the save's words, and the end goes on.
 TEST_F(SettingsSaveTest, AnErrorWhileTheRecordIsBroughtUpToDateAtTheEndIsShown) {
   ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
-  CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+  CInstance* config = Instance_Resolve(game::settings::obj_config);
   ASSERT_NE(config, nullptr);
   const std::string main = ReadFile(MainPath());
   {

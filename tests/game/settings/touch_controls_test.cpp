@@ -42,7 +42,7 @@ class TouchControls : public gametest::GameTest {
     // The start room's logo would leave for the menu at any key: it goes first.
     if (CInstance* logo = Instance_Resolve(132)) Instance_Destroy(logo);
     Run_ProcessDeferred();
-    m_controls = Instance_Resolve(game::settings::kObjControls);
+    m_controls = Instance_Resolve(game::settings::obj_controls);
     ASSERT_NE(m_controls, nullptr);
   }
   void TearDown() override {
@@ -80,7 +80,7 @@ class TouchControls : public gametest::GameTest {
     m_state.emplace(m_controls);
     return *m_state;
   }
-  static TouchLayout Layout() { return TouchLayout(kwl::Place::Target(game::settings::kObjConfig)); }
+  static TouchLayout Layout() { return TouchLayout(kwl::Place::Target(game::settings::obj_config)); }
   std::string SavedText() {
     std::ifstream in(m_session.SaveArea() + "/1.bson", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -259,7 +259,7 @@ TEST_F(TouchControls, TheLayoutMethodsWriteTheSettingsWhateverTheId) {
   EXPECT_EQ(Layout().dpadX.num().real(), 100);
   EXPECT_EQ(Layout().dpadY.num().real(), 120);
   // Id 9 changes no control but still saves (a change made without saving shows it).
-  const game::settings::Config config(kwl::Place::Target(game::settings::kObjConfig));
+  const game::settings::Config config(kwl::Place::Target(game::settings::obj_config));
   config.screenMode = 1;
   kwl::CallMethod(m.buttonSetPos.value(), 9, 1, 1);
   EXPECT_NE(SavedText().find("\"screenMode\":1.0"), std::string::npos) << SavedText();
@@ -273,12 +273,12 @@ TEST_F(TouchControls, TheDrawingShowsTheRoomsControlsAndTouchedOnesStronger) {
   Step({{0, {ax, ay}}});
   gametest::DrawRecorder recorder;
   Instance_PerformEvent(m_controls, m_controls, 8, 64);
-  const auto actions = gametest::DrawRecorder::Of(game::settings::kSprTouchActions);
+  const auto actions = gametest::DrawRecorder::Of(game::settings::spr_touch_actions);
   ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0].frame, 1);  // A touched
   EXPECT_EQ(actions[1].frame, 2);  // B idle
   EXPECT_NEAR(actions[0].alpha, Layout().bAOpacity.num().real() + 0.15, 1e-9);
-  EXPECT_TRUE(gametest::DrawRecorder::Of(game::settings::kSprTouchJoystick).empty());
+  EXPECT_TRUE(gametest::DrawRecorder::Of(game::settings::spr_touch_joystick).empty());
   gametest::DrawRecorder::Drawn().clear();
   game::global.showHud = false;
   Instance_PerformEvent(m_controls, m_controls, 8, 64);

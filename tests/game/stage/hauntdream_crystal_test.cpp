@@ -6,6 +6,7 @@
 #include "game/stage/hauntdream.h"
 #include "../draw_recorder.h"
 #include "stage_fixture.h"
+#include "support/held_clock.h"
 
 void kwl_Object_obj_hd_crystal_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_hd_crystal_Draw_0(CInstance* self, CInstance* other);
@@ -134,10 +135,12 @@ TEST_F(HauntCrystalTest, ACrystalShowsThePassagesAsItsFrameAndBobsWithTheClock) 
   Deliver({0, kCrystalPassages, 0, 1});
   kwl_Object_obj_hd_crystal_Draw_0(crystal, crystal);
   EXPECT_EQ(HauntdreamCrystalNum(self.image_index), 1) << "open";
-  for (int k = 0; k < 3; ++k) {
-    const double t = HauntdreamCrystalNum(kwl::builtin.current_time);
+  testsupport::HeldClock clock;
+  for (double t : {0.0, 628.0, 1885.0, 77777.0}) {
+    SCOPED_TRACE(t);
+    clock.SetMilliseconds(t);
     kwl_Object_obj_hd_crystal_Step_0(crystal, crystal);
-    EXPECT_NEAR(crystal->i_y, 300 + 2 * std::sin(t / 400), 0.05);
+    EXPECT_NEAR(crystal->i_y, 300 + 2 * std::sin(t / 400), 1e-4);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "game/stage/hill.h"
 #include "../draw_recorder.h"
 #include "stage_fixture.h"
+#include "support/held_clock.h"
 
 void kwl_Object_obj_ghz_controller_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_ghz_controller_Draw_72(CInstance* self, CInstance* other);
@@ -186,14 +187,15 @@ TEST_F(HillTest, CalmWaterIsInvisibleAndElectrifiedWaterIsStripsFromTheRoomsLeft
   kwl_Object_obj_ghz_water_Draw_0(water, water);
   EXPECT_TRUE(DrawRecorder::Drawn().empty());
   GhzWater(water).electro = true;
-  const double t = HillNum(kwl::builtin.current_time);
+  testsupport::HeldClock clock;
+  clock.SetMilliseconds(123456);
   kwl_Object_obj_ghz_water_Draw_0(water, water);
   const auto strips = DrawRecorder::Of(428);
   ASSERT_EQ(strips.size(), 5u);
   for (size_t i = 0; i < strips.size(); ++i) {
     EXPECT_EQ(strips[i].x, 97.0 * double(i));
     EXPECT_EQ(strips[i].y, kFloor - 32);
-    EXPECT_NEAR(strips[i].frame, t / 45, 0.5) << "a frame every 45 ms of the clock";
+    EXPECT_NEAR(strips[i].frame, 123456.0 / 45, 1e-3) << "a frame every 45 ms of the clock";
   }
 }
 
@@ -300,10 +302,12 @@ TEST_F(HillTest, AWaveBobsTwoPixelsAboutWhereItWasPlacedInPhaseWithTheClock) {
   CInstance* wave = Make(obj::obj_ghz_wave, 640, 300);
   kwl::Frame self("test", wave, wave);
   EXPECT_EQ(HillNum(GhzWave(wave).sY), 300);
-  for (int k = 0; k < 5; ++k) {
-    const double t = HillNum(kwl::builtin.current_time);
+  testsupport::HeldClock clock;
+  for (double t : {0.0, 100.0, 392.0, 785.0, 60001.0}) {
+    SCOPED_TRACE(t);
+    clock.SetMilliseconds(t);
     kwl_Object_obj_ghz_wave_Step_0(wave, wave);
-    EXPECT_NEAR(wave->i_y, 300 + 2 * std::sin(t / 250), 0.05);
+    EXPECT_NEAR(wave->i_y, 300 + 2 * std::sin(t / 250), 1e-4);
     EXPECT_LE(std::abs(wave->i_y - 300), 2 + 1e-4);
   }
 }

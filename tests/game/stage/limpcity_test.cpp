@@ -7,8 +7,9 @@
 #include "game/stage/limpcity.h"
 #include "game/hud/sound.h"
 #include "stage_fixture.h"
+#include "support/held_clock.h"
 
-#include <set>
+#include <utility>
 
 void kwl_Object_obj_limpcity_eyechain_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_limpcity_eyechain2_Step_0(CInstance* self, CInstance* other);
@@ -54,14 +55,17 @@ TEST_F(LimpCityTest, ALinkCirclesItsAnchorAtItsRangeAndTiltsWithIt) {
     EXPECT_EQ(LimpcityNum(l.depth), 101) << "before the room's code gives the range";
     l.range = 1.5;
     l.tid = 3;  // the standing kind never hangs
-    for (int k = 0; k < 4; ++k) {
-      const double s = LimpcityNum(kwl::builtin.current_time) / 200;
+    testsupport::HeldClock clock;
+    for (double t : {0.0, 157.0, 314.0, 471.0, 90000.0}) {
+      SCOPED_TRACE(t);
+      clock.SetMilliseconds(t);
+      const double s = t / 200;
       c.step(link, link);
-      EXPECT_NEAR(link->i_x, 500 + 1.5 * std::sin(s), 0.02);
-      EXPECT_NEAR(link->i_y, 200 + 1.5 * std::cos(s), 0.02);
+      EXPECT_NEAR(link->i_x, 500 + 1.5 * std::sin(s), 1e-3);
+      EXPECT_NEAR(link->i_y, 200 + 1.5 * std::cos(s), 1e-3);
       EXPECT_NEAR(std::hypot(link->i_x - 500, link->i_y - 200), 1.5, 1e-4);
       const double angle = LimpcityNum(l.image_angle);
-      EXPECT_NEAR(angle, c.turned + 12 * std::sin(s), 0.2);
+      EXPECT_NEAR(angle, c.turned + 12 * std::sin(s), 1e-3);
       EXPECT_LE(std::abs(angle - c.turned), 12 + 1e-6);
     }
   }
@@ -117,22 +121,21 @@ TEST_F(LimpCityTest, TheServerSwitchesEveryCircuitWhichThenFlickersAndHurtsOnCon
     EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(kOn)), c.sound == kOn);
     EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(kOff)), c.sound == kOff);
     Recorded().calls.clear();
-    const double t = LimpcityNum(kwl::builtin.current_time);
+    testsupport::HeldClock clock;
+    clock.SetMilliseconds(1050);
     kwl_Object_obj_limpcity_echain1_Step_0(touched, touched);
     kwl_Object_obj_limpcity_echain1_Step_0(far, far);
-    const double frame50 = std::fmod(std::floor(t / 50), 2);
     if (c.active) {
-      // The clock may tick to the next 50 ms between the two reads.
-      const double shown = LimpcityNum(Circuit(touched).image_index);
-      EXPECT_TRUE(shown == frame50 || shown == 1 - frame50) << shown;
-      // Over 120 ms of the clock both frames show.
-      std::set<double> frames;
-      while (LimpcityNum(kwl::builtin.current_time) < t + 120) {
+      EXPECT_EQ(LimpcityNum(Circuit(touched).image_index), 1);
+      // A frame every 50 ms of the clock, two frames in turn.
+      const std::pair<double, double> frames[] = {{1099, 1}, {1100, 0}, {1149, 0}, {1150, 1}, {1200, 0}};
+      for (const auto& [t, shown] : frames) {
+        SCOPED_TRACE(t);
+        clock.SetMilliseconds(t);
         Circuit(far).active = true;
         kwl_Object_obj_limpcity_echain1_Step_0(far, far);
-        frames.insert(LimpcityNum(Circuit(far).image_index));
+        EXPECT_EQ(LimpcityNum(Circuit(far).image_index), shown);
       }
-      EXPECT_EQ(frames, (std::set<double>{0, 1}));
     } else {
       EXPECT_EQ(LimpcityNum(Circuit(touched).image_index), 0);
     }

@@ -13,6 +13,7 @@
 #include "game/globals/globals.h"
 #include "game/stage/marijuna.h"
 #include "stage_fixture.h"
+#include "support/held_clock.h"
 
 void kwl_Object_obj_marijuna_crystal_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_marijuna_crystalcontroller_Step_0(CInstance* self, CInstance* other);
@@ -719,18 +720,15 @@ TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {
   kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_EQ(MarijunaNum(FloatingPlatform(a).sY), 300);
   EXPECT_EQ(MarijunaNum(FloatingPlatform(b).sY), 620);
-  for (int k = 0; k < 5; ++k) {
-    const double before = MarijunaNum(kwl::builtin.current_time);
+  testsupport::HeldClock clock;
+  for (double t : {0.0, 314.0, 628.0, 1885.0, 123457.0}) {
+    SCOPED_TRACE(t);
+    clock.SetMilliseconds(t);
     kwl_Object_obj_marijuna_platform_Step_0(a, a);
     kwl_Object_obj_marijuna_platform_Step_0(b, b);
-    const double after = MarijunaNum(kwl::builtin.current_time);
     const double da = MarijunaNum(FloatingPlatform(a).y) - 300, db = MarijunaNum(FloatingPlatform(b).y) - 620;
-    EXPECT_NEAR(da, db, 0.1) << "one clock, one phase";
-    EXPECT_LE(std::fabs(da), 20);
-    // sin(t / 400) * 20 for a t between the two clock readings.
-    const double lo = std::sin(before / 400) * 20, hi = std::sin(after / 400) * 20;
-    EXPECT_GE(da, std::min(lo, hi) - 0.1);
-    EXPECT_LE(da, std::max(lo, hi) + 0.1);
+    EXPECT_NEAR(da, db, 1e-4) << "one clock, one phase";
+    EXPECT_NEAR(da, std::sin(t / 400) * 20, 1e-4);
     Step(3);
   }
 }

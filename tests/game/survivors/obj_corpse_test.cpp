@@ -40,7 +40,7 @@ class CorpseTest : public SceneTest {
   }
   // A remote player's puppet, out of everyone's way.
   static void RemotePlayer() {
-    CInstance* p = Make(game::object::obj_remote_player, 1900, 50);
+    CInstance* p = Make(game::object::obj_player_puppet, 1900, 50);
     const game::RemotePlayer r(p);
     r.visible = false;
     r.isDemonized = false;

@@ -104,7 +104,7 @@ class ProjectileTest : public SceneTest {
 
   // A remote player far from the local one.
   static void Puppet(int character, int nid) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, 1800, float(kStanding));
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 1800, float(kStanding));
     kwl::Frame frame("test", i, i);
     const game::RemotePlayer p(i);
     p.character = character;

@@ -94,7 +94,8 @@ class HealTest : public SceneTest {
   // A remote survivor standing at x, as the network client and its own draw
   // leave it: its id, health and sprite (its collision shape).
   static CInstance* Patient(double x, int nid = kPatientNid, double hp = 50) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, float(x), float(kStanding));
+    CInstance* i =
+        Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, float(x), float(kStanding));
     kwl::Frame frame("test", i, i);
     const game::Puppet p(i);
     p.character = 2;

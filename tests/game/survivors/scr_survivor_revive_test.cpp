@@ -30,7 +30,7 @@ class RevivalTest : public SceneTest {
  protected:
   // A downed remote survivor (player 9) at x on the floor.
   CInstance* DownedPuppet(double x) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, x, kStanding);
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, x, kStanding);
     kwl::Frame frame("test", i, i);
     const game::Puppet p(i);
     p.character = 2;

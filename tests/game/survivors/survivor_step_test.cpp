@@ -77,7 +77,7 @@ class SurvivorStepTest : public SceneTest {
  protected:
   // A demonized survivor puppet in its jump, at (x, y).
   CInstance* AddPuppet(double x, double y, int character = 1, int masterId = 9) {
-    CInstance* i = Instance_CreateDepth(game::object::obj_remote_player, 0, nullptr, nullptr, float(x), float(y));
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, float(x), float(y));
     kwl::Frame frame("test", i, i);
     const Puppet p(i);
     p.sprite_index = kwl::SpriteRef(844);

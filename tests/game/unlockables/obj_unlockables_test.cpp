@@ -41,7 +41,7 @@ using kwl::Num;
 using gametest::ReadFile;
 using gametest::WriteFile;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 
@@ -55,7 +55,7 @@ std::vector<double> Numbers(const kwl::Value& array) {
 
 class UnlockablesRecordTest : public gametest::RecordFileTest {
  protected:
-  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Save() {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     kwl::CallMethod(Unlockables(RecordInstance()).save.value());
@@ -359,6 +359,101 @@ TEST_F(UnlockablesRecordTest, ListsAndObjectsAsKeysNamesAndCharactersLoadAsTheir
   EXPECT_EQ(reloaded.character.value().num().real(), numbers[3]);
 }
 
+// A purchase key, a palette's name and its character hold what json_decode
+// gives for them: NaN and the infinities, written as numbers or as the
+// decoder's texts for them, and 64-bit integers are numbers; a reference to no
+// type of the game is undefined; other texts stay texts. A save writes each so
+// that it loads back the same.
+TEST_F(UnlockablesRecordTest, KeysNamesAndCharactersHoldWhatTheDecoderGivesAndLoadBack) {
+  const char* const values[] = {"1e999", "-1e999", "NaN", R"("@@nan$$")", R"("@@infinity$$")", R"("@i64@c$i64$")",
+                                R"j("@ref hat(1)")j", R"("@i64@zz$i64$")", R"("@@nan")"};
+  // The same kind (a number, a text or undefined) and the same value.
+  const auto same = [](const kwl::Value& a, const kwl::Value& b) {
+    const auto kind = [](const kwl::Value& v) {
+      const uint32_t k = v.kindOf();
+      return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_INT32 || k == VALUE_BOOL ? 0u : k;
+    };
+    if (kind(a) != kind(b)) return false;
+    if (kind(a) == 0) {
+      const double x = a.num().real(), y = b.num().real();
+      return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    return a.kindOf() != VALUE_STRING || Text(a) == Text(b);
+  };
+  const auto describe = [](const kwl::Value& v) {
+    if (v.kindOf() == VALUE_STRING) return "text " + Text(v);
+    if (v.kindOf() == VALUE_UNDEFINED) return std::string("undefined");
+    return "number " + std::to_string(v.num().real());
+  };
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    std::string palettes;
+    for (int key : game::unlockables::CharacterKeys()) {
+      palettes += palettes.empty() ? "" : ",";
+      palettes += key == 1 ? std::string(R"("1":{"name":)") + value + R"(,"character":)" + value +
+                                 R"(,"from":[],"to":[]})"
+                           : "\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+    }
+    const std::string text = std::string(R"({"trades":["pet2",)") + value +
+                             R"(],"petPaletteFrom":[[],[],[],[],[],[],[]],"petPaletteTo":[[],[],[],[],[],[],[]],)"
+                             R"("palettes":{)" + palettes + "}}";
+    StartWith(EncodeText(text), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    const Unlockables u(RecordInstance());
+    const auto find = [](const kwl::Value& map, const char* key) {
+      return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+    };
+    // What json_decode gives for the value, read from the document map.
+    const kwl::Value document = u.buffer.value();
+    const kwl::Value decoded = kwl::Call(kwl::kFn<"ds_list_find_value">, find(document, "trades"), 1);
+    const kwl::Value decodedName = find(find(find(document, "palettes"), "1"), "name");
+    ASSERT_TRUE(same(decodedName, decoded)) << describe(decodedName) << " / " << describe(decoded);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "loaded" : "saved and loaded back");
+      ASSERT_EQ(kwl::array_length(u.trades.value()), 2);
+      const PaletteEntry e(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+      const kwl::Value held[] = {kwl::array_get(u.trades.value(), 1), e.name.value(), e.character.value()};
+      for (const kwl::Value& v : held) EXPECT_TRUE(same(v, decoded)) << describe(v) << ", decoded " << describe(decoded);
+      Save();
+      kwl::CallMethod(u.load.value(), "2.bson");
+    }
+    EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  }
+}
+
+// Two member names of "palettes" that convert to the same number: the load
+// sets the entries in the order the decoded map yields its members, so the one
+// it yields later stands, whichever comes first in the file.
+TEST_F(UnlockablesRecordTest, OfTwoNamesForOneCharacterTheOneTheMapYieldsLaterStands) {
+  const std::pair<const char*, const char*> names[] = {
+      {"1", "1.0"}, {"1.0", "1"}, {"1", "0x1"}, {"0x1", "1"}, {"01", "0b1"}, {"0b1", "01"}, {"1e0", "1"}, {"1", "1e0"},
+  };
+  for (const auto& [first, second] : names) {
+    SCOPED_TRACE(std::string(first) + " before " + second);
+    std::string palettes = std::string("\"") + first + R"(":{"name":")" + first + R"(","from":[],"to":[]},")" +
+                           second + R"(":{"name":")" + second + R"(","from":[],"to":[]})";
+    for (int key : game::unlockables::CharacterKeys())
+      if (key != 1) palettes += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+    const std::string text = R"({"trades":[],"petPaletteFrom":[[],[],[],[],[],[],[]],)"
+                             R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" + palettes + "}}";
+    StartWith(EncodeText(text), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    const Unlockables u(RecordInstance());
+    // The decoded map's own order of the two names.
+    const kwl::Value map = kwl::Call(kwl::kFn<"ds_map_find_value">, u.buffer.value(), "palettes");
+    std::string later;
+    for (kwl::Value k = kwl::Call(kwl::kFn<"ds_map_find_first">, map); k.kindOf() != VALUE_UNDEFINED;
+         k = kwl::Call(kwl::kFn<"ds_map_find_next">, map, k)) {
+      if (Text(k) == first || Text(k) == second) later = Text(k);
+    }
+    ASSERT_FALSE(later.empty());
+    const PaletteEntry e(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+    EXPECT_EQ(Text(e.name.value()), later);
+  }
+}
+
 TEST_F(UnlockablesRecordTest, DestroyFreesTheTwoMaps) {
   StartWith("", "");
   kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
@@ -416,7 +511,7 @@ using game::unlockables::EncodeText;
 using game::unlockables::PaletteEntry;
 using game::unlockables::Unlockables;
 
-CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::obj_unlockables); }
 
 struct Colours {
   std::vector<double> from, to;
@@ -545,7 +640,7 @@ Owned Get(const Unlockables& u) {
 
 class UnlockablesRoundTrip : public gametest::RecordFileTest {
  protected:
-  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
+  UnlockablesRoundTrip() : RecordFileTest("2.bson", game::unlockables::obj_unlockables) {}
   void Call(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
     if (argument != nullptr) {

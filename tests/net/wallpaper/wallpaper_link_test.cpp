@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -74,17 +75,26 @@ struct Link {
     manager.port = port;
     manager.lastPingTime = Timing_GetMicroseconds();
   }
-  // Processes until the companion check has passed (or a second went by).
+  // Processes until the companion check has passed (or ten seconds went by).
   bool Settle() {
-    for (int i = 0; i < 1000 && !manager.Verified() && manager.Connected(); ++i) {
+    for (int i = 0; i < 10000 && !manager.Verified() && manager.Connected(); ++i) {
       manager.Process();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return manager.Verified();
   }
+  // Processes once what came in a moment: for what must not have been handled.
   void ProcessSoon() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     manager.Process();
+  }
+  // Processes until `done` holds (or ten seconds went by).
+  bool ProcessUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+      manager.Process();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
   }
   NetworkManager manager;
 };
@@ -107,7 +117,7 @@ TEST(WallpaperLink, TheCompanionGetsPingsAndItsPacketsAreHandledInOrder) {
   // Two packets in one write, then one split over two writes.
   console.text.clear();
   companion.Send(Packet("{\"type\": \"one\"}") + Packet("{\"type\": \"two\"}"));
-  link.ProcessSoon();
+  link.ProcessUntil([&] { return console.text.find("{\"type\": \"two\"}.") != std::string::npos; });
   const size_t one = console.text.find("processing message of 15 bytes: {\"type\": \"one\"}.");
   const size_t two = console.text.find("processing message of 15 bytes: {\"type\": \"two\"}.");
   ASSERT_NE(one, std::string::npos) << console.text;
@@ -118,19 +128,19 @@ TEST(WallpaperLink, TheCompanionGetsPingsAndItsPacketsAreHandledInOrder) {
   link.ProcessSoon();
   EXPECT_EQ(console.text.find("three"), std::string::npos);
   companion.Send(split.substr(7));
-  link.ProcessSoon();
+  link.ProcessUntil([&] { return console.text.find("three") != std::string::npos; });
   EXPECT_NE(console.text.find("processing message of 17 bytes: {\"type\": \"three\"}."), std::string::npos);
 
   // A packet the game cannot use is reported and the link stays.
   console.text.clear();
   companion.Send(Packet("[1, 2]"));
-  link.ProcessSoon();
+  link.ProcessUntil([&] { return console.text.find("Unsupported structure of packet.") != std::string::npos; });
   EXPECT_NE(console.text.find("Unsupported structure of packet."), std::string::npos);
   EXPECT_TRUE(link.manager.Connected());
 
   // A length no packet may have closes the link.
   companion.Send(std::string("\xff\xff\xff\x7f", 4));
-  link.ProcessSoon();
+  link.ProcessUntil([&] { return !link.manager.Connected(); });
   EXPECT_FALSE(link.manager.Connected());
 }
 

@@ -20,6 +20,9 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/struct.h"
@@ -681,6 +684,65 @@ TEST_F(SaveAndLoad, GeometryThatIsNoNumberLoadsBackOnceTheGameSavedIt) {
     Run_Frame();
     Run_Frame();
   }), "");
+}
+
+namespace {
+
+// A 10 x 10 box to collide by, and one animation that crosses a "tick" key as
+// it starts.
+const char* const kKeyedSkeleton = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {
+      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
+  "events": {"tick": {}},
+  "animations": {"keyed": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1}]}},
+                           "events": [{"time": 0, "name": "tick"}]}}})";
+
+// A skeleton sprite colliding by its pose, added to the game's sprites.
+int32_t AddKeyedSkeletonSprite() {
+  const int32_t index = Sprite_New("spr_keyed");
+  CSprite* s = Sprite_Get(index);
+  if (s == nullptr) return -1;
+  s->kind = SPRITE_KIND_SKELETON;
+  s->collisionKind = SPRITE_COLLISION_SKELETON;
+  s->frameCount = INT32_MAX;  // as the loaders count a skeleton sprite's frames
+  s->skeleton = new CSkeletonSprite();
+  return s->skeleton->LoadFromText("", kKeyedSkeleton, "") ? index : -1;
+}
+
+int g_keysDelivered = 0;
+// Stands in for an Animation Event whose code raises.
+void RaisingAnimationEvent(CInstance*, const SkeletonKeyEvent& e) {
+  ++g_keysDelivered;
+  Code_Error("animation event %s raised", e.name.c_str());
+}
+
+}  // namespace
+
+// The load rebuilds the boxes, and a pose that crosses a key on the way runs
+// the instance's Animation Event: an error that code raises is the game's own
+// and is reported, not lost in the quiet kept for boxes that are none.
+TEST_F(SaveAndLoad, AnAnimationEventThatRaisesWhileTheLoadPlacesItsBoxIsReported) {
+  const int32_t sprite = AddKeyedSkeletonSprite();
+  ASSERT_GE(sprite, 0);
+  CInstance* i = Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, 40, 40);
+  ASSERT_NE(i, nullptr);
+  i->SetSpriteIndex(sprite);
+  const int32_t id = i->i_id;
+  ASSERT_TRUE(GameSave_ToFile("keyed.sav"));
+  FreshRun();
+  ASSERT_EQ(AddKeyedSkeletonSprite(), sprite);
+  struct Restore {
+    ~Restore() { Skeleton_SetEventHandler(nullptr); }
+  } restore;
+  Skeleton_SetEventHandler(RaisingAnimationEvent);
+  g_keysDelivered = 0;
+  Call("game_load", {Str("keyed.sav")});
+  const std::string error = script_test::ErrorOf([] { GameLoad_RunQueued(); });
+  EXPECT_EQ(g_keysDelivered, 1);
+  EXPECT_NE(error.find("animation event tick raised"), std::string::npos) << error;
+  EXPECT_NE(CInstance_Find(id), nullptr);
 }
 
 namespace {

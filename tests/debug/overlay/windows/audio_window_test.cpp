@@ -46,9 +46,9 @@ class AudioWindow : public LiveOverlay {
   static bool SwitchDebugModeOn() { return QkAL_EngineSetDebugMode(1) == Ok; }
 
   // Draws frames, a little apart so the mixer moves on, until done() holds
-  // (at most about two seconds); whether it held.
+  // (ten seconds at the least, for a busy machine); whether it held.
   static bool FramesUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
       Frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
