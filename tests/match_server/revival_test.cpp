@@ -311,4 +311,33 @@ TEST_F(MatchDownTime, ADownedSurvivorLeftAloneHearsItsSecondsRunOutAndIsRevivedB
   EXPECT_EQ(b.Count(msg::kLocalRevived), 0);
 }
 
+// A virtual survivor that dies at the exit's opening and is told it stays dead
+// says so in its state from then on as a player's client does: once revived
+// (37 false sets its revival count to 1), so no other player's screen shows it
+// as one still to revive (the seconds under its icon, the prompt over its body).
+TEST(VirtualSurvivorDown, StaysDeadAsItsStateSaysOnceItsSecondsRunOut) {
+  orvtest::ServerProcess server({"--no-udp", "--bots", "2", "--killer", "bot", "--skip-vote", "--countdown", "0",
+                                 "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--exit", "299.5",
+                                 "--bots-at-exit", "die", "--down", "1", "--seed", "5"});
+  ASSERT_TRUE(server.running());
+  Survivor me(1);
+  ASSERT_TRUE(me.Join(server.port(), "survivor")) << server.Log();
+  // The virtual survivor: the one whose states carry a survivor's fields (the killer's are fewer).
+  constexpr size_t kSurvivorFields = 13;
+  constexpr int kDownState = 6;
+  const auto bot = [&]() -> const quelnet::Message* {
+    const quelnet::Message* last = nullptr;
+    for (const quelnet::Message& m : me.received)
+      if (m.id == msg::kPlayerState && m.fields.size() >= kSurvivorFields) last = &m;
+    return last;
+  };
+  ASSERT_TRUE(me.Until([&] { return server.Log().find("is out for good") != std::string::npos; }, 30)) << server.Log();
+  me.received.clear();
+  ASSERT_TRUE(me.Until([&] { return bot() != nullptr; }, 10)) << server.Log();
+  const quelnet::Message& state = *bot();
+  EXPECT_EQ(state.fields[5].value.i, kDownState);
+  EXPECT_EQ(state.fields[9].value.i, 0) << "health";
+  EXPECT_EQ(state.fields[10].value.i, 1) << "revivals";
+}
+
 }  // namespace

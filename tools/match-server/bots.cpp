@@ -1,6 +1,7 @@
 // Virtual players: they exist only in the server, sit in the lobby, vote, pick
 // characters, stream their state through the match and appear in the results, so one
 // real client sees a full room. Their fights are in bots_fight.cpp.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/match-server/session.h"
@@ -180,7 +181,8 @@ void Session::BotsSendState() {
       if (b.character != 0 && s.knock_steps > 0) state = kHurt, flags = kHurtFlag;
       if (b.character != 0 && b.dead) state = kDown;
       hp = s.hp;
-      revivals = b.revivals;
+      // Told it stays dead, a player's client counts it as revived once.
+      revivals = b.out ? std::max(b.revivals, 1) : b.revivals;
       rings = s.rings;
     }
     bool ok;

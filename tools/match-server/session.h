@@ -66,6 +66,9 @@ struct Player {
   bool loaded = false, escaped = false, dead = false;
   int revivals = 0;  // times the others brought it back in this round
   int down_steps = -1;  // down and waiting to be revived: steps left; -1 not counting
+  // Told it stays dead (37 false): no revival for it any more, and its client
+  // counts it as revived once (a virtual player's state says so too).
+  bool out = false;
   bool results_sent = false;
   int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
   int ending_keepalives = 0;  // keep-alives heard since the match ended
@@ -212,6 +215,8 @@ class Session : public ITransportEvents {
   void StepRevivals();
   void StepDownTimers();
   void StartDownTimer(Player& p);
+  // Tells a downed player it stays dead.
+  void StaysDead(Player& p);
   void TellRevivalProgress(uint16_t downed, double progress);
 
   // ---- the tails projectile (session_projectile.cpp) ---------------------------------

@@ -19,7 +19,8 @@
 // - A survivor down for the first time in the round has 30 seconds (--down) to
 //   be revived: the round hears the seconds left (36, each second, red in the last
 //   ten); at 0 the player is told it stays dead (37 false: this server raises no
-//   demons). One already revived once is told at once.
+//   demons). One already revived once is told at once. One told so is not
+//   revived any more: its client counts it as revived once from then on.
 #include <algorithm>
 #include <cmath>
 
@@ -113,12 +114,15 @@ void Session::StepRevivals() {
 }
 
 void Session::StartDownTimer(Player& p) {
-  if (p.revivals > 0) {
-    m_log.Line("player %u is out for good", unsigned(p.nid));
-    Tell(p, kDeathOutcome, {false});
-    return;
-  }
+  if (p.revivals > 0) return StaysDead(p);
   p.down_steps = int(std::lround(m_options.down_s * 60));
+}
+
+void Session::StaysDead(Player& p) {
+  m_log.Line("player %u is out for good", unsigned(p.nid));
+  p.out = true;
+  p.down_steps = -1;
+  Tell(p, kDeathOutcome, {false});
 }
 
 void Session::StepDownTimers() {
@@ -132,9 +136,7 @@ void Session::StepDownTimers() {
       const int seconds = p.down_steps / 60;
       TellStage(Player::Stage::Round, kDeadTimer, {seconds <= kRedSeconds ? 1 : 0, p.nid, seconds});
       if (seconds == 0) {
-        m_log.Line("player %u is out for good", unsigned(p.nid));
-        Tell(p, kDeathOutcome, {false});
-        p.down_steps = -1;
+        StaysDead(p);
         continue;
       }
     }

@@ -61,7 +61,7 @@ void Session::StartRound() {
     ++taken;
     p.stage = Player::Stage::Round;
     p.character = p.killer_kind = p.vote = -1;
-    p.loaded = p.escaped = p.dead = p.results_sent = false;
+    p.loaded = p.escaped = p.dead = p.out = p.results_sent = false;
     p.results_seconds = p.ending_keepalives = 0;
     p.alive_steps = p.revivals = 0;
     p.down_steps = -1;

@@ -293,4 +293,49 @@ TEST_F(SessionPlayersTest, TheVirtualKillerHurtsTheClientsSurvivor) {
   EXPECT_TRUE(seen.backInLobby);
 }
 
+// A virtual survivor dies as the exit opens and its seconds run out while it
+// lies beside the client's survivor (the virtual players stand where the
+// player stands): from then on it is one that stays dead, as the client of a
+// player told so counts itself (revived once). So the survivor standing on it
+// is offered no revival over it (the indicator above it stays hidden) and the
+// bar shows no seconds under its icon for the rest of the match.
+TEST_F(SessionPlayersTest, AVirtualSurvivorThatStaysDeadIsNoLongerOneToRevive) {
+  const std::vector<std::string> options =
+      Fighting(kShortPhases, {"--bots", "2", "--killer", "bot", "--bot-killer-kind", "1", "--bots-beside", "--match",
+                              "40", "--exit", "38", "--bots-at-exit", "die", "--down", "1"});
+  struct Dead : kwl::View {
+    using View::View;
+    Field<"hp"> hp{*this};
+    Field<"revivalTimes"> revivalTimes{*this};
+    Field<"reviveObj"> reviveObj{*this};
+    Field<"character"> character{*this};
+  };
+  struct Indicator : kwl::View {
+    using View::View;
+    Field<"visible"> visible{*this};
+  };
+  int frame = 0, framesOut = 0, offered = 0, revivable = 0;
+  bool out = false;
+  const Seen seen = Play(options, [&] {
+    if (State() != game::client_state::kMatch || Client().gameEnds.value().truthy()) return;
+    if (!out && ++frame % 30 == 0) out = m_server->Log().find("is out for good") != std::string::npos;
+    if (!out) return;
+    kwl::Frame f("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kPlayersPuppet), [&](CInstance* i) {
+      const Dead p(i);
+      if (p.character == 0 || p.hp > 0) return true;
+      ++framesOut;
+      revivable += p.revivalTimes == 0;
+      const kwl::Value indicator = p.reviveObj.value();
+      if (kwl::instance_exists(indicator) && Indicator(kwl::Place::Of(indicator)).visible.value().truthy()) ++offered;
+      return true;
+    });
+  });
+  ASSERT_TRUE(seen.match) << m_log;
+  ASSERT_GT(framesOut, 60) << "the virtual survivor was never seen out for good\n" << m_log;
+  EXPECT_EQ(revivable, 0) << "frames it still read as revivable, of " << framesOut;
+  EXPECT_EQ(offered, 0) << "frames a revival was offered over it, of " << framesOut;
+  EXPECT_TRUE(seen.backInLobby);
+}
+
 }  // namespace
