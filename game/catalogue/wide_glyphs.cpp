@@ -37,20 +37,6 @@ const WideLetter* Find(const std::string& text) {
   return nullptr;
 }
 
-// Source-over with straight alpha, as the faces draw.
-void Blend(orvbuild::Image& img, int x, int y, uint32_t rgba) {
-  if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-  const unsigned cr = rgba >> 24, cg = (rgba >> 16) & 255, cb = (rgba >> 8) & 255, cov = rgba & 255;
-  if (cov == 0) return;
-  uint8_t* p = img.at(x, y);
-  const unsigned da = p[3];
-  const unsigned oa = cov + da * (255 - cov) / 255;
-  p[0] = uint8_t((cr * cov + p[0] * da * (255 - cov) / 255) / oa);
-  p[1] = uint8_t((cg * cov + p[1] * da * (255 - cov) / 255) / oa);
-  p[2] = uint8_t((cb * cov + p[2] * da * (255 - cov) / 255) / oa);
-  p[3] = uint8_t(oa);
-}
-
 }  // namespace
 
 bool IsWideLetter(const std::string& text) { return Find(text) != nullptr; }
@@ -60,7 +46,7 @@ bool DrawWideLetter(orvbuild::Image& img, const std::string& text, int x, int to
   if (w == nullptr) return false;
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < int(std::strlen(w->rows[row])); ++col)
-      if (w->rows[row][col] == '#') Blend(img, x + col, top + row, rgba);
+      if (w->rows[row][col] == '#') img.blend(x + col, top + row, rgba);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_device.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/startup.h"
 #include "runtime/input/input_state.h"
@@ -88,6 +89,20 @@ class GameTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText(); }
   void TearDown() override { m_session.End(); }
   GameSession m_session;
+};
+
+// A game test that reads drawn pixels back from the live device; skipped
+// without an X display.
+class DeviceGameTest : public GameTest {
+ protected:
+  void SetUp() override {
+    if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
+    GameTest::SetUp();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    GameTest::TearDown();
+  }
 };
 
 }  // namespace gametest

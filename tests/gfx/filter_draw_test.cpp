@@ -103,6 +103,23 @@ class FilterDrawTest : public GLTest {
     return fx;
   }
   static FilterHost* Filter(EffectInstance* fx) { return fx != nullptr ? FilterHost_Of(fx->Host()) : nullptr; }
+  // A filter of its own name drawing `shader`, with one sampler, "g_Noise",
+  // whose default names `sprite`; the new effect's filter.
+  FilterHost* SamplerFilter(const char* name, const char* shader, const char* sprite) {
+    EffectDescription d;
+    d.name = name;
+    d.kind = EFFECT_KIND_FILTER;
+    d.shaderName = shader;
+    EffectParamDesc p;
+    p.name = "g_Noise";
+    p.type = EFFECT_PARAM_SAMPLER;
+    p.elements = 1;
+    p.hasDefaults = true;
+    p.defaults.sprites = {sprite};
+    d.params.push_back(p);
+    EffectDescription_Register(name, d);
+    return Filter(Effect(name));
+  }
   int32_t Surface(int w, int h, uint32_t clear) {
     const int32_t s = GR_Surface_Create(w, h, -1, kSurfaceRGBA8);
     m_surfaces.push_back(s);
@@ -308,19 +325,7 @@ TEST_F(FilterDrawTest, TheEnginesCallsReachTheFilterThroughItsMembers) {
 // A sampler parameter is read as a sprite reference when the filter draws: one
 // that names no sprite is an error of the game's.
 TEST_F(FilterDrawTest, ASamplerNamingNoSpriteIsAnErrorWhenDrawn) {
-  EffectDescription noise;
-  noise.name = "noise";
-  noise.kind = EFFECT_KIND_FILTER;
-  noise.shaderName = "amount_shader";
-  EffectParamDesc p;
-  p.name = "g_Noise";
-  p.type = EFFECT_PARAM_SAMPLER;
-  p.elements = 1;
-  p.hasDefaults = true;
-  p.defaults.sprites = {"spr_none"};
-  noise.params.push_back(p);
-  EffectDescription_Register("noise", noise);
-  FilterHost* filter = Filter(Effect("noise"));
+  FilterHost* filter = SamplerFilter("noise", "amount_shader", "spr_none");
   ASSERT_NE(filter, nullptr);
   const int32_t s = Surface(8, 8, 0xFF000000u);
   GR_Surface_SetTarget(0, s, -1);
@@ -330,19 +335,7 @@ TEST_F(FilterDrawTest, ASamplerNamingNoSpriteIsAnErrorWhenDrawn) {
 // A sampler's "Dimensions" and "TexelSize" uniforms are sent by their own
 // handles, whether or not the program has the sampler itself.
 TEST_F(FilterDrawTest, ASamplersSizesReachAProgramWithoutTheSampler) {
-  EffectDescription sized;
-  sized.name = "sized";
-  sized.kind = EFFECT_KIND_FILTER;
-  sized.shaderName = "sized_shader";
-  EffectParamDesc p;
-  p.name = "g_Noise";
-  p.type = EFFECT_PARAM_SAMPLER;
-  p.elements = 1;
-  p.hasDefaults = true;
-  p.defaults.sprites = {"spr_noise"};
-  sized.params.push_back(p);
-  EffectDescription_Register("sized", sized);
-  FilterHost* filter = Filter(Effect("sized"));
+  FilterHost* filter = SamplerFilter("sized", "sized_shader", "spr_noise");
   ASSERT_NE(filter, nullptr);
   const int32_t s = Surface(8, 8, 0xFF000000u);
   GR_Surface_SetTarget(0, s, -1);

@@ -66,6 +66,19 @@ RValue Struct(std::initializer_list<std::pair<const char*, RValue>> members) {
 
 const RValue* MemberOf(const RValue& s, const char* name) { return s.obj != nullptr ? s.obj->FindMember(name) : nullptr; }
 
+// An array whose only element is an array, `inner` times over.
+RValue NestedArrays(int inner) {
+  RValue outer = Array({});
+  RValue* at = &outer;
+  for (int i = 0; i < inner; ++i) {
+    RValue array = Array({});
+    ArrayRef_SetElement(at, &array, nullptr, 0);
+    RValue_Free(&array);
+    at = &at->arr->items[0];
+  }
+  return outer;
+}
+
 TEST_F(JsonTest, ValuesWriteAsTheirJsonForms) {
   const struct {
     RValue value;
@@ -220,14 +233,7 @@ TEST_F(JsonTest, ASelfContainingStructWritesNullWhereItRepeats) {
 }
 
 TEST_F(JsonTest, DeeplyNestedValuesAreCutInsteadOfOverflowing) {
-  RValue outer = Array({});
-  RValue* at = &outer;
-  for (int i = 0; i < kJsonWriteDepthLimit + 50; ++i) {
-    RValue inner = Array({});
-    ArrayRef_SetElement(at, &inner, nullptr, 0);
-    RValue_Free(&inner);
-    at = &at->arr->items[0];
-  }
+  RValue outer = NestedArrays(kJsonWriteDepthLimit + 50);
   const std::string text = Stringify(outer);
   EXPECT_EQ(text.find("null"), size_t(kJsonWriteDepthLimit));
 }
@@ -235,14 +241,7 @@ TEST_F(JsonTest, DeeplyNestedValuesAreCutInsteadOfOverflowing) {
 // Every level the writer writes is read back: by json_parse, by json_decode and
 // by the map text of the secure saves.
 TEST_F(JsonTest, TheReadersTakeEveryLevelTheWriterWrites) {
-  RValue outer = Array({});
-  RValue* at = &outer;
-  for (int i = 0; i < kJsonWriteDepthLimit + 50; ++i) {
-    RValue inner = Array({});
-    ArrayRef_SetElement(at, &inner, nullptr, 0);
-    RValue_Free(&inner);
-    at = &at->arr->items[0];
-  }
+  RValue outer = NestedArrays(kJsonWriteDepthLimit + 50);
   const std::string text = Stringify(outer);
   RValue_Free(&outer);
   Result parsed = Call(F_JsonParse, {Str(text.c_str())});

@@ -198,13 +198,17 @@ class Squatter {
   Clock::time_point next_{};
 };
 
-// One hostile address of a pair: it sits in a two-seat room with its partner,
-// never starts it, and forwards one 12-byte peer datagram to the partner's
-// seat every half second, which once counted as playing; it asks for its
-// seat again each time, so a relay that let it go seats it anew.
-class ForwardingSquatter {
+// One hostile address of a pair in a two-seat room with its partner: it
+// forwards one 12-byte peer datagram to the partner's seat every half second,
+// which once counted as playing, and asks for its seat again each time, so a
+// relay that let it go seats it anew. With `Start::Asks` both ask for the
+// start (naming both seats) once seated, so the room looks like a game under
+// way; with `Start::Never` the room never starts.
+class Forwarder {
  public:
-  ForwardingSquatter(uint32_t host, uint16_t relayPort, uint32_t tag) : client_(host, 0, relayPort), tag_(tag) {}
+  enum class Start { Never, Asks };
+  Forwarder(uint32_t host, uint16_t relayPort, uint32_t tag, Start start)
+      : client_(host, 0, relayPort), tag_(tag), start_(start) {}
 
   void Step(Clock::time_point now) {
     for (const Rollback::UdpRelayMsg& msg : client_.Receive()) {
@@ -212,43 +216,7 @@ class ForwardingSquatter {
         seated_ = true;
         seat_ = msg.u.response_info.you;
       }
-      if (msg.IsKind(Rollback::UdpRelayMsg::ConnectionRejected)) seated_ = false;
-    }
-    if (now < next_) return;
-    next_ = now + std::chrono::milliseconds(500);
-    client_.Send(client_.Request(tag_, 2), id_++);
-    if (!seated_) return;
-    uint8_t peer[12] = {};
-    std::memcpy(peer, &tag_, 4);
-    peer[4] = uint8_t(1 - seat_);
-    client_.SendBytes(peer, sizeof peer);
-  }
-  bool seated() const { return seated_; }
-
- private:
-  RawClient client_;
-  uint32_t tag_;
-  uint32_t id_ = 0;
-  bool seated_ = false;
-  int seat_ = 0;
-  Clock::time_point next_{};
-};
-
-// One hostile address of a pair that starts its own two-seat room: both ask
-// for the start (naming both seats) once seated, and each forwards a 12-byte
-// peer datagram to the other every half second, so the room looks like a game
-// under way. Each asks for its seat again every time, so a relay that let it
-// go seats it anew.
-class StartingForwarder {
- public:
-  StartingForwarder(uint32_t host, uint16_t relayPort, uint32_t tag) : client_(host, 0, relayPort), tag_(tag) {}
-
-  void Step(Clock::time_point now) {
-    for (const Rollback::UdpRelayMsg& msg : client_.Receive()) {
-      if (msg.IsKind(Rollback::UdpRelayMsg::ResponseInfo)) {
-        seated_ = true;
-        seat_ = msg.u.response_info.you;
-      }
+      // The end of a game comes only to a seat a start left out.
       if (msg.IsKind(Rollback::UdpRelayMsg::ConnectionRejected) || msg.IsKind(Rollback::UdpRelayMsg::EndGame)) {
         seated_ = false;
       }
@@ -257,9 +225,11 @@ class StartingForwarder {
     next_ = now + std::chrono::milliseconds(500);
     client_.Send(client_.Request(tag_, 2), id_++);
     if (!seated_) return;
-    Rollback::UdpRelayMsg start(Rollback::UdpRelayMsg::StartGameRequest);
-    start.u.start_game.peers = 3;
-    client_.Send(start, id_++);
+    if (start_ == Start::Asks) {
+      Rollback::UdpRelayMsg start(Rollback::UdpRelayMsg::StartGameRequest);
+      start.u.start_game.peers = 3;
+      client_.Send(start, id_++);
+    }
     uint8_t peer[12] = {};
     std::memcpy(peer, &tag_, 4);
     peer[4] = uint8_t(1 - seat_);
@@ -270,6 +240,7 @@ class StartingForwarder {
  private:
   RawClient client_;
   uint32_t tag_;
+  Start start_;
   uint32_t id_ = 0;
   bool seated_ = false;
   int seat_ = 0;

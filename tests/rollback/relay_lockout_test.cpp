@@ -21,6 +21,7 @@
 namespace {
 
 using rollbacktest::Clock;
+using rollbacktest::Forwarder;
 using rollbacktest::HonestClient;
 using rollbacktest::RelayProcess;
 using rollbacktest::Squatter;
@@ -76,10 +77,10 @@ void HonestNewcomerBeside(uint32_t hosts, uint32_t portsPerHost) {
 TEST(RelayLockout, AnHonestNewcomerIsSeatedOnItsFirstTryBesideForwardersInRoomsNeverStarted) {
   RelayProcess relay({});
   ASSERT_GT(relay.port(), 0) << relay.process().Err();
-  std::vector<std::unique_ptr<rollbacktest::ForwardingSquatter>> squatters;
+  std::vector<std::unique_ptr<Forwarder>> squatters;
   for (uint32_t host = 0; host < 256; host++) {
     squatters.push_back(
-        std::make_unique<rollbacktest::ForwardingSquatter>(OwnNetwork(host), relay.port(), 100 + host / 2));
+        std::make_unique<Forwarder>(OwnNetwork(host), relay.port(), 100 + host / 2, Forwarder::Start::Never));
   }
   size_t seated = 0;
   const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);
@@ -137,9 +138,10 @@ TEST(RelayLockout, SquattersInRoomsTheyStartThemselvesLeaveASeatForANewcomerFrom
     SCOPED_TRACE(c.name);
     RelayProcess relay({});
     ASSERT_GT(relay.port(), 0) << relay.process().Err();
-    std::vector<std::unique_ptr<rollbacktest::StartingForwarder>> squatters;
+    std::vector<std::unique_ptr<Forwarder>> squatters;
     for (uint32_t n = 0; n < 256; n++) {
-      squatters.push_back(std::make_unique<rollbacktest::StartingForwarder>(c.address(n), relay.port(), 100 + n / 2));
+      squatters.push_back(
+          std::make_unique<Forwarder>(c.address(n), relay.port(), 100 + n / 2, Forwarder::Start::Asks));
     }
     size_t seated = 0;
     const long took = SeatHonestNewcomerBeside(relay, squatters, &seated);

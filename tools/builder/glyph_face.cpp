@@ -138,7 +138,6 @@ void GlyphFace::InkSpan(const std::string& utf8, int& left, int& right) const {
 }
 
 void GlyphFace::Draw(Image& img, const std::string& utf8, int x, int top, uint32_t rgba) const {
-  const uint8_t cr = uint8_t(rgba >> 24), cg = uint8_t(rgba >> 16), cb = uint8_t(rgba >> 8), ca = uint8_t(rgba);
   int pen = x;
   const int baseline = top + m_ascender;
   for (char32_t c : DecodeUtf8(utf8)) {
@@ -147,18 +146,7 @@ void GlyphFace::Draw(Image& img, const std::string& utf8, int x, int top, uint32
     const FT_Bitmap& bm = g->bitmap;
     for (unsigned row = 0; row < bm.rows; ++row) {
       for (unsigned col = 0; col < bm.width; ++col) {
-        const int px = pen + g->bitmap_left + int(col), py = baseline - g->bitmap_top + int(row);
-        if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-        const unsigned cov = Coverage(bm, row, col) * ca / 255;
-        if (cov == 0) continue;
-        uint8_t* p = img.at(px, py);
-        // Source-over with straight alpha.
-        const unsigned da = p[3];
-        const unsigned oa = cov + da * (255 - cov) / 255;
-        p[0] = uint8_t((cr * cov + p[0] * da * (255 - cov) / 255) / oa);
-        p[1] = uint8_t((cg * cov + p[1] * da * (255 - cov) / 255) / oa);
-        p[2] = uint8_t((cb * cov + p[2] * da * (255 - cov) / 255) / oa);
-        p[3] = uint8_t(oa);
+        img.blend(pen + g->bitmap_left + int(col), baseline - g->bitmap_top + int(row), rgba, Coverage(bm, row, col));
       }
     }
     pen += int(g->advance.x >> 6);

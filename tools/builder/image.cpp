@@ -26,6 +26,20 @@ void Image::set(int x, int y, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
+void Image::blend(int x, int y, uint32_t v, unsigned coverage) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  const unsigned cov = coverage * (v & 255) / 255;
+  if (cov == 0) return;
+  const unsigned cr = v >> 24, cg = (v >> 16) & 255, cb = (v >> 8) & 255;
+  uint8_t* p = at(x, y);
+  const unsigned da = p[3];
+  const unsigned oa = cov + da * (255 - cov) / 255;
+  p[0] = uint8_t((cr * cov + p[0] * da * (255 - cov) / 255) / oa);
+  p[1] = uint8_t((cg * cov + p[1] * da * (255 - cov) / 255) / oa);
+  p[2] = uint8_t((cb * cov + p[2] * da * (255 - cov) / 255) / oa);
+  p[3] = uint8_t(oa);
+}
+
 void Image::fill(int x0, int y0, int x1, int y1, uint32_t v) {
   for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) set(x, y, v);
@@ -131,7 +145,6 @@ void DrawLabel(Image& img, const std::string& text, uint32_t rgba, int pixel_siz
   int ascender = int(face->size->metrics.ascender >> 6);
   int line = int(face->size->metrics.height >> 6);
   int pen_x = 1, pen_y = 1 + ascender;
-  uint8_t cr = uint8_t(rgba >> 24), cg = uint8_t(rgba >> 16), cb = uint8_t(rgba >> 8), ca = uint8_t(rgba);
   for (unsigned char ch : text) {
     if (ch == '\n') {
       pen_x = 1;
@@ -143,20 +156,8 @@ void DrawLabel(Image& img, const std::string& text, uint32_t rgba, int pixel_siz
     const FT_Bitmap& bm = g->bitmap;
     for (unsigned row = 0; row < bm.rows; ++row) {
       for (unsigned col = 0; col < bm.width; ++col) {
-        int x = pen_x + g->bitmap_left + int(col);
-        int y = pen_y - g->bitmap_top + int(row);
-        if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
-        unsigned cov = bm.buffer[row * unsigned(bm.pitch) + col] * ca / 255;
-        if (!cov) continue;
-        uint8_t* p = img.at(x, y);
-        // Source-over with straight alpha.
-        unsigned da = p[3];
-        unsigned oa = cov + da * (255 - cov) / 255;
-        if (oa == 0) continue;
-        p[0] = uint8_t((cr * cov + p[0] * da * (255 - cov) / 255) / oa);
-        p[1] = uint8_t((cg * cov + p[1] * da * (255 - cov) / 255) / oa);
-        p[2] = uint8_t((cb * cov + p[2] * da * (255 - cov) / 255) / oa);
-        p[3] = uint8_t(oa);
+        img.blend(pen_x + g->bitmap_left + int(col), pen_y - g->bitmap_top + int(row), rgba,
+                  bm.buffer[row * unsigned(bm.pitch) + col]);
       }
     }
     pen_x += int(g->advance.x >> 6);

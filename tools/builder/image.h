@@ -19,6 +19,10 @@ struct Image {
   const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
   uint8_t alpha(int x, int y) const { return at(x, y)[3]; }
   void set(int x, int y, uint32_t rgba_value);  // 0xRRGGBBAA
+  // Source-over with straight alpha: rgba_value's alpha, scaled by coverage
+  // (0 to 255: how much of the pixel the ink covers), over what is there; cut
+  // to the image.
+  void blend(int x, int y, uint32_t rgba_value, unsigned coverage = 255);
   // [x0, x1) x [y0, y1) in one colour, cut to the image.
   void fill(int x0, int y0, int x1, int y1, uint32_t rgba_value);
 };

@@ -27,17 +27,7 @@ orvbuild::Image Cell(const std::string& c) {
   return img;
 }
 
-class ReadableTextTest : public gametest::GameTest {
- protected:
-  void SetUp() override {
-    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    GameTest::SetUp();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    GameTest::TearDown();
-  }
-};
+class ReadableTextTest : public gametest::DeviceGameTest {};
 
 TEST_F(ReadableTextTest, DrawnTextIsTheFontsGlyphs) {
   const std::string text = "join options: 12%";

@@ -75,16 +75,8 @@ std::vector<GapsInk> InkOf(const std::vector<GapsGlyph>& glyphs, int top, int he
   return out;
 }
 
-class SpriteFontGaps : public gametest::GameTest {
+class SpriteFontGaps : public gametest::DeviceGameTest {
  protected:
-  void SetUp() override {
-    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    GameTest::SetUp();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    GameTest::TearDown();
-  }
   // Checks each glyph's ink against its step; `before` is the widest margin
   // allowed between a glyph's ink and the end of its step.
   static void ExpectSteps(const std::vector<GapsGlyph>& glyphs, int top, int height, int before) {

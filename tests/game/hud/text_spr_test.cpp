@@ -54,16 +54,8 @@ struct Glyph {
 constexpr double kWhite = 16777215, kRed = 255, kGreen = 3800847, kDarkRed = 3604674;
 constexpr int kLetters = 512, kDigits = 632;
 
-class TextDrawnTest : public gametest::GameTest {
+class TextDrawnTest : public gametest::DeviceGameTest {
  protected:
-  void SetUp() override {
-    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    GameTest::SetUp();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    GameTest::TearDown();
-  }
   template <class Draw>
   static std::vector<uint32_t> Picture(Draw draw) {
     gametest::ResetGameDevice();

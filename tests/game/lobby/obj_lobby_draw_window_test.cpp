@@ -91,6 +91,22 @@ class LobbyWindow : public LobbyTest {
     if (IsSkipped()) return;
     LobbyTest::TearDown();
   }
+  // Player 7 has taken survivor 1 and the character select is up, the local
+  // player's icon on it with its cursor on the first survivor; gives the icon.
+  CInstance* LocalIconOnATakenSurvivor() {
+    Deliver(Joined(7, "bot"));
+    game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
+    Client().exeId = 99;
+    Client().avCharacters = game::FreshCharacterArray();
+    Client().avCharacters[1] = false;
+    Controller().state = game::lobby::lobby_state::kCharSelect;
+    CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
+    const game::lobby::Icon local(icon);
+    local.master_id = kLocalId;
+    local.nickname = "me";
+    local.sprite_index = 532;
+    return icon;
+  }
   void DrawScreen(bool fresh = true) {
     if (fresh) ResetGameDevice();
     CInstance* lobby = Instance_Resolve(game::object::obj_lobby);
@@ -276,17 +292,7 @@ TEST_F(LobbyWindow, NoFlameShowsThroughTheCharacterSelectsBackdrop) {
 // portrait, so its window shows the empty card with the red band that says
 // "taken"; a free survivor's portrait covers that card entirely.
 TEST_F(LobbyWindow, ATakenSurvivorsCardSaysTaken) {
-  Deliver(Joined(7, "bot"));
-  game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
-  Client().exeId = 99;
-  Client().avCharacters = game::FreshCharacterArray();
-  Client().avCharacters[1] = false;
-  Controller().state = game::lobby::lobby_state::kCharSelect;
-  CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
-  const game::lobby::Icon local(icon);
-  local.master_id = kLocalId;
-  local.nickname = "me";
-  local.sprite_index = 532;
+  CInstance* icon = LocalIconOnATakenSurvivor();
   // The window is 110 to 154 across, 208 to 254 down; the band's rows lower in it.
   auto redBand = [](const LobbyRoomPixels& p) {
     int red = 0, all = 0;
@@ -373,17 +379,7 @@ TEST_F(LobbyWindow, TheCharacterSelectNamesThePortrait) {
 // figure on the local icon, dimmed, under a red band that says "taken" across
 // the icon's middle; a free one shows no band.
 TEST_F(LobbyWindow, ATakenSurvivorUnderTheCursorShowsARedTakenBandOverItsDimmedFigure) {
-  Deliver(Joined(7, "bot"));
-  game::lobby::Record(kwl::Place::Of(RecordOf(7))).character = 1;
-  Client().exeId = 99;
-  Client().avCharacters = game::FreshCharacterArray();
-  Client().avCharacters[1] = false;
-  Controller().state = game::lobby::lobby_state::kCharSelect;
-  CInstance* icon = Instance_CreateDepth(game::lobby::object::obj_lobby_icon, 0, nullptr, nullptr, 0, 0);
-  const game::lobby::Icon local(icon);
-  local.master_id = kLocalId;
-  local.nickname = "me";
-  local.sprite_index = 532;
+  CInstance* icon = LocalIconOnATakenSurvivor();
   // The band's rows across the icon (32 x 32 about (240, 115)): mostly red.
   auto redAcross = [&] {
     int red = 0, all = 0;

@@ -47,6 +47,18 @@ std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 
 kwl::Value Entry(const kwl::Value& map, double key) { return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key); }
 
+// A map's value under a text key.
+kwl::Value Member(const kwl::Value& map, const char* key) { return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key); }
+
+// The members of a record's "palettes": `first` (character 1's, or what
+// stands in its place), then an empty entry for each other character.
+std::string PaletteMembers(const std::string& first = R"("1":{"from":[],"to":[]})") {
+  std::string members = first;
+  for (int key : game::unlockables::CharacterKeys())
+    if (key != 1) members += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+  return members;
+}
+
 std::vector<double> Numbers(const kwl::Value& array) {
   std::vector<double> out;
   for (int i = 0; i < int(kwl::array_length(array).real()); ++i) out.push_back(kwl::array_get(array, i).num().real());
@@ -59,6 +71,12 @@ class UnlockablesRecordTest : public gametest::RecordFileTest {
   void Save() {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     kwl::CallMethod(Unlockables(RecordInstance()).save.value());
+  }
+  // Starts with `text` as the main file, no backup, and checks it was not
+  // taken for a damaged one.
+  void StartWithText(const std::string& text) {
+    StartWith(EncodeText(text), "");
+    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
   }
 };
 
@@ -138,12 +156,9 @@ TEST_F(UnlockablesRecordTest, SaveThenRestartGivesEveryFieldBack) {
 }
 
 TEST_F(UnlockablesRecordTest, AMissingIconLoadsAsUndefinedAndForeignMembersSurviveSaves) {
-  std::string palettes;
-  for (int key : game::unlockables::CharacterKeys())
-    palettes += (palettes.empty() ? "\"" : ",\"") + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
   const std::string text =
       "{\"hats\":\"tall\",\"pet\":1,\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],"
-      "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{" + palettes + "}}";
+      "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{" + PaletteMembers() + "}}";
   StartWith(EncodeText(text), "");
   {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
@@ -276,7 +291,7 @@ TEST_F(UnlockablesRecordTest, TheDocumentIsAMapAndPurchasesNeedNotBeTexts) {
   EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
   const kwl::Value document = u.buffer.value();
   ASSERT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, document, 1).truthy());
-  EXPECT_EQ(Text(kwl::Call(kwl::kFn<"ds_map_find_value">, document, "hats")), "tall");
+  EXPECT_EQ(Text(Member(document, "hats")), "tall");
   const kwl::Value trades = u.trades.value();
   ASSERT_EQ(kwl::array_length(trades), 4);
   EXPECT_EQ(Text(kwl::array_get(trades, 0)), "pet2");
@@ -299,24 +314,15 @@ TEST_F(UnlockablesRecordTest, TheDocumentIsAMapAndPurchasesNeedNotBeTexts) {
 // what json_decode makes of it: the index of its list or map, which the
 // document map holds there; a save writes that number, and it loads back.
 TEST_F(UnlockablesRecordTest, ListsAndObjectsAsKeysNamesAndCharactersLoadAsTheirIndices) {
-  std::string palettes;
-  for (int key : game::unlockables::CharacterKeys()) {
-    palettes += palettes.empty() ? "" : ",";
-    palettes += key == 1 ? R"("1":{"name":["red"],"character":{"n":1},"from":[],"to":[]})"
-                         : "\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
-  }
+  const std::string palettes = PaletteMembers(R"("1":{"name":["red"],"character":{"n":1},"from":[],"to":[]})");
   const std::string text = R"({"trades":["pet2",[1,2],{"a":3}],"petPaletteFrom":[[],[],[],[],[],[],[]],)"
                            R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" + palettes + "}}";
-  StartWith(EncodeText(text), "");
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  StartWithText(text);
   kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
   const Unlockables u(RecordInstance());
-  const auto find = [](const kwl::Value& map, const char* key) {
-    return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
-  };
   const kwl::Value document = u.buffer.value();
-  const kwl::Value decodedTrades = find(document, "trades");
-  const kwl::Value decodedEntry = find(find(document, "palettes"), "1");
+  const kwl::Value decodedTrades = Member(document, "trades");
+  const kwl::Value decodedEntry = Member(Member(document, "palettes"), "1");
   struct Held {
     const char* what;
     kwl::Value value, decoded;
@@ -328,8 +334,8 @@ TEST_F(UnlockablesRecordTest, ListsAndObjectsAsKeysNamesAndCharactersLoadAsTheir
   const Held held[] = {
       {"the list bought", kwl::array_get(trades, 1), kwl::Call(kwl::kFn<"ds_list_find_value">, decodedTrades, 1), 2},
       {"the object bought", kwl::array_get(trades, 2), kwl::Call(kwl::kFn<"ds_list_find_value">, decodedTrades, 2), 1},
-      {"the palette's name", e.name.value(), find(decodedEntry, "name"), 2},
-      {"the palette's character", e.character.value(), find(decodedEntry, "character"), 1},
+      {"the palette's name", e.name.value(), Member(decodedEntry, "name"), 2},
+      {"the palette's character", e.character.value(), Member(decodedEntry, "character"), 1},
   };
   std::vector<double> numbers;
   for (const Held& h : held) {
@@ -387,27 +393,18 @@ TEST_F(UnlockablesRecordTest, KeysNamesAndCharactersHoldWhatTheDecoderGivesAndLo
   };
   for (const char* value : values) {
     SCOPED_TRACE(value);
-    std::string palettes;
-    for (int key : game::unlockables::CharacterKeys()) {
-      palettes += palettes.empty() ? "" : ",";
-      palettes += key == 1 ? std::string(R"("1":{"name":)") + value + R"(,"character":)" + value +
-                                 R"(,"from":[],"to":[]})"
-                           : "\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
-    }
+    const std::string palettes =
+        PaletteMembers(std::string(R"("1":{"name":)") + value + R"(,"character":)" + value + R"(,"from":[],"to":[]})");
     const std::string text = std::string(R"({"trades":["pet2",)") + value +
                              R"(],"petPaletteFrom":[[],[],[],[],[],[],[]],"petPaletteTo":[[],[],[],[],[],[],[]],)"
                              R"("palettes":{)" + palettes + "}}";
-    StartWith(EncodeText(text), "");
-    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    StartWithText(text);
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     const Unlockables u(RecordInstance());
-    const auto find = [](const kwl::Value& map, const char* key) {
-      return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
-    };
     // What json_decode gives for the value, read from the document map.
     const kwl::Value document = u.buffer.value();
-    const kwl::Value decoded = kwl::Call(kwl::kFn<"ds_list_find_value">, find(document, "trades"), 1);
-    const kwl::Value decodedName = find(find(find(document, "palettes"), "1"), "name");
+    const kwl::Value decoded = kwl::Call(kwl::kFn<"ds_list_find_value">, Member(document, "trades"), 1);
+    const kwl::Value decodedName = Member(Member(Member(document, "palettes"), "1"), "name");
     ASSERT_TRUE(same(decodedName, decoded)) << describe(decodedName) << " / " << describe(decoded);
     for (int pass = 0; pass < 2; ++pass) {
       SCOPED_TRACE(pass == 0 ? "loaded" : "saved and loaded back");
@@ -431,18 +428,16 @@ TEST_F(UnlockablesRecordTest, OfTwoNamesForOneCharacterTheOneTheMapYieldsLaterSt
   };
   for (const auto& [first, second] : names) {
     SCOPED_TRACE(std::string(first) + " before " + second);
-    std::string palettes = std::string("\"") + first + R"(":{"name":")" + first + R"(","from":[],"to":[]},")" +
-                           second + R"(":{"name":")" + second + R"(","from":[],"to":[]})";
-    for (int key : game::unlockables::CharacterKeys())
-      if (key != 1) palettes += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+    const std::string palettes =
+        PaletteMembers(std::string("\"") + first + R"(":{"name":")" + first + R"(","from":[],"to":[]},")" + second +
+                       R"(":{"name":")" + second + R"(","from":[],"to":[]})");
     const std::string text = R"({"trades":[],"petPaletteFrom":[[],[],[],[],[],[],[]],)"
                              R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" + palettes + "}}";
-    StartWith(EncodeText(text), "");
-    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    StartWithText(text);
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     const Unlockables u(RecordInstance());
     // The decoded map's own order of the two names.
-    const kwl::Value map = kwl::Call(kwl::kFn<"ds_map_find_value">, u.buffer.value(), "palettes");
+    const kwl::Value map = Member(u.buffer.value(), "palettes");
     std::string later;
     for (kwl::Value k = kwl::Call(kwl::kFn<"ds_map_find_first">, map); k.kindOf() != VALUE_UNDEFINED;
          k = kwl::Call(kwl::kFn<"ds_map_find_next">, map, k)) {
@@ -743,14 +738,10 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string others;
-    for (int key : game::unlockables::CharacterKeys()) {
-      if (key != 1) others += ",\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
-    }
     const std::string text = std::string("{") + c.top +
                              R"(,"trades":["icon3"],"petPaletteFrom":[[true,0,1,0.5],[],[],[],[],[],[]],)"
-                             R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{"1":)" +
-                             c.palette + others + "}}";
+                             R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" +
+                             PaletteMembers(std::string(R"("1":)") + c.palette) + "}}";
     StartWith(EncodeText(text), "");
     EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
     kwl::Frame frame("decoded unlockables", RecordInstance(), RecordInstance());
@@ -759,9 +750,6 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
     double icon = c.icon, pet = c.pet;
     std::vector<double> from = c.from;
     if (c.indices) {
-      const auto find = [](const kwl::Value& map, const char* key) {
-        return kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
-      };
       // The indices of live structures (a map 1, a list 2), none of them 0.
       const auto index = [](const kwl::Value& v, int kind) {
         const double n = v.num().real();
@@ -770,13 +758,13 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
         return n;
       };
       const kwl::Value document = u.buffer.value();
-      const kwl::Value entry = find(find(document, "palettes"), "1");
-      const kwl::Value list = find(entry, "from");
-      icon = index(find(document, "lobbyIcon"), 1);
-      pet = index(find(document, "pet"), 2);
+      const kwl::Value entry = Member(Member(document, "palettes"), "1");
+      const kwl::Value list = Member(entry, "from");
+      icon = index(Member(document, "lobbyIcon"), 1);
+      pet = index(Member(document, "pet"), 2);
       from[0] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 0), 2);
       from[1] = index(kwl::Call(kwl::kFn<"ds_list_find_value">, list, 1), 1);
-      index(find(entry, "custom"), 2);
+      index(Member(entry, "custom"), 2);
     }
     EXPECT_PRED2(SameNumber, o.lobbyIcon, icon);
     EXPECT_PRED2(SameNumber, o.pet, pet);

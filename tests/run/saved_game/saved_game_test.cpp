@@ -567,6 +567,33 @@ TEST_F(PhysicsRoom, SavingIsAScriptError) {
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/p.sav"));
 }
 
+namespace {
+
+// Where an instance stands and how it is scaled and turned.
+struct InstanceGeometry {
+  float x, y, xscale, yscale, angle;
+};
+
+void SetGeometry(CInstance* i, const InstanceGeometry& g) {
+  i->SetPosition(g.x, g.y);
+  i->SetImageXScale(g.xscale);
+  i->SetImageYScale(g.yscale);
+  i->SetImageAngle(g.angle);
+}
+
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The instance holds `g`, no number where `g` has none.
+void ExpectGeometry(const CInstance& i, const InstanceGeometry& g, const char* name) {
+  EXPECT_TRUE(SameFloat(i.i_x, g.x)) << name;
+  EXPECT_TRUE(SameFloat(i.i_y, g.y)) << name;
+  EXPECT_TRUE(SameFloat(i.i_imagescalex, g.xscale)) << name;
+  EXPECT_TRUE(SameFloat(i.i_imagescaley, g.yscale)) << name;
+  EXPECT_TRUE(SameFloat(i.i_imageangle, g.angle)) << name;
+}
+
+}  // namespace
+
 // Whatever position, scale and angle the running game holds, its snapshot loads
 // back with them: far off (±1e16), at the ends of the float range, with a sprite
 // (so a box is made from them) and without; the loaded game then steps and draws.
@@ -575,31 +602,27 @@ TEST_F(SaveAndLoad, FarAndExtremeGeometryLoadsBackAsWritten) {
   constexpr float kLowest = std::numeric_limits<float>::lowest();
   const struct {
     const char* name;
-    float x, y, xscale, yscale, angle;
+    InstanceGeometry geometry;
     bool sprite;
   } cases[] = {
-      {"far right and down", 1e16f, 1e16f, 1, 1, 0, true},
-      {"far left and up", -1e16f, -1e16f, 1, 1, 0, true},
-      {"at the float ends", kMax, kLowest, 1, 1, 0, true},
-      {"at the float ends, no sprite", kLowest, kMax, 1, 1, 0, false},
-      {"a far scale", 5, 5, 1e16f, -1e16f, 0, true},
-      {"a far angle", 5, 5, 1, 1, 1e16f, true},
-      {"a far angle the other way", 5, 5, 1, 1, -1e16f, true},
-      {"far, scaled and turned", -1e16f, 1e16f, -1e16f, 1e16f, 45, true},
+      {"far right and down", {1e16f, 1e16f, 1, 1, 0}, true},
+      {"far left and up", {-1e16f, -1e16f, 1, 1, 0}, true},
+      {"at the float ends", {kMax, kLowest, 1, 1, 0}, true},
+      {"at the float ends, no sprite", {kLowest, kMax, 1, 1, 0}, false},
+      {"a far scale", {5, 5, 1e16f, -1e16f, 0}, true},
+      {"a far angle", {5, 5, 1, 1, 1e16f}, true},
+      {"a far angle the other way", {5, 5, 1, 1, -1e16f}, true},
+      {"far, scaled and turned", {-1e16f, 1e16f, -1e16f, 1e16f, 45}, true},
       // Without a sprite no box is made from them: nothing is out of range.
-      {"infinitely far, no sprite", INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY, false},
-      {"no number, no sprite", std::nanf(""), std::nanf(""), std::nanf(""), 1, 0, false},
+      {"infinitely far, no sprite", {INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY}, false},
+      {"no number, no sprite", {std::nanf(""), std::nanf(""), std::nanf(""), 1, 0}, false},
   };
-  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   std::vector<int32_t> ids;
   for (const auto& c : cases) {
     CInstance* i = Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, 0, 0);
     ASSERT_NE(i, nullptr) << c.name;
     if (c.sprite) i->SetSpriteIndex(runtest::SPR_DECO);
-    i->SetPosition(c.x, c.y);
-    i->SetImageXScale(c.xscale);
-    i->SetImageYScale(c.yscale);
-    i->SetImageAngle(c.angle);
+    SetGeometry(i, c.geometry);
     ids.push_back(i->i_id);
   }
   EXPECT_EQ(script_test::ErrorOf([] { Run_Frame(); }), "");
@@ -614,11 +637,7 @@ TEST_F(SaveAndLoad, FarAndExtremeGeometryLoadsBackAsWritten) {
     const auto& c = cases[k];
     const CInstance* i = CInstance_Find(ids[k]);
     ASSERT_NE(i, nullptr) << c.name;
-    EXPECT_TRUE(same(i->i_x, c.x)) << c.name;
-    EXPECT_TRUE(same(i->i_y, c.y)) << c.name;
-    EXPECT_TRUE(same(i->i_imagescalex, c.xscale)) << c.name;
-    EXPECT_TRUE(same(i->i_imagescaley, c.yscale)) << c.name;
-    EXPECT_TRUE(same(i->i_imageangle, c.angle)) << c.name;
+    ExpectGeometry(*i, c.geometry, c.name);
   }
   EXPECT_EQ(script_test::ErrorOf([] {
     Run_Frame();
@@ -633,26 +652,22 @@ TEST_F(SaveAndLoad, FarAndExtremeGeometryLoadsBackAsWritten) {
 TEST_F(SaveAndLoad, GeometryThatIsNoNumberLoadsBackOnceTheGameSavedIt) {
   const struct {
     const char* name;
-    float x, y, xscale, yscale, angle;
+    InstanceGeometry geometry;
     bool byMask;
   } cases[] = {
-      {"a position not a number", std::nanf(""), 5, 1, 1, 0, false},
-      {"an infinite position", 5, -INFINITY, 1, 1, 0, false},
-      {"an infinite scale, colliding by a mask", 5, 5, 1, INFINITY, 0, true},
-      {"a scale not a number", 5, 5, std::nanf(""), 1, 0, false},
-      {"an infinite angle", 5, 5, 1, 1, -INFINITY, false},
+      {"a position not a number", {std::nanf(""), 5, 1, 1, 0}, false},
+      {"an infinite position", {5, -INFINITY, 1, 1, 0}, false},
+      {"an infinite scale, colliding by a mask", {5, 5, 1, INFINITY, 0}, true},
+      {"a scale not a number", {5, 5, std::nanf(""), 1, 0}, false},
+      {"an infinite angle", {5, 5, 1, 1, -INFINITY}, false},
   };
-  const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   std::vector<int32_t> ids;
   for (const auto& c : cases) {
     CInstance* i = Instance_CreateDepth(runtest::OBJ_B, 0, nullptr, nullptr, 0, 0);
     ASSERT_NE(i, nullptr) << c.name;
     if (c.byMask) i->SetMaskIndex(runtest::SPR_DECO);
     else i->SetSpriteIndex(runtest::SPR_DECO);
-    i->SetPosition(c.x, c.y);
-    i->SetImageXScale(c.xscale);
-    i->SetImageYScale(c.yscale);
-    i->SetImageAngle(c.angle);
+    SetGeometry(i, c.geometry);
     ids.push_back(i->i_id);
   }
   // Each save raises about one of them until none is left to raise about.
@@ -676,9 +691,7 @@ TEST_F(SaveAndLoad, GeometryThatIsNoNumberLoadsBackOnceTheGameSavedIt) {
     const auto& c = cases[k];
     const CInstance* i = CInstance_Find(ids[k]);
     ASSERT_NE(i, nullptr) << c.name;
-    EXPECT_TRUE(same(i->i_x, c.x) && same(i->i_y, c.y)) << c.name;
-    EXPECT_TRUE(same(i->i_imagescalex, c.xscale) && same(i->i_imagescaley, c.yscale)) << c.name;
-    EXPECT_TRUE(same(i->i_imageangle, c.angle)) << c.name;
+    ExpectGeometry(*i, c.geometry, c.name);
   }
   EXPECT_EQ(script_test::ErrorOf([] {
     Run_Frame();
