@@ -47,6 +47,26 @@ class SaveAndLoad : public SavedGameRun {
     return b;
   }
 
+  // Loads `file` into a fresh run: the game is the one saved, each case's
+  // instance keeps the geometry it was given, and the game steps and draws on.
+  template <typename Case, size_t N>
+  void ExpectLoadsBackAsSaved(const char* file, const std::string& saved, const std::vector<int32_t>& ids,
+                              const Case (&cases)[N]) {
+    FreshRun();
+    Call("game_load", {Str(file)});
+    ASSERT_TRUE(GameLoad_RunQueued());
+    EXPECT_EQ(GameDump(), saved);
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const CInstance* i = CInstance_Find(ids[k]);
+      ASSERT_NE(i, nullptr) << cases[k].name;
+      ExpectGeometry(*i, cases[k].geometry, cases[k].name);
+    }
+    EXPECT_EQ(script_test::ErrorOf([] {
+      Run_Frame();
+      Run_Frame();
+    }), "");
+  }
+
   // A game well away from its start: a kept room, values of every kind in
   // instances and globals, changed layers, a deactivated and a new instance.
   void PlayAWhile() {
@@ -629,20 +649,7 @@ TEST_F(SaveAndLoad, FarAndExtremeGeometryLoadsBackAsWritten) {
   Take();
   const std::string saved = GameDump();
   ASSERT_TRUE(GameSave_ToFile("far.sav"));
-  FreshRun();
-  Call("game_load", {Str("far.sav")});
-  ASSERT_TRUE(GameLoad_RunQueued());
-  EXPECT_EQ(GameDump(), saved);
-  for (size_t k = 0; k < ids.size(); ++k) {
-    const auto& c = cases[k];
-    const CInstance* i = CInstance_Find(ids[k]);
-    ASSERT_NE(i, nullptr) << c.name;
-    ExpectGeometry(*i, c.geometry, c.name);
-  }
-  EXPECT_EQ(script_test::ErrorOf([] {
-    Run_Frame();
-    Run_Frame();
-  }), "");
+  ExpectLoadsBackAsSaved("far.sav", saved, ids, cases);
 }
 
 // A sprite instance whose position, scale or angle is no number or an infinity
@@ -683,20 +690,7 @@ TEST_F(SaveAndLoad, GeometryThatIsNoNumberLoadsBackOnceTheGameSavedIt) {
   ASSERT_TRUE(written);
   EXPECT_EQ(raised, int32_t(std::size(cases)));
   const std::string saved = GameDump();
-  FreshRun();
-  Call("game_load", {Str("odd.sav")});
-  ASSERT_TRUE(GameLoad_RunQueued());
-  EXPECT_EQ(GameDump(), saved);
-  for (size_t k = 0; k < ids.size(); ++k) {
-    const auto& c = cases[k];
-    const CInstance* i = CInstance_Find(ids[k]);
-    ASSERT_NE(i, nullptr) << c.name;
-    ExpectGeometry(*i, c.geometry, c.name);
-  }
-  EXPECT_EQ(script_test::ErrorOf([] {
-    Run_Frame();
-    Run_Frame();
-  }), "");
+  ExpectLoadsBackAsSaved("odd.sav", saved, ids, cases);
 }
 
 namespace {
