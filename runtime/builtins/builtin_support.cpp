@@ -6,6 +6,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 
 void Result_SetReal(RValue& result, double value) {
@@ -133,4 +134,10 @@ ArrayRef* Array_NewValue(RValue* out, int32_t length) {
 void ArrayRef_StoreCopy(ArrayRef* array, int32_t i, const RValue* value) {
   const GCOwnerScope owner(array->owner);
   RValue_Assign(&array->items[i], value);
+}
+
+bool Builtin_HasArguments(int argc, int least, const char* name) {
+  if (argc >= least) return true;
+  Code_Error("%s() - wrong number of arguments", name);
+  return false;
 }

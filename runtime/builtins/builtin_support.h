@@ -9,6 +9,11 @@
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
+// A builtin of a variable count is handed only the arguments its call passed:
+// called with fewer than `least`, it raises "<name>() - wrong number of
+// arguments" and answers false, before it reads a place that is not there.
+bool Builtin_HasArguments(int argc, int least, const char* name);
+
 // Each releases what the result held first.
 void Result_SetReal(RValue& result, double value);
 void Result_SetBool(RValue& result, bool value);

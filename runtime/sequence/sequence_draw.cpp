@@ -49,8 +49,11 @@ float ImageIndex(const TrackEvalNode* n, const CSprite* sprite, const CSequence*
   if (sprite->sequence != nullptr) {
     // The sprite's own sequence picks the frame at its own time.
     if ((n->scriptSetFlags & 0x4) != 0 && n->imageProgress >= 0) time = n->imageProgress;
-    const float image =
-        SpriteSequence_ImageIndexAt(sprite->sequence, SpriteSequence_LocalTime(seq, sprite->sequence, time, gameSpeed));
+    // Drawn at the two sequences' rates per game step.
+    const CSequence* own = sprite->sequence;
+    const float outer = FramesPerStep(seq->playbackSpeed, seq->playbackSpeedType, gameSpeed);
+    const float rate = outer != 0 ? FramesPerStep(own->playbackSpeed, own->playbackSpeedType, gameSpeed) / outer : 0;
+    const float image = SpriteSequence_ImageIndexAt(own, SpriteSequence_Wrap(own, time * rate));
     if (image >= 0) return std::min(std::floor(image), float(frames - 1));
   }
   const float outer = FramesPerStep(seq->playbackSpeed, seq->playbackSpeedType, gameSpeed);

@@ -13,10 +13,6 @@
 
 namespace {
 
-float FramesPerStep(float speed, int32_t type, double gameSpeed) {
-  return type == kSpeedFramesPerStep ? speed : float(double(speed) / gameSpeed);
-}
-
 float FModPositive(float v, float m) {
   const double r = std::fmod(std::fmod(double(v), double(m)) + double(m), double(m));
   return float(r);
@@ -40,11 +36,17 @@ float TimeIntoKey(const KeyframeStore* store, int32_t at, float head, float leng
 
 }  // namespace
 
-float SpriteSequence_LocalTime(const CSequence* playing, const CSequence* own, float time, double gameSpeed) {
+float SpriteSequence_Rate(const CSequence* playing, const CSequence* own, double gameSpeed) {
   if (!(gameSpeed > 0)) gameSpeed = 60;
-  const float outer = FramesPerStep(playing->playbackSpeed, playing->playbackSpeedType, gameSpeed);
-  const float rate = outer != 0 ? FramesPerStep(own->playbackSpeed, own->playbackSpeedType, gameSpeed) / outer : 0;
-  float local = time * rate;
+  // Only the sprite sequence's own speed type decides: the playing speed is taken
+  // as it stands. A stopped playing sequence holds the sprite at its start.
+  if (playing->playbackSpeed == 0) return 0;
+  if (own->playbackSpeedType == kSpeedFramesPerStep)
+    return float(gameSpeed / double(playing->playbackSpeed) * double(own->playbackSpeed));
+  return own->playbackSpeed / playing->playbackSpeed;
+}
+
+float SpriteSequence_Wrap(const CSequence* own, float local) {
   const float length = own->length;
   if (!std::isfinite(local) || !(length > 0)) return 0;
   if (local >= 0 && local < length) return local;
@@ -57,6 +59,10 @@ float SpriteSequence_LocalTime(const CSequence* playing, const CSequence* own, f
     case kLoopRepeat: return FModPositive(local, length);
     default: return std::clamp(local, 0.0f, length);
   }
+}
+
+float SpriteSequence_LocalTime(const CSequence* playing, const CSequence* own, float time, double gameSpeed) {
+  return SpriteSequence_Wrap(own, time * SpriteSequence_Rate(playing, own, gameSpeed));
 }
 
 float SpriteSequence_ImageIndexAt(const CSequence* own, float local) {

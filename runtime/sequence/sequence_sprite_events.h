@@ -12,6 +12,11 @@ class CSprite;
 class TrackEvalNode;
 class KeyframeStore;
 
+// Frames of the sprite sequence per frame of the playing sequence, as the walk
+// plays a sprite's own sequence (its image and its messages).
+float SpriteSequence_Rate(const CSequence* playing, const CSequence* own, double gameSpeed);
+// `local` brought into the sprite sequence's length by its loop mode.
+float SpriteSequence_Wrap(const CSequence* own, float local);
 // The sprite sequence's time after `time` frames of the playing sequence, wrapped
 // by its loop mode.
 float SpriteSequence_LocalTime(const CSequence* playing, const CSequence* own, float time, double gameSpeed);

@@ -36,6 +36,35 @@ TEST_F(NetworkBuiltins, RuntimeErrors) {
   }
 }
 
+// The count each builtin is registered with is the one a call is padded to:
+// only network_set_config takes any number, so every other one can read its
+// places unchecked (network_send_raw looks at its count only for the options).
+TEST_F(NetworkBuiltins, EachIsRegisteredWithItsArgumentCount) {
+  const struct {
+    const char* builtin;
+    int32_t count;
+  } rows[] = {
+      {"network_create_socket", 1},     {"network_create_socket_ext", 2}, {"network_create_server", 3},
+      {"network_create_server_raw", 3}, {"network_connect", 3},           {"network_connect_raw", 3},
+      {"network_connect_async", 3},     {"network_connect_raw_async", 3}, {"network_send_packet", 3},
+      {"network_send_raw", 3},          {"network_send_broadcast", 4},    {"network_send_udp", 5},
+      {"network_send_udp_raw", 5},      {"network_resolve", 1},           {"network_destroy", 1},
+      {"network_set_timeout", 3},       {"network_set_config", -1},
+  };
+  int32_t previous = -1;
+  for (const auto& r : rows) {
+    const int32_t index = Function_FindBuiltin(r.builtin);
+    ASSERT_GE(index, 0) << r.builtin;
+    EXPECT_GT(index, previous) << r.builtin << " in its order";
+    previous = index;
+    int32_t argc = 0;
+    Function_GetBuiltin(index, nullptr, nullptr, &argc);
+    EXPECT_EQ(argc, r.count) << r.builtin;
+  }
+  // Called with fewer, the missing places read as undefined: the getter's error.
+  EXPECT_NE(ErrorIn("network_send_raw", {Real(3)}), "");
+}
+
 TEST_F(NetworkBuiltins, ServerAcceptsItsMaximum) {
   int port = 0;
   EXPECT_GE(ServerOnFreePort(&port, [&](int p) { return Call("network_create_server", {Real(0), Real(p), Real(1014)}).Number(); }),

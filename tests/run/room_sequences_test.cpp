@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/eval_node.h"
@@ -28,6 +29,8 @@
 using namespace runtest;
 
 namespace {
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class RoomSequences : public RunTrace {
  protected:
@@ -177,6 +180,69 @@ TEST_F(RoomSequences, AnInstanceTracksBlendIsDefinedForAnyMultiplier) {
   EXPECT_EQ(actor->i_imageblend, 0x00FF00u);
 }
 
+// A driven instance whose image speed a track sets takes its image from its
+// sprite's own sequence after the node's image progress, at the rate the sprite
+// sequence's speed type alone decides (game speed 60): a sprite sequence of one
+// frame a step, or of 60 a second, inside a sequence of speed 60 of either type
+// runs one frame per frame, so progress 2.5 is in its second key (image 1).
+TEST_F(RoomSequences, ADrivenInstancesImageRunsByItsSpriteSequencesSpeedType) {
+  orvbuild::GameFileBuilder b = ActorGame();
+  orvbuild::Sprite& sprite = b.add_sprite(0, "spr_two", 4, 4);
+  sprite.frames = {orvbuild::Image(4, 4), orvbuild::Image(4, 4)};
+  orvbuild::SeqSequence own;
+  own.name = "spr_two";
+  seqtest::OneFramePerStep(own, 4);
+  own.loopMode = 1;
+  own.tracks.push_back(seqtest::SpriteFramesTrack({0, 1}, 2));
+  sprite.sequence = own;
+  Start(b);
+  Run_Step();
+  Take();
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_FALSE(inst->roots.empty());
+  TrackEvalNode* node = inst->roots[0];
+  CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
+  CSprite* spr = Sprite_Get(0);
+  ASSERT_NE(spr, nullptr);
+  ASSERT_NE(spr->sequence, nullptr);
+  {
+    const SequencePathRoot root(seq);
+    const SequencePathStep step(node->track);
+    SequenceEval_InstanceTrack(seq, inst, node, kIdentity, inst->headPosition, node->track);
+  }
+  CInstance* actor = CInstance_Find(node->instanceID);
+  ASSERT_NE(actor, nullptr);
+  actor->SetSpriteIndex(0);
+  node->setMask = uint64_t(1) << kParamImageSpeed;
+  node->imagespeed = 1;
+  node->imageProgress = 2.5f;
+  const double gameSpeed = g_GameTimer.GetFPS();
+  g_GameTimer.SetFPS(60);
+  const struct {
+    int32_t spriteType, playingType;
+    float spriteSpeed;
+  } cases[] = {{1, 1, 1}, {1, 0, 1}, {0, 1, 60}, {0, 0, 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sprite type " << c.spriteType << ", playing type " << c.playingType);
+    spr->sequence->playbackSpeedType = c.spriteType;
+    spr->sequence->playbackSpeed = c.spriteSpeed;
+    seq->playbackSpeedType = c.playingType;
+    seq->playbackSpeed = 60;
+    actor->SetImageIndexRaw(-5);
+    {
+      const SequencePathRoot root(seq);
+      const SequencePathStep step(node->track);
+      SequenceEval_InstanceTrack(seq, inst, node, kIdentity, inst->headPosition, node->track);
+    }
+    EXPECT_EQ(actor->i_imageindex, 1);
+  }
+  g_GameTimer.SetFPS(gameSpeed);
+}
+
 // The instance a track drives is the sequence's to draw: the layer it sits on
 // passes it over, the sequence element draws it while its keyframe is active.
 TEST_F(RoomSequences, InstanceTracksDrawTheirInstancesOnce) {
@@ -320,7 +386,11 @@ orvbuild::GameFileBuilder SpriteMessageGame() {
   // The sprite record's speed is its sequence's, one frame a step.
   s.speed = 1;
   s.speed_type = 1;
+  // The showing sequence counts in frames a second, 60 at the game's speed of 60:
+  // one frame a step, against which the sprite's own sequence also runs one.
   orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_show"), 20);
+  q.speed = 60;
+  q.speedType = 0;
   q.tracks.push_back(seqtest::GraphicTrack(0, 20));
   AddSequenceLayers(b.room(0), 0, 0);
   return b;

@@ -297,8 +297,9 @@ TEST_F(SequencePlayback, SpriteFramesImageIndex) {
 // A graphic key's sprite plays its own sequence by the game's speed, and its
 // messages are looked for with the frame rate measured over the last second:
 // in a game of speed 60 that runs at 30, a ping-pong sprite sequence whose move
-// this frame is shorter than one measured frame's has bounced, and passed its
-// message at frame 0 on the way.
+// this frame (a sixtieth of a frame: speed 1 inside a sequence of speed 60) is
+// shorter than one measured frame's has bounced, and passed its message at
+// frame 0 on the way.
 TEST_F(SequencePlayback, SpriteMessagesTakeTheMeasuredFrameRate) {
   CSequence own;
   own.length = 10;
@@ -319,7 +320,7 @@ TEST_F(SequencePlayback, SpriteMessagesTakeTheMeasuredFrameRate) {
 
   CSequence playing;
   playing.length = 20;
-  playing.playbackSpeed = 1;
+  playing.playbackSpeed = 60;
   playing.playbackSpeedType = kSpeedFramesPerStep;
   auto* graphic = new CSequenceBaseTrack(kTrackGraphic);
   ChannelMap keys;
@@ -338,6 +339,90 @@ TEST_F(SequencePlayback, SpriteMessagesTakeTheMeasuredFrameRate) {
     SequenceEvents_ClearSpriteMessages();
     SequenceEval_GraphicSpriteEvents(&node, inst, &playing, &sprite, graphic->keyframeStore, 0, measured, 3, 2, 1);
     EXPECT_EQ(SequenceEvents_SpriteMessages().size(), heard);
+  }
+  SequenceEvents_ClearSpriteMessages();
+  g_GameTimer.SetFPS(speed);
+  sprite.sequence = nullptr;
+}
+
+// How fast a sprite's own sequence runs inside the sequence playing it turns on
+// the sprite sequence's speed type alone: a sprite sequence counted per game
+// step runs the game's speed times faster, whatever the playing sequence counts
+// in. Game speed 60, sprite sequence speed 2, playing sequence speed 4: 30 or
+// one half of the sprite's frames per playing frame.
+struct SpriteRateCase {
+  int32_t spriteType, playingType;
+  float rate;
+};
+const SpriteRateCase kSpriteRateCases[] = {
+    {kSpeedFramesPerStep, kSpeedFramesPerStep, 30},
+    {kSpeedFramesPerStep, kSpeedFramesPerSecond, 30},
+    {kSpeedFramesPerSecond, kSpeedFramesPerStep, 0.5f},
+    {kSpeedFramesPerSecond, kSpeedFramesPerSecond, 0.5f},
+};
+
+TEST_F(SequencePlayback, ASpritesOwnSequenceRunsByItsOwnSpeedType) {
+  CSequence own, playing;
+  own.length = 1000;
+  own.playbackSpeed = 2;
+  playing.playbackSpeed = 4;
+  for (const SpriteRateCase& c : kSpriteRateCases) {
+    SCOPED_TRACE(testing::Message() << "sprite type " << c.spriteType << ", playing type " << c.playingType);
+    own.playbackSpeedType = c.spriteType;
+    playing.playbackSpeedType = c.playingType;
+    EXPECT_FLOAT_EQ(SpriteSequence_Rate(&playing, &own, 60), c.rate);
+    EXPECT_FLOAT_EQ(SpriteSequence_LocalTime(&playing, &own, 6, 60), 6 * c.rate);
+  }
+  // A stopped playing sequence holds the sprite at its start.
+  playing.playbackSpeed = 0;
+  EXPECT_EQ(SpriteSequence_LocalTime(&playing, &own, 6, 60), 0);
+}
+
+// The same rate picks the sprite messages: the walk moving from frame 4 to 6 of
+// the playing sequence moves the sprite sequence from 120 to 180 at rate 30, and
+// from 2 to 3 at rate one half.
+TEST_F(SequencePlayback, ASpritesMessagesAreThoseItsOwnSpeedTypeReaches) {
+  CSequence own;
+  own.length = 1000;
+  own.playbackSpeed = 2;
+  auto* frames = new CSequenceBaseTrack(kTrackSpriteFrames);
+  ChannelMap frameKeys;
+  auto* frameKey = new CSpriteFramesTrackKey();
+  frameKey->channel = 0;
+  frameKeys.Insert(0, frameKey);
+  frames->keyframeStore->AddKeyframe(false, false, frameKeys, 0, 1000);
+  own.AddTrack(frames, true);
+  AddMessage(&own, 2.5f, "slow");
+  AddMessage(&own, 150, "fast");
+  CSprite sprite;
+  sprite.frameCount = 2;
+  sprite.sequence = &own;
+
+  CSequence playing;
+  playing.length = 100;
+  playing.playbackSpeed = 4;
+  auto* graphic = new CSequenceBaseTrack(kTrackGraphic);
+  ChannelMap keys;
+  auto* key = new CGraphicTrackKey();
+  key->channel = 0;
+  keys.Insert(0, key);
+  graphic->keyframeStore->AddKeyframe(false, false, keys, 0, 100);
+  playing.AddTrack(graphic, true);
+
+  const double speed = g_GameTimer.GetFPS();
+  g_GameTimer.SetFPS(60);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  TrackEvalNode node(nullptr);
+  for (const SpriteRateCase& c : kSpriteRateCases) {
+    SCOPED_TRACE(testing::Message() << "sprite type " << c.spriteType << ", playing type " << c.playingType);
+    own.playbackSpeedType = c.spriteType;
+    playing.playbackSpeedType = c.playingType;
+    SequenceEvents_ClearSpriteMessages();
+    SequenceEval_GraphicSpriteEvents(&node, inst, &playing, &sprite, graphic->keyframeStore, 0, 60, 6, 4, 1);
+    std::vector<std::string> heard;
+    for (const SequenceMessage& m : SequenceEvents_SpriteMessages())
+      heard.push_back(static_cast<const CMessageEventKey*>(m.keyframe->FirstKey())->events.at(0));
+    EXPECT_EQ(heard, std::vector<std::string>{c.rate > 1 ? "fast" : "slow"});
   }
   SequenceEvents_ClearSpriteMessages();
   g_GameTimer.SetFPS(speed);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/builtins/builtin_families.h"
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
@@ -34,6 +35,7 @@ void UniformPreamble() {
 
 // direct: compiled code's form, whose arguments are plain values.
 void SetUniformValues(RValue* args, int argc, bool integer, bool direct = false) {
+  if (!Builtin_HasArguments(argc, 1, integer ? "shader_set_uniform_i" : "shader_set_uniform_f")) return;
   const int32_t handle = direct ? RValue_ToInt32(&args[0]) : QkGetInt32(args, 0);
   double values[4] = {};
   const int32_t n = argc - 1 < 4 ? argc - 1 : 4;

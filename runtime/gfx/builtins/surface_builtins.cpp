@@ -36,6 +36,7 @@ bool Supported(int32_t format) { return GR_Surface_IsValidFormat(format) && GR_T
 
 BUILTIN(F_SurfaceCreate) {
   Result_SetReal(result, 0);
+  if (!Builtin_HasArguments(argc, 2, "surface_create")) return;
   const int32_t width = QkGetInt32(args, 0), height = QkGetInt32(args, 1);
   if (width <= 0 || height <= 0) {
     Code_Error("Can't create a surface with either a width or height with a value less than or equal to zero");
@@ -114,6 +115,8 @@ BUILTIN(F_SurfaceGetTexture) { Result_SetInt64(result, GR_Surface_GetTexture(Sur
 BUILTIN(F_SurfaceGetTextureDepth) { Result_SetInt64(result, GR_Surface_GetDepthTexture(Surface_Arg(args, 0))); }
 
 BUILTIN(F_SurfaceSetTarget) {
+  Result_SetReal(result, 0);
+  if (!Builtin_HasArguments(argc, 1, "surface_set_target")) return;
   const int32_t id = Surface_Arg(args, 0);
   const int32_t depth = argc > 1 ? Surface_Arg(args, 1) : id;
   Result_SetReal(result, GR_Surface_SetTarget(0, id, depth) ? 1 : 0);

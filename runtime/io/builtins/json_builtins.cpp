@@ -34,6 +34,7 @@ int32_t WrapAsDefault(const RValue* value) {
 
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   SetResultText(result, "");
+  if (!Builtin_HasArguments(argc, 1, "json_encode")) return;
   const int32_t map = QkGetInt32(args, 0);
   const bool pretty = argc >= 2 && QkGetBool(args, 1);
   DsLock lock;

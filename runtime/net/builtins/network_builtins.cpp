@@ -418,7 +418,7 @@ const BuiltinRow kNetworkRows[] = {
     {"network_connect_async", F_NetworkConnectAsync, 3},
     {"network_connect_raw_async", F_NetworkConnectRawAsync, 3},
     {"network_send_packet", F_NetworkSendPacket, 3},
-    {"network_send_raw", F_NetworkSendRaw, -1},
+    {"network_send_raw", F_NetworkSendRaw, 3},
     {"network_send_broadcast", F_NetworkSendBroadcast, 4},
     {"network_send_udp", F_NetworkSendUdp, 5},
     {"network_send_udp_raw", F_NetworkSendUdpRaw, 5},

@@ -75,6 +75,7 @@ BUILTIN(F_TimeSourceCreate) {
 }
 
 BUILTIN(F_TimeSourceDestroy) {
+  if (!Builtin_HasArguments(argc, 1, "time_source_destroy")) return;
   const int32_t index = SourceArg(args, 0);
   if (argc > 1 && QkGetBool(args, 1)) {
     TimeSource_DestroyTree(index);

@@ -227,6 +227,7 @@ BUILTIN(F_FlexPanelCalculateLayout) {
 }
 
 BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
+  if (!Builtin_HasArguments(argc, 1, "flexpanel_node_layout_get_position")) return;
   flex::Node* node = NodeArg(args, 0);
   if (!node) return;
   // A UI layer's tree never laid out yet is laid out as the frame would (not
