@@ -86,9 +86,12 @@ uint32_t CSprite::MaskRowBytes() const { return (uint32_t(Real_ToInt32(bboxRight
 uint32_t CSprite::MaskRows() const { return uint32_t(Real_ToInt32(bboxBottom - bboxTop + 1)); }
 
 const uint8_t* CSprite::GetMaskData(int32_t frame) const {
+  // Any box may be stored; mask reads index by it, so it must be one they can use.
+  if (!SpriteBox_Readable(bboxLeft, bboxTop, bboxRight, bboxBottom)) return nullptr;
   if (!ownedMasks.empty()) {
     const size_t at = separateMasks ? size_t(Wrap(frame, int32_t(ownedMasks.size()))) : 0;
-    return ownedMasks[at].data();
+    const std::vector<uint8_t>& mask = ownedMasks[at];
+    return mask.size() >= uint64_t(MaskRowBytes()) * MaskRows() ? mask.data() : nullptr;
   }
   if (storedMasks == nullptr || storedMaskCount <= 0) return nullptr;
   const size_t at = separateMasks ? size_t(Wrap(frame, storedMaskCount)) : 0;

@@ -179,7 +179,7 @@ bool TextureGroup_ParseFrameInfo(const char* sprite, QkObjectBase* item, SpriteS
 void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const SpriteDefinition& d, int64_t* bytesLeft) {
   if (d.bboxKind < 0 && d.masks.empty()) return;
   // Masks are sized by the box: one the mask tests cannot use builds none.
-  if (!SpriteBox_Usable(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
+  if (!SpriteBox_FitsMask(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
     Message("error bounding box of sprite " + Quoted(sprite) +
             " must be finite and less than 32768 pixels a side for its collision masks");
     return;
