@@ -534,6 +534,13 @@ uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w,
   const bool outside = x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height;
   if (!outside) return Graphics::ReadSurfacePixels(t, x, y, w, h);
   g_Console->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, w, h);
+  return GR_Surface_ReadRect(t, x, y, w, h);
+}
+
+uint8_t* GR_Surface_ReadRect(Texture* t, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (t == nullptr || w <= 0 || h <= 0) return nullptr;
+  const bool outside = x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height;
+  if (!outside) return Graphics::ReadSurfacePixels(t, x, y, w, h);
   auto* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(w) * size_t(h) * 4, __FILE__, __LINE__, true));
   if (out == nullptr) return nullptr;
   const int32_t x0 = x > 0 ? x : 0;
@@ -542,13 +549,15 @@ uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w,
   const int32_t y1 = int64_t(y) + h < t->height ? y + h : t->height;
   if (x1 > x0 && y1 > y0) {
     uint8_t* part = Graphics::ReadSurfacePixels(t, x0, y0, x1 - x0, y1 - y0);
-    if (part != nullptr) {
-      const size_t row = size_t(x1 - x0) * 4;
-      for (int32_t r = 0; r < y1 - y0; ++r) {
-        std::memcpy(out + (size_t(y0 - y + r) * size_t(w) + size_t(x0 - x)) * 4, part + size_t(r) * row, row);
-      }
-      MemoryManager::Free(part);
+    if (part == nullptr) {
+      MemoryManager::Free(out);
+      return nullptr;
     }
+    const size_t row = size_t(x1 - x0) * 4;
+    for (int32_t r = 0; r < y1 - y0; ++r) {
+      std::memcpy(out + (size_t(y0 - y + r) * size_t(w) + size_t(x0 - x)) * 4, part + size_t(r) * row, row);
+    }
+    MemoryManager::Free(part);
   }
   return out;
 }

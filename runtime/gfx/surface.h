@@ -103,3 +103,7 @@ bool GR_Surface_CopyToBackBuffer(int32_t id, int32_t x, int32_t y);
 // holding that rectangle of the surface, transparent black outside it. Null when
 // graphics are off, the surface is missing or not of format 6.
 uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+// The rectangle of a 4-byte colour texture read as GR_Surface_Screenshot_Part
+// reads it, without its checks or message: null for no size or a failed read.
+// The caller bounds the size.
+uint8_t* GR_Surface_ReadRect(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height);

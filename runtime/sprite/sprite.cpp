@@ -86,9 +86,12 @@ uint32_t CSprite::MaskRowBytes() const { return (uint32_t(Real_ToInt32(bboxRight
 uint32_t CSprite::MaskRows() const { return uint32_t(Real_ToInt32(bboxBottom - bboxTop + 1)); }
 
 const uint8_t* CSprite::GetMaskData(int32_t frame) const {
+  // Any box may be stored; mask reads index by it, so it must be one they can use.
+  if (!SpriteBox_Readable(bboxLeft, bboxTop, bboxRight, bboxBottom)) return nullptr;
   if (!ownedMasks.empty()) {
     const size_t at = separateMasks ? size_t(Wrap(frame, int32_t(ownedMasks.size()))) : 0;
-    return ownedMasks[at].data();
+    const std::vector<uint8_t>& mask = ownedMasks[at];
+    return mask.size() >= uint64_t(MaskRowBytes()) * MaskRows() ? mask.data() : nullptr;
   }
   if (storedMasks == nullptr || storedMaskCount <= 0) return nullptr;
   const size_t at = separateMasks ? size_t(Wrap(frame, storedMaskCount)) : 0;
@@ -231,10 +234,14 @@ void CSprite::GetScaledBBox(float xscale, float yscale, float out[4]) const {
 }
 
 void CSprite::ComputeBoundingRadius() {
-  // Doubles and a clamp: sizes and origins from a data file can be anything.
-  const double w = width, h = height, ox = originX, oy = originY;
-  const double d[4] = {std::hypot(ox, oy), std::hypot(oy, w - ox), std::hypot(ox, h - oy), std::hypot(w - ox, h - oy)};
-  double r = 0.0;
-  for (double v : d) r = std::max(r, std::ceil(v));
-  boundingRadius = int32_t(std::min(r, double(INT32_MAX)));
+  // Single precision, as drawing culls with it: a 4096x1 frame reaches 4096, not
+  // 4097. Sizes and origins from a data file can be anything, so squares may
+  // overflow to infinity and the whole part saturates.
+  const float w = float(width), h = float(height), ox = float(originX), oy = float(originY);
+  const float dx = w - ox, dy = h - oy;
+  const float d[4] = {std::sqrt(ox * ox + oy * oy), std::sqrt(oy * oy + dx * dx), std::sqrt(ox * ox + dy * dy),
+                      std::sqrt(dx * dx + dy * dy)};
+  int32_t r = 0;
+  for (float v : d) r = std::max(r, Real_ToInt32(std::ceil(v)));
+  boundingRadius = r;
 }

@@ -93,7 +93,9 @@ class CSprite {
   // entry's bounds for vector kinds, its entry's placed area, else its bitmap's
   // opaque pixels; all 0 for a frame outside the sprite.
   void GetFrameBounds(int32_t frame, float out[4]) const;
-  // The mask bits a frame tests against; null means the whole box is solid.
+  // The mask bits a frame tests against; null means the whole box is solid
+  // (also when the box is not one a mask can be read over, or the mask held
+  // was not laid over this box).
   const uint8_t* GetMaskData(int32_t frame) const;
   // Bytes per mask row and rows per mask, from the bounding box.
   uint32_t MaskRowBytes() const;
@@ -485,9 +487,13 @@ int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
 // Sprite_Init calls it.
 void NineSlice_ResetClass();
 
-// Whether a box can be a sprite's: finite, within the int32 pixel range and
-// less than 32768 pixels a side (masks are laid over it). Others are refused.
-bool SpriteBox_Usable(float left, float top, float right, float bottom);
+// Whether masks can be made over a box: finite, ordered, within the int32 pixel
+// range and less than 32768 pixels a side (a mask's size comes from it). A
+// sprite keeps any box; one beyond this simply has no masks made for it.
+bool SpriteBox_FitsMask(float left, float top, float right, float bottom);
+// Whether a mask can be read over a box: finite, ordered and far enough inside
+// the int32 range that pixel offsets from its edges cannot overflow.
+bool SpriteBox_Readable(float left, float top, float right, float bottom);
 
 // Copies a slot's sprite into a new slot; -1 for a missing one.
 int32_t Sprite_Duplicate(int32_t index);

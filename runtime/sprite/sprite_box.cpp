@@ -14,20 +14,19 @@ namespace {
 // Largest side a mask is laid over; boxes beyond it keep no masks.
 constexpr float kMaxMaskSide = 32768.0f;
 
-bool BoxFitsMask(float l, float t, float r, float b) {
-  return std::isfinite(l) && std::isfinite(t) && std::isfinite(r) && std::isfinite(b) && r >= l && b >= t &&
-         r - l < kMaxMaskSide && b - t < kMaxMaskSide;
-}
-
 }  // namespace
 
-bool SpriteBox_Usable(float left, float top, float right, float bottom) {
-  // Mask lookups turn box edges into int32 pixel positions.
+bool SpriteBox_Readable(float left, float top, float right, float bottom) {
+  // Mask lookups turn box edges into int32 pixel positions and subtract them.
   constexpr float kFarthest = 1073741824.0f;
   for (float v : {left, top, right, bottom}) {
     if (!std::isfinite(v) || std::fabs(v) >= kFarthest) return false;
   }
-  return right - left < kMaxMaskSide && bottom - top < kMaxMaskSide;
+  return right >= left && bottom >= top;
+}
+
+bool SpriteBox_FitsMask(float left, float top, float right, float bottom) {
+  return SpriteBox_Readable(left, top, right, bottom) && right - left < kMaxMaskSide && bottom - top < kMaxMaskSide;
 }
 
 void CSprite::BuildMasks() {
@@ -36,7 +35,7 @@ void CSprite::BuildMasks() {
       frameBitmaps.empty() || onDataPages) {
     return;
   }
-  if (!BoxFitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) return;
+  if (!SpriteBox_FitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) return;
   ownedMasks.resize(size_t(frameCount));
   for (int32_t f = 0; f < frameCount; ++f) {
     const CBitmap32* b = size_t(f) < frameBitmaps.size() ? &frameBitmaps[size_t(f)] : nullptr;
@@ -123,7 +122,7 @@ void CSprite::SetBBoxMode(int32_t mode) {
 }
 
 void CSprite::SetManualBBox(float left, float top, float right, float bottom) {
-  if (bboxMode != SPRITE_BBOX_MANUAL || !SpriteBox_Usable(left, top, right, bottom)) return;
+  if (bboxMode != SPRITE_BBOX_MANUAL) return;
   if (left == bboxLeft && top == bboxTop && right == bboxRight && bottom == bboxBottom) return;
   const float before[4] = {bboxLeft, bboxTop, bboxRight, bboxBottom};
   bboxLeft = left, bboxTop = top, bboxRight = right, bboxBottom = bottom;
@@ -139,13 +138,13 @@ void CSprite::RelayMasks(const float before[4]) {
   const bool owned = !ownedMasks.empty();
   const int32_t count = owned ? int32_t(ownedMasks.size()) : storedMasks != nullptr ? storedMaskCount : 0;
   if (count <= 0 || HasFrameBitmaps()) return;
-  const bool oldValid = BoxFitsMask(before[0], before[1], before[2], before[3]);
+  const bool oldValid = SpriteBox_FitsMask(before[0], before[1], before[2], before[3]);
   const int32_t ol = Real_ToInt32(before[0]), ot = Real_ToInt32(before[1]), or_ = Real_ToInt32(before[2]),
                 ob = Real_ToInt32(before[3]);
   const uint32_t oldRow = oldValid ? (uint32_t(or_ - ol + 1) + 7) >> 3 : 0;
   const size_t oldSize = oldValid ? size_t(oldRow) * size_t(ob - ot + 1) : 0;
   std::vector<std::vector<uint8_t>> relaid(static_cast<size_t>(count));
-  if (BoxFitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) {
+  if (SpriteBox_FitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) {
     const int32_t l = Real_ToInt32(bboxLeft), t = Real_ToInt32(bboxTop), r = Real_ToInt32(bboxRight), b = Real_ToInt32(bboxBottom);
     const uint32_t row = MaskRowBytes();
     for (int32_t k = 0; k < count; ++k) {
@@ -164,7 +163,8 @@ void CSprite::RelayMasks(const float before[4]) {
       }
     }
   } else {
-    // A box no mask can be laid over: every mask is empty (nothing solid).
+    // A box no mask can be laid over: the masks kept cover none of it, so
+    // collisions read the whole box (see GetMaskData).
     for (std::vector<uint8_t>& mask : relaid) mask.assign(1, 0);
   }
   ownedMasks.swap(relaid);

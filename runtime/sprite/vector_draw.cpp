@@ -653,13 +653,15 @@ void DrawTiles(const CSprite* s, FrameDraw draw, int32_t frame, bool horizontal,
     double e = double(pos) - start - origin;
     if (e < 0 || e >= size) e = std::fmod(std::fmod(e, double(size)) + size, double(size));
     *first = start + origin + float(e > 0 ? e - size : e);
-    return std::min<int64_t>(Real_ToInt64(std::ceil(span / size)) + 1, 4096);
+    // Saturated, so the extra tile cannot overflow; the one bound below refuses
+    // counts that large.
+    return std::min(Real_ToInt64(std::ceil(span / size)), INT64_MAX - 1) + 1;
   };
   float x0, y0;
   const int64_t columns = axis(horizontal, x, areaLeft, ox, tw, areaWidth, &x0);
   const int64_t rows = axis(vertical, y, areaTop, oy, th, areaHeight, &y0);
-  // Every tile is a whole frame of shapes: no more than the target can show.
-  if (!GR_TilesFitTarget(double(columns) * double(rows), "Tiled drawing")) return;
+  // The bound of every tiled draw; under it the area is covered whole.
+  if (!GR_TilesFitOneDraw(double(columns) * double(rows), "Tiled drawing")) return;
   for (int64_t r = 0; r < rows; ++r) {
     for (int64_t c = 0; c < columns; ++c) {
       (s->*draw)(frame, colour, float(s->originX), float(s->originY), x0 + float(c) * tw, y0 + float(r) * th, xs, ys,

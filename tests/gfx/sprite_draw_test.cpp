@@ -676,30 +676,39 @@ TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
   }
 }
 
-// Tiled vector frames draw a whole frame of shapes a tile: tiles far smaller
-// than a pixel over the area would be more than the target can show, and the
-// draw is refused, saying so; tiles of a few pixels cover it.
-TEST_F(SpriteDrawTest, TiledVectorFramesLayNoMoreTilesThanTheTargetCanShow) {
+// Tiled vector frames cover the whole area, however many columns that takes;
+// only a draw of more tiles than any one draw lays is refused, saying so.
+TEST_F(SpriteDrawTest, TiledVectorFramesCoverTheAreaUpToTheOneDrawBound) {
   Load();
   const CSprite* s = Sprite_Get(4);
   ASSERT_NE(s, nullptr);
   const struct {
     const char* what;
-    float scale;
+    bool vertical;
+    float xscale, yscale, left, top, width, height;
     bool refused;
-  } cases[] = {{"tiles of 5 pixels", 0.5f, false}, {"tiles of a tenth of a pixel", 0.01f, true}};
+    int px, py;  // a pixel the tiles cover (-1: none looked at)
+  } cases[] = {
+      {"tiles of 5 pixels", true, 0.5f, 0.5f, 0, 0, 64, 64, false, 30, 30},
+      // 1-pixel columns from x -5000 to 100: past 4096 of them the area is still covered.
+      {"5100 columns", false, 0.1f, 1, -5000, 0, 5100, 64, false, 50, 100},
+      {"tiles of a ten-thousandth of a pixel", true, 1e-5f, 1e-5f, 0, 0, 64, 64, true, -1, -1},
+  };
   for (const auto& c : cases) {
+    GR_Draw_Clear(0);
     gfxtest::InstallCounters();
     gfxtest::g_calls.Reset();
     gfxtest::g_console.clear();
     g_ConsoleLogHook = gfxtest::CaptureConsole;
-    s->DrawTiled(true, true, 0xFFFFFF, 0, 0, 0, c.scale, c.scale, 0, 0, 64, 64, 1);
+    s->DrawTiled(true, c.vertical, 0xFFFFFF, 0, 0, 100, c.xscale, c.yscale, c.left, c.top, c.width, c.height, 1);
     Graphics::Flush();
     g_ConsoleLogHook = nullptr;
     EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kDrawArrays] == 0, c.refused) << c.what;
     EXPECT_EQ(gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos, c.refused)
         << c.what << ": " << gfxtest::g_console;
+    EXPECT_EQ(gfxtest::g_console.find("one draw lays") != std::string::npos, c.refused) << c.what;
     gfxtest::RemoveCounters();
+    if (c.px >= 0) ExpectColours(c.what, {{c.px, c.py, 255, 0, 0}});
   }
 }
 

@@ -201,11 +201,18 @@ TEST(SpriteFrames, MovedBoxOfADataFileSpriteKeepsItsPixelsSolid) {
   // A smaller box keeps what it still covers.
   sprite.SetManualBBox(3, 2, 3, 2);
   EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
-  // Boxes no mask can be laid over are refused and change nothing.
-  sprite.SetManualBBox(0, 0, 1e9f, 3);
-  sprite.SetManualBBox(0, 0, std::nanf(""), 3);
-  EXPECT_EQ(sprite.bboxRight, 3);
-  EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
+  // Any box is stored, even one no mask can be laid over: that one reads as
+  // its whole box, never past the masks held.
+  for (const float right : {40000.0f, 2e9f, INFINITY, std::nanf("")}) {
+    sprite.SetManualBBox(0, 0, right, 3);
+    EXPECT_TRUE(sprite.bboxRight == right || (std::isnan(right) && std::isnan(sprite.bboxRight))) << right;
+    EXPECT_EQ(sprite.GetMaskData(0), nullptr) << right;
+    EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 30000, 1)) << right;
+  }
+  // Nothing of the old layout survives such a box: a box that fits again starts clear.
+  sprite.SetManualBBox(3, 2, 3, 2);
+  ASSERT_NE(sprite.GetMaskData(0), nullptr);
+  EXPECT_FALSE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
 }
 
 TEST(SpriteFrames, ManualBoxBeyondTheFrameIsClearOutsideIt) {

@@ -97,11 +97,14 @@ TEST(SpriteMask, RowLayoutAndFrameSelection) {
   EXPECT_FALSE(s.TestMaskPixel(mask, true, 15, 2));
 
   // Four owned masks, separate: frame -1 picks the last; combined: always the first.
-  s.ownedMasks = {{1}, {2}, {3}, {4}};
+  for (uint8_t k = 1; k <= 4; ++k) s.ownedMasks.emplace_back(6, k);
   EXPECT_EQ(*s.GetMaskData(-1), 4);
   EXPECT_EQ(*s.GetMaskData(5), 2);
   s.separateMasks = false;
   EXPECT_EQ(*s.GetMaskData(3), 1);
+  // A mask shorter than the box it is read over is not read at all.
+  s.ownedMasks[0].resize(5);
+  EXPECT_EQ(s.GetMaskData(3), nullptr);
 }
 
 struct Case {

@@ -80,6 +80,11 @@ TEST_F(SpriteTable, BoundingRadiusAndFrameWrap) {
   s.originX = s.originY = 0;
   s.ComputeBoundingRadius();
   EXPECT_EQ(s.boundingRadius, 46);
+  // Single precision: 4096^2 + 1 is 4096^2 as a float, so the far corner of a
+  // 4096x1 frame lies 4096 away, where doubles would round it up to 4097.
+  s.width = 4096, s.height = 1;
+  s.ComputeBoundingRadius();
+  EXPECT_EQ(s.boundingRadius, 4096);
   // Sizes and origins from a damaged data file saturate instead of overflowing.
   s.width = INT32_MAX;
   s.originX = INT32_MIN;

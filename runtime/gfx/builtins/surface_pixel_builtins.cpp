@@ -8,10 +8,12 @@
 #include "runtime/gfx/builtins/pixel_value.h"
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/draw_helpers.h"
+#include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -24,8 +26,8 @@ namespace {
 
 constexpr int32_t kBufferRefTag = 0x08000001;
 
-// surface_save and surface_save_part: the rectangle, clipped to the surface (the
-// part outside it holds no pixels), written as an 8-bit RGBA PNG.
+// surface_save and surface_save_part: the rectangle, written as an 8-bit RGBA
+// PNG of its size.
 void Save(const RValue* args, bool part) {
   const int32_t id = Surface_Arg(args, 0);
   const char* name = nullptr;
@@ -55,14 +57,17 @@ void Save(const RValue* args, bool part) {
     }
     return;
   }
-  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t(x) + w, GR_Surface_GetWidth(id));
-  const int64_t y1 = std::min<int64_t>(int64_t(y) + h, GR_Surface_GetHeight(id));
-  if (x1 <= x0 || y1 <= y0) return;
-  const auto cw = int32_t(x1 - x0), ch = int32_t(y1 - y0);
-  uint8_t* pixels = Graphics::ReadSurfacePixels(t, int32_t(x0), int32_t(y0), cw, ch);
+  // The PNG has the size asked for; what lies outside the surface's texture is
+  // transparent black. A size no image may have is refused before the block is
+  // asked for.
+  if (w > kImageMaxSide || h > kImageMaxSide) {
+    g_Console->Output("surface_save_part: the rectangle (%d x %d) is larger than %d pixels a side\n", w, h,
+                      kImageMaxSide);
+    return;
+  }
+  uint8_t* pixels = GR_Surface_ReadRect(t, x, y, w, h);
   if (pixels == nullptr) return;
-  write_png_file(name, pixels, cw, ch, buffer);
+  write_png_file(name, pixels, w, h, buffer);
   MemoryManager::Free(pixels);
 }
 
@@ -70,7 +75,8 @@ BUILTIN(F_SurfaceSave) { Save(args, false); }
 BUILTIN(F_SurfaceSavePart) { Save(args, true); }
 
 // The pixel in the surface's format; real 0 outside the surface or when nothing
-// could be read.
+// could be read. The format is judged only once a pixel was read, so a point
+// outside gives 0 whatever the format.
 void GetPixelExt(RValue& result, const RValue* args) {
   Result_SetReal(result, 0);
   int32_t id;
@@ -78,16 +84,19 @@ void GetPixelExt(RValue& result, const RValue* args) {
   const int32_t x = QkGetInt32(args, 1), y = QkGetInt32(args, 2);
   Texture* t = GR_Surface_GetDeviceTexture(id);
   if (t == nullptr) return;
+  if (x < 0 || y < 0 || x >= GR_Surface_GetWidth(id) || y >= GR_Surface_GetHeight(id)) return;
+  // Freed however the call ends (the format error raises).
+  struct Read {
+    uint8_t* pixel;
+    ~Read() { MemoryManager::Free(pixel); }
+  } read{Graphics::ReadSurfacePixels(t, x, y, 1, 1)};
+  if (read.pixel == nullptr) return;
   if (Pixel_BytesOf(t->format) == 0) {
     Code_Error("F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format %s",
                GR_Surface_FormatName(t->format));
     return;
   }
-  if (x < 0 || y < 0 || x >= GR_Surface_GetWidth(id) || y >= GR_Surface_GetHeight(id)) return;
-  uint8_t* pixel = Graphics::ReadSurfacePixels(t, x, y, 1, 1);
-  if (pixel == nullptr) return;
-  RValue_FromPixel(&result, pixel, t->format);
-  MemoryManager::Free(pixel);
+  RValue_FromPixel(&result, read.pixel, t->format);
 }
 
 BUILTIN(F_SurfaceGetPixelExt) { GetPixelExt(result, args); }

@@ -30,11 +30,6 @@ void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int, RValue* args) {
   const float right = QkGetFloat(args, 3), bottom = QkGetFloat(args, 4);
   CSprite* s = Sprite_Get(index);
   if (s == nullptr) return;
-  if (!SpriteBox_Usable(left, top, right, bottom)) {
-    Code_Error("sprite_set_bbox: the bounding box (%g, %g, %g, %g) must be finite and less than 32768 pixels a side",
-               double(left), double(top), double(right), double(bottom));
-    return;
-  }
   s->SetManualBBox(left, top, right, bottom);
   Sprite_RefreshInstanceBoxes(index);
 }

@@ -179,13 +179,13 @@ bool TextureGroup_ParseFrameInfo(const char* sprite, QkObjectBase* item, SpriteS
 void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const SpriteDefinition& d, int64_t* bytesLeft) {
   if (d.bboxKind < 0 && d.masks.empty()) return;
   // Masks are sized by the box: one the mask tests cannot use builds none.
-  if (!SpriteBox_Usable(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
+  if (!SpriteBox_FitsMask(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
     Message("error bounding box of sprite " + Quoted(sprite) +
             " must be finite and less than 32768 pixels a side for its collision masks");
     return;
   }
   const bool given = d.bboxKind == 0 || d.bboxKind == -1;
-  const int32_t count = (given && d.masks.size() > 1) ? std::max(s->frameCount, 1) : 1;
+  const int32_t count = (given && d.masks.size() > 1) ? s->frameCount : 1;
   const uint32_t rowBytes = s->MaskRowBytes(), rows = s->MaskRows();
   const size_t size = size_t(rowBytes) * rows;
   const int64_t need = int64_t(count) * int64_t(size);
@@ -384,39 +384,53 @@ namespace {
 
 char* Copy(const char* text) { return EngineString_Dup(text != nullptr ? text : "", __FILE__, __LINE__); }
 
-// One source of the group as read: a buffer, or the path of a file of the save
-// area or the bundle (the file found now is the one the page loads from later).
+// One source of the group as taken from its argument: a buffer reference, or
+// a file name, and the path of the file of the save area or the bundle once
+// found (the file found now is the one the page loads from later).
 struct GroupSource {
+  bool isRef = false;
   int32_t buffer = -1;
-  std::string path;
+  bool hasName = false;
+  std::string name, path;
 };
 
-// Reads one source; false after the error of a missing buffer or file.
-bool ReadSource(const RValue* source, GroupSource* out) {
+// What a source argument names. The text form of a value (a struct's
+// toString) may run script code, so this is done before the group slot is
+// held; nothing here raises.
+void TakeSource(const RValue* source, GroupSource* out) {
   if (RValue_Kind(source) == VALUE_REF) {
-    const int32_t index = (source->i64 >> 32) == kRefTagBuffer ? int32_t(source->i64 & 0xFFFFFFFF) : -1;
-    if (Buffer_Get(index) == nullptr) {
+    out->isRef = true;
+    out->buffer = (source->i64 >> 32) == kRefTagBuffer ? int32_t(source->i64 & 0xFFFFFFFF) : -1;
+    return;
+  }
+  const char* file = QkGetString(source, 0);
+  out->hasName = file != nullptr;
+  out->name = file != nullptr ? file : "";
+}
+
+// Finds a taken source; false after the error of a missing buffer or file.
+bool FindSource(GroupSource* source) {
+  if (source->isRef) {
+    if (Buffer_Get(source->buffer) == nullptr) {
       Code_Error("invalid buffer reference");
       return false;
     }
-    out->buffer = index;
     return true;
   }
-  const char* file = QkGetString(source, 0);
+  const char* file = source->name.c_str();
   char path[kLoadSavePathSize];
-  const bool found = file != nullptr && ((LoadSave_SaveFileExists(file) && LoadSave_ResolveSavePath(file, path, sizeof path)) ||
+  const bool found = source->hasName && ((LoadSave_SaveFileExists(file) && LoadSave_ResolveSavePath(file, path, sizeof path)) ||
                                          LoadSave_ResolveBundlePath(file, path, sizeof path));
   if (!found) {
-    Code_Error("unable to find texture %s\n", file != nullptr ? file : "");
+    Code_Error("unable to find texture %s\n", file);
     return false;
   }
-  out->path = path;
+  source->path = path;
   return true;
 }
 
-// Gives the group one source read before (a use of its buffer held) and its
-// placeholder page. A buffer a later source's text form deleted meanwhile is
-// no source.
+// Gives the group one source just found (a use of its buffer held) and its
+// placeholder page.
 void AddSource(TextureGroup* g, int32_t groupIndex, int32_t at, const GroupSource& source) {
   if (source.buffer >= 0) {
     if (IBuffer* b = Buffer_Get(source.buffer)) {
@@ -448,16 +462,17 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
     Code_Error("texturegroup_add(): error - texture group with name \"%s\" already exists\n", name);
     return;
   }
-  // Every source is read before the group slot is taken: a source that raises
-  // leaves no group behind.
   const ArrayRef* list = ArrayOf(&args[1]);
   const int32_t count = list != nullptr ? list->length : 1;
   std::vector<GroupSource> sources;
   // A text form (a struct's toString) may shorten the array meanwhile.
   for (int32_t i = 0; i < count && (list == nullptr || i < list->length); ++i) {
     sources.emplace_back();
-    if (!ReadSource(list != nullptr ? &list->items[i] : &args[1], &sources.back())) return;
+    TakeSource(list != nullptr ? &list->items[i] : &args[1], &sources.back());
   }
+  // The slot is taken before any source is found: a missing one raises with
+  // the group already there, holding the sources before it (so the name is
+  // taken and texturegroup_delete removes it).
   int32_t groupIndex = -1;
   TextureGroup* g = TextureGroup_AddSlot(&groupIndex);
   if (g == nullptr) return;
@@ -472,7 +487,10 @@ void F_TextureGroupAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
   g->pages = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * std::max<size_t>(n, 1), __FILE__, __LINE__, false));
   if (g->sourcePaths == nullptr || g->pageBuffers == nullptr || g->pages == nullptr) return;
   for (size_t i = 0; i < n; ++i) g->pageBuffers[i] = TextureGroupBuffer{};
-  for (size_t i = 0; i < n; ++i) AddSource(g, groupIndex, int32_t(i), sources[i]);
+  for (size_t i = 0; i < n; ++i) {
+    if (!FindSource(&sources[i])) return;
+    AddSource(g, groupIndex, int32_t(i), sources[i]);
+  }
   // The parsed definition is freed however the call ends.
   struct Parsed {
     RValue v;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,20 @@ TEST_F(SurfaceBuiltinsTest, GetPixelReadsEachFormat) {
   const int32_t r8 = Make(4, 4, 12);
   Fill(r8, kSurfaceBuiltinRed, 1);
   EXPECT_EQ(Call("surface_getpixel_ext", {Real(r8), Real(3), Real(3)})->real, 255);
+
+  // A texture format no pixel value has is an error only once a pixel was
+  // read: a point outside the surface reads nothing and gives 0.
+  const int32_t odd = Make(4, 4);
+  Texture* t = GR_Surface_GetDeviceTexture(odd);
+  ASSERT_NE(t, nullptr);
+  t->format = 8;
+  const std::string inside = ErrorOf("surface_getpixel_ext", {Real(odd), Real(1), Real(1)});
+  EXPECT_EQ(ErrorOf("surface_getpixel_ext", {Real(odd), Real(4), Real(0)}), "");
+  EXPECT_EQ(ErrorOf("surface_getpixel", {Real(odd), Real(-1), Real(2)}), "");
+  Held outside = Call("surface_getpixel_ext", {Real(odd), Real(0), Real(9)});
+  t->format = 6;
+  EXPECT_EQ(inside, "F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format surface_unknown");
+  EXPECT_EQ(outside->real, 0);
 }
 
 TEST_F(SurfaceBuiltinsTest, SaveWritesAPngIntoABuffer) {
@@ -210,6 +225,38 @@ TEST_F(SurfaceBuiltinsTest, SaveWritesAPngIntoABuffer) {
   EXPECT_EQ(png[(2 * 4 + 3) * 4 + 1], 255);  // bottom-right green
   PNG_FreePixels(png);
   Buffer_Delete(buffer);
+
+  // A part reaching past the surface has the size asked for; what lies
+  // outside is transparent black, and a part wholly outside is all of it.
+  const struct {
+    int x, y, w, h;
+    int px, py;     // a pixel of the PNG
+    uint32_t rgba;  // its bytes, red first
+  } parts[] = {
+      {4, 2, 8, 3, 0, 0, 0xFF00FF00u},  // the surface's (4, 2): green
+      {4, 2, 8, 3, 7, 2, 0},            // past the right and bottom edges
+      {-3, -2, 4, 4, 3, 2, 0xFF0000FFu},  // the surface's (0, 0): red
+      {-3, -2, 4, 4, 0, 0, 0},            // before the left and top edges
+      {20, 20, 3, 2, 2, 1, 0},            // nothing of the surface
+  };
+  for (const auto& c : parts) {
+    const int32_t into = Buffer_Create(16, 1, 1);
+    ASSERT_GE(into, 0);
+    Call("surface_save_part", {Real(s), Ref(0x08000001, into), Real(c.x), Real(c.y), Real(c.w), Real(c.h)});
+    IBuffer* out = Buffer_Get(into);
+    w = h = 0;
+    uint8_t* part = PNG_Decode(IBuffer_Data(out), size_t(IBuffer_UsedSize(out)), &w, &h, 0);
+    EXPECT_NE(part, nullptr) << c.x << "," << c.y;
+    EXPECT_EQ(w, c.w) << c.x << "," << c.y;
+    EXPECT_EQ(h, c.h) << c.x << "," << c.y;
+    if (part != nullptr && w == c.w && h == c.h) {
+      const uint8_t* p = part + (size_t(c.py) * size_t(c.w) + size_t(c.px)) * 4;
+      const uint32_t got = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+      EXPECT_EQ(got, c.rgba) << c.x << "," << c.y << " pixel " << c.px << "," << c.py;
+      PNG_FreePixels(part);
+    }
+    Buffer_Delete(into);
+  }
 
   const int32_t r8 = Make(4, 4, 12);
   EXPECT_EQ(ErrorOf("surface_save", {Real(r8), Str("x.png")}),

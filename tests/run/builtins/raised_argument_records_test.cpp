@@ -149,14 +149,15 @@ TEST_F(RaisedArgumentRecords, ARaisingArgumentInAnyPlaceCostsNoRecord) {
   const double callable = Function_FindBuiltin("abs");
   Held map = Call("ds_map_create");
   std::vector<Walked> others;
-  // A group whose sources were read stays when its definition fails.
+  // Only the name is read before the group is made: a group stays when a
+  // source is missing (holding those before it) or its definition fails.
   others.push_back({"texturegroup_add",
                     [&](int32_t raising) {
                       return std::vector<RValue>{text(raising, 0, "walked_group"),
                                                  raising == 1 ? text(raising, 1, "") : sources(),
                                                  text(raising, 2, "{}")};
                     },
-                    3, 2, [] {
+                    3, 1, [] {
                       for (const char* name : {"walked_group", "not a number"}) {
                         Call("texturegroup_delete", {script_test::Str(name)});
                       }

@@ -204,9 +204,12 @@ TEST_F(SpriteCopyBuiltins, BoxSettersMoveTheBoxesOfInstancesUsingTheSprite) {
   // The masks are laid over the new box: its pixels test as the frame shows them.
   const CSprite* s = Sprite_Get(index);
   EXPECT_TRUE(s->TestMaskPixel(s->GetMaskData(0), false, 5, 6));
-  EXPECT_EQ(ErrorOf("sprite_set_bbox", {S(index), Real(0), Real(0), Real(1e9), Real(4)}),
-            "sprite_set_bbox: the bounding box (0, 0, 1e+09, 4) must be finite and less than 32768 pixels a side");
-  EXPECT_EQ(s->bboxRight, 5);
+  // Any box is stored and read back, even one no mask can be laid over.
+  EXPECT_EQ(ErrorOf("sprite_set_bbox", {S(index), Real(0), Real(0), Real(1e9), Real(4)}), "");
+  EXPECT_EQ(s->bboxRight, 1e9f);
+  Held right = Call("sprite_get_bbox_right", {S(index)});
+  EXPECT_EQ(RValue_ToReal(&right.v), 1e9);
+  EXPECT_TRUE(s->TestMaskPixel(s->GetMaskData(0), false, 40000, 2));
   const int32_t skeleton = FromData(SPRITE_KIND_SKELETON);
   EXPECT_EQ(ErrorOf("sprite_set_bbox_mode", {S(skeleton), Real(0)}),
             "sprite_set_bbox_mode: bboxmode_automatic cannot be set on Spine sprites (except via the IDE)");

@@ -159,18 +159,34 @@ TEST_F(TextureGroupAdd, ErrorsAndDefinitionMessages) {
     RValue sources;
     const char* json;
     const char* error;
+    int32_t pages;  // the group left behind holds the sources before the failing one; -1: none made
   } cases[] = {
-      {"a name used", "taken", BufferRef(), "{}", "texturegroup_add(): error - texture group with name \"taken\" already exists\n"},
-      {"no such file", "File", Str("nowhere.png"), "{}", "unable to find texture nowhere.png\n"},
-      {"no such buffer", "Buffer", Ref(kRefTagBuffer, 9999), "{}", "invalid buffer reference"},
-      {"not JSON", "Json", BufferRef(), "{sprites", "json parsing error - "},
-      {"unknown top key", "Key", BufferRef(), R"({"nonsense": 1})", "unknown texture group style key nonsense"},
+      {"a name used", "taken", BufferRef(), "{}", "texturegroup_add(): error - texture group with name \"taken\" already exists\n", -1},
+      {"no such file", "File", Str("nowhere.png"), "{}", "unable to find texture nowhere.png\n", 0},
+      {"no such buffer", "Buffer", Ref(kRefTagBuffer, 9999), "{}", "invalid buffer reference", 0},
+      {"the second source missing", "Second", Arr({BufferRef(), Str("nowhere.png")}), "{}",
+       "unable to find texture nowhere.png\n", 1},
+      {"not JSON", "Json", BufferRef(), "{sprites", "json parsing error - ", 1},
+      {"unknown top key", "Key", BufferRef(), R"({"nonsense": 1})", "unknown texture group style key nonsense", 1},
       {"a sprite not a struct", "Def", BufferRef(), R"({"sprites": {"spr_x": 4}})",
-       "sprite definition for \"spr_x\" must be a struct"},
+       "sprite definition for \"spr_x\" must be a struct", 1},
   };
+  IBuffer* buffer = Buffer_Get(m_buffer);
+  ASSERT_NE(buffer, nullptr);
+  const int32_t uses = buffer->useCount;
   for (const auto& c : cases) {
     const std::string error = Add(c.name, c.sources, c.json);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    if (c.pages < 0) continue;
+    // The group stays: its name is taken, and deleting it gives back what it holds.
+    const TextureGroup* g = TextureGroup_Get(TextureGroup_FindByName(c.name));
+    ASSERT_NE(g, nullptr) << c.what;
+    EXPECT_EQ(g->pageCount, c.pages) << c.what;
+    EXPECT_EQ(Add(c.name, BufferRef(), "{}").rfind("texturegroup_add(): error - texture group with name", 0), 0u)
+        << c.what;
+    Held deleted = Call("texturegroup_delete", {Str(c.name)});
+    EXPECT_EQ(RValue_ToReal(&deleted.v), 1) << c.what;
+    EXPECT_EQ(buffer->useCount, uses) << c.what;
   }
   // Other messages go to the console only.
   CaptureConsole console;
@@ -185,6 +201,14 @@ TEST_F(TextureGroupAdd, ErrorsAndDefinitionMessages) {
   EXPECT_NE(console.text.find("error unexpected size of mask 0 for sprite \"spr_s\" expected 4 got 1\n"),
             std::string::npos)
       << console.text;
+  // The mask count is the frame count: a sprite without frames expects none.
+  console.text.clear();
+  EXPECT_EQ(Add("Frameless", BufferRef(), R"({"sprites": {"spr_none": {"width": 4, "height": 4, "bbox_kind": 0,
+                                               "collision_masks": [[0], [0]]}}})"),
+            "");
+  EXPECT_EQ(console.text, "error unexpected number of masks for sprite \"spr_none\" expected 0 got 2\n");
+  ASSERT_NE(Named("spr_none"), nullptr);
+  EXPECT_TRUE(Named("spr_none")->ownedMasks.empty());
   // Masks sized by a box the mask tests cannot use are not built.
   console.text.clear();
   EXPECT_EQ(Add("Wide", BufferRef(), R"({"sprites": {"spr_w": {"width": 4, "height": 4, "bbox_right": 40000,
