@@ -60,22 +60,11 @@ void SetStringTaking(RValue* out, char* text) {
   MemoryManager::Free(text);
 }
 
-// Kinds that the oldest revision keeps with a zero payload. Others (structs,
-// accessors, iterators, unknown numbers) would be values pointing nowhere.
-bool ZeroPayloadIsSafe(uint32_t kind) {
-  switch (kind) {
-    case VALUE_REAL:
-    case VALUE_PTR:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-    case VALUE_REF:
-      return true;
-    default:
-      return false;
-  }
-}
+// The oldest revision keeps every kind the runtime has (0 to 15) with a zero
+// payload; a number that names no kind would make a value whose copies carry
+// no payload at all (some odd numbers pass for a string or a struct), so it
+// reads as undefined.
+bool IsRuntimeKind(uint32_t kind) { return kind <= VALUE_REF; }
 
 }  // namespace
 
@@ -191,7 +180,7 @@ bool DsTextReader::ReadValue(RValue* out) {
       case VALUE_ARRAY:
         return ReadRows(this, out, ReadU32());
       default:
-        if (ZeroPayloadIsSafe(kind)) SetKind(out, kind, 0);
+        if (IsRuntimeKind(kind)) SetKind(out, kind, 0);
         return true;
     }
   }

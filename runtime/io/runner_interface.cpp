@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 #include <map>
@@ -259,7 +260,9 @@ double Extension_GetOptionReal(const char* package, const char* option) {
   RValue value;
   RValue_SetUndefined(&value);
   Extension_GetOptionValueByName(&value, package, option);
-  const double payload = RValue_Kind(&value) == VALUE_REAL || RValue_Kind(&value) == VALUE_BOOL ? value.real : 0.0;
+  // The payload's eight bytes whatever the kind: a number for real and bool
+  // options, 0 for a missing one (undefined carries zero bits).
+  const double payload = std::bit_cast<double>(value.bits);
   RValue_Free(&value);
   return payload;
 }

@@ -70,3 +70,11 @@ void ShowMessage(const char* text) {
   }
   g_Console->Output("ShowMessage: %s\n", text);
 }
+
+void ShowMessage(const char* title, const char* text) {
+  if (Dialog_Exists()) {
+    Dialog_ShowMessage(title, text, nullptr, nullptr, true);
+    return;
+  }
+  g_Console->Output("ShowMessage: %s\n", text);
+}

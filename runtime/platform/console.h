@@ -53,3 +53,5 @@ size_t Console_FoldLineEnds(const char* in, char* out);
 
 // Shows a message to the user: a dialog once the window exists, else the console.
 void ShowMessage(const char* text);
+// The same box titled `title` (the interaction builtins' own caption).
+void ShowMessage(const char* title, const char* text);

@@ -216,6 +216,26 @@ TEST_F(DsText, ReadersAcceptOlderRevisionsAndCase) {
   EXPECT_EQ(l.items[1].real, 0.0);
 }
 
+// Tag 301: a kind without a payload there keeps its kind with a zero payload and
+// takes no bytes; a number that is no kind at all reads as undefined.
+TEST_F(DsText, OldestRevisionKeepsEachKindWithAZeroPayload) {
+  const struct {
+    uint32_t written, read;
+  } cases[] = {{VALUE_PTR, VALUE_PTR},       {VALUE_VEC3, VALUE_VEC3},         {VALUE_UNDEFINED, VALUE_UNDEFINED},
+               {VALUE_OBJECT, VALUE_OBJECT}, {VALUE_INT32, VALUE_INT32},       {VALUE_VEC44, VALUE_VEC44},
+               {VALUE_INT64, VALUE_INT64},   {VALUE_ACCESSOR, VALUE_ACCESSOR}, {VALUE_NULL, VALUE_NULL},
+               {VALUE_ITERATOR, VALUE_ITERATOR}, {VALUE_REF, VALUE_REF},       {16, VALUE_UNDEFINED},
+               {33, VALUE_UNDEFINED},        {0x01000001, VALUE_UNDEFINED},    {VALUE_UNSET, VALUE_UNDEFINED}};
+  for (const auto& c : cases) {
+    CDS_List l;
+    ASSERT_TRUE(l.ReadFromString((U32(301) + U32(2) + U32(c.written) + Number(4)).c_str(), false)) << c.written;
+    ASSERT_EQ(l.count, 2) << c.written;
+    EXPECT_EQ(l.items[0].kind, c.read) << c.written;
+    EXPECT_EQ(l.items[0].bits, 0u) << c.written;
+    EXPECT_EQ(l.items[1].real, 4.0) << c.written;
+  }
+}
+
 TEST_F(DsText, UnsupportedKindsAreWrittenBareAndReadAsUndefined) {
   CaptureConsole console;
   QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);

@@ -161,6 +161,26 @@ TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowNeverAnswersAndKeepsTheNextOn
   EXPECT_EQ(Dialog_PendingState(), 0);
 }
 
+// Every dialog of the family takes the title kept when the builtins were
+// registered; a caption the script sets later is the game window's alone.
+TEST_F(DialogInWindow, TheMessageBoxKeepsItsTitleWhenTheWindowCaptionChanges) {
+  builtin_test::Call("show_message_async", {script_test::Str("queued")});
+  ASSERT_TRUE(Dialog_IsOpen());
+  const std::string title = Dialog_Object().title;
+  ClickButton("OK");
+  ASSERT_TRUE(AnswerCount(1));
+  builtin_test::Call("window_set_caption", {script_test::Str("Renamed by the script")});
+  {
+    const bool running = g_GameRunning;
+    g_GameRunning = false;  // the modal loop ends at once
+    builtin_test::Call("show_message", {script_test::Str("modal")});
+    g_GameRunning = running;
+  }
+  EXPECT_NE(title, "Renamed by the script");
+  EXPECT_EQ(Dialog_Object().title, title);
+  EXPECT_FALSE(Dialog_IsOpen());
+}
+
 }  // namespace
 
 #include "support/xlib_words_end.h"

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -469,6 +470,14 @@ TEST_F(ExtensionTest, PackageTableLookupsAndOptions) {
       EXPECT_EQ(value.text(), o.text);
     } else if (o.kind != VALUE_UNDEFINED) {
       EXPECT_EQ(value.real(), o.real) << o.option;
+    }
+    // The library's real reader takes the payload whatever the kind: a text's
+    // is its (non-zero) address, not 0.
+    const double payload = Extension_GetOptionReal("alpha", o.option);
+    if (o.kind == VALUE_STRING) {
+      EXPECT_NE(std::bit_cast<uint64_t>(payload), 0u) << o.option;
+    } else {
+      EXPECT_EQ(payload, o.real) << o.option;
     }
   }
   Result count;

@@ -120,7 +120,7 @@ void F_ShowMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   {
     PostModalDialogEvent();
     ModalDialogScope modal;
-    ShowMessage(ArgumentText(args, 0).c_str());
+    ShowMessage(s_caption.c_str(), ArgumentText(args, 0).c_str());
   }
   IO_Clear();
   SetNothing(result);

@@ -1,7 +1,6 @@
 // Background layer elements: one sprite filling a layer, optionally tiled,
 // stretched, scaled, tinted, faded and animated. Room drawing and the layer step
 // read the fields these builtins write.
-#include <cstring>
 #include <type_traits>
 
 #include "runtime/run/builtins/layer_builtin_support.h"
@@ -23,14 +22,11 @@ LayerBackground* Background(const RValue* args) {
   return e != nullptr ? e->background : nullptr;
 }
 
-// Every builtin starts from -1 and checks its count with its own name, except
-// layer_background_change: one body with layer_background_sprite, whose name
-// its message carries.
+// Every builtin starts from -1 and checks its count with its own name
+// (layer_background_change too, though it shares layer_background_sprite's body).
 bool Start(RValue& result, int argc, int expected) {
   RValue_SetReal(&result, -1);
-  const char* name = Function_GetName(g_CurrentBuiltin);
-  if (std::strcmp(name, "layer_background_change") == 0) name = "layer_background_sprite";
-  return !Builtin_WrongCount(argc, expected, name);
+  return !Builtin_WrongCount(argc, expected, Function_GetName(g_CurrentBuiltin));
 }
 
 void F_GetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -92,10 +92,15 @@ BUILTIN(F_DrawTextExtTransformedColour) {
                                 QkGetUint32(args, 11));
 }
 
+// The font argument when its slot holds a font, else null.
+CFontKw* ExistingFont(const RValue* args) {
+  const int32_t index = FontArg(args, 0, false);
+  return Font_Exists(index) ? Font_Get(index) : nullptr;
+}
+
 // The font a settings builtin names, or null after its error.
 CFontKw* SettingsFont(const RValue* args, const char* missing) {
-  const int32_t index = FontArg(args, 0, false);
-  CFontKw* font = Font_Exists(index) ? Font_Get(index) : nullptr;
+  CFontKw* font = ExistingFont(args);
   if (font == nullptr) Code_Error("%s", missing);
   return font;
 }
@@ -112,8 +117,10 @@ BUILTIN(F_FontEnableSdf) {
   font->EnableSDF(QkGetBool(args, 1));
 }
 
+// The two readers raise only the reference getter's error; a deleted slot
+// inside the table leaves the result as it was.
 BUILTIN(F_FontGetSdfEnabled) {
-  CFontKw* font = SettingsFont(args, "font_get_sdf_enabled() - font not found");
+  CFontKw* font = ExistingFont(args);
   if (font != nullptr) Result_SetReal(result, font->IsSDF() ? 1.0 : 0.0);
 }
 
@@ -134,7 +141,7 @@ BUILTIN(F_FontSdfSpread) {
 }
 
 BUILTIN(F_FontGetSdfSpread) {
-  CFontKw* font = SettingsFont(args, "font_get_sdf_spread() - font not found");
+  CFontKw* font = ExistingFont(args);
   if (font != nullptr) Result_SetReal(result, font->GetSDFSpread());
 }
 
@@ -176,11 +183,6 @@ BUILTIN(F_FontAdd) {
 
 BUILTIN(F_FontAddEnableAa) { Font_SetAddAntiAlias(QkGetBool(args, 0)); }
 
-
-CFontKw* ExistingFont(const RValue* args) {
-  const int32_t index = FontArg(args, 0, false);
-  return Font_Exists(index) ? Font_Get(index) : nullptr;
-}
 
 BUILTIN(F_FontGetTexture) {
   CFontKw* font = ExistingFont(args);

@@ -57,6 +57,23 @@ TEST_F(TextBuiltinsTest, SettingsNeedAFontAddedFromAFile) {
   EXPECT_EQ(ErrorOf("font_enable_effects", {Real(1), Bool(true)}), "font_enable_effects() - font not found");
 }
 
+TEST_F(TextBuiltinsTest, SdfReadersOfADeletedFontRaiseNothingAndGiveNothing) {
+  const struct {
+    const char* name;
+    double live;  // font 0, made from a sprite
+  } cases[] = {{"font_get_sdf_enabled", 0.0}, {"font_get_sdf_spread", double(Font_Get(0)->GetSDFSpread())}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.name, {Ref(kFontTag, 1)}), "") << c.name;
+    EXPECT_EQ(RValue_Kind(Call(c.name, {Ref(kFontTag, 1)}).get()), uint32_t(VALUE_UNDEFINED)) << c.name;
+    Held live = Call(c.name, {Ref(kFontTag, 0)});
+    ASSERT_EQ(RValue_Kind(live.get()), uint32_t(VALUE_REAL)) << c.name;
+    EXPECT_EQ(live->real, c.live) << c.name;
+    // Past the table it is still the reference getter's error.
+    EXPECT_EQ(ErrorOf(c.name, {Real(40)}),
+              std::string(c.name) + " argument 1 invalid reference to (font) - requested 40 max is 2");
+  }
+}
+
 TEST_F(TextBuiltinsTest, EffectsTakeTheFlagFirstAndOnlyTheKeysAStructHas) {
   CFontKw* font = Font_Get(0);
   Call("font_enable_effects", {Real(0), Bool(true)});

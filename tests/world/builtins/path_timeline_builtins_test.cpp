@@ -211,9 +211,31 @@ TEST_F(BackgroundBuiltins, CreatedBackgroundsStartFromTheirDefaults) {
   EXPECT_EQ(Num(Call("layer_background_exists", {Str("sky"), Real(id)})), 1);
   EXPECT_EQ(ErrorOf("layer_background_create", {Str("nowhere"), Real(0)}),
             "layer_background_create() - could not find specified layer in current room");
-  EXPECT_EQ(ErrorOf("layer_background_alpha", {Real(id)}), "layer_background_alpha() - wrong number of arguments");
-  // One body under two names: the message names layer_background_sprite.
-  EXPECT_EQ(ErrorOf("layer_background_change", {Real(id)}), "layer_background_sprite() - wrong number of arguments");
+}
+
+// Each builtin names itself in its count message, layer_background_change too
+// though it shares layer_background_sprite's body; one argument too few and one
+// too many both raise it.
+TEST_F(BackgroundBuiltins, EveryBuiltinNamesItselfWhenTheCountIsWrong) {
+  const struct {
+    const char* name;
+    size_t count;
+  } cases[] = {
+      {"layer_background_get_id", 1},      {"layer_background_exists", 2},      {"layer_background_create", 2},
+      {"layer_background_destroy", 1},     {"layer_background_visible", 2},     {"layer_background_htiled", 2},
+      {"layer_background_vtiled", 2},      {"layer_background_stretch", 2},     {"layer_background_xscale", 2},
+      {"layer_background_yscale", 2},      {"layer_background_blend", 2},       {"layer_background_alpha", 2},
+      {"layer_background_speed", 2},       {"layer_background_sprite", 2},      {"layer_background_change", 2},
+      {"layer_background_index", 2},       {"layer_background_get_visible", 1}, {"layer_background_get_htiled", 1},
+      {"layer_background_get_vtiled", 1},  {"layer_background_get_stretch", 1}, {"layer_background_get_sprite", 1},
+      {"layer_background_get_xscale", 1},  {"layer_background_get_yscale", 1},  {"layer_background_get_alpha", 1},
+      {"layer_background_get_index", 1},   {"layer_background_get_speed", 1},   {"layer_background_get_blend", 1},
+  };
+  for (const auto& c : cases) {
+    const std::string message = std::string(c.name) + "() - wrong number of arguments";
+    EXPECT_EQ(ErrorOf(c.name, std::vector<RValue>(c.count - 1, Real(0))), message);
+    EXPECT_EQ(ErrorOf(c.name, std::vector<RValue>(c.count + 1, Real(0))), message);
+  }
 }
 
 TEST_F(BackgroundBuiltins, TheIdOfALayersBackgroundIsTheLastOneUnlessNamedLikeIt) {
