@@ -300,9 +300,11 @@ TEST_F(SessionPlayersTest, TheVirtualKillerHurtsTheClientsSurvivor) {
 // is offered no revival over it (the indicator above it stays hidden) and the
 // bar shows no seconds under its icon for the rest of the match.
 TEST_F(SessionPlayersTest, AVirtualSurvivorThatStaysDeadIsNoLongerOneToRevive) {
+  // The seed puts the exit ring away from where the player stands: a player
+  // on it escapes at once and ends the match before anyone is out for good.
   const std::vector<std::string> options =
       Fighting(kShortPhases, {"--bots", "2", "--killer", "bot", "--bot-killer-kind", "1", "--bots-beside", "--match",
-                              "40", "--exit", "38", "--bots-at-exit", "die", "--down", "1"});
+                              "40", "--exit", "38", "--bots-at-exit", "die", "--down", "1", "--seed", "5"});
   struct Dead : kwl::View {
     using View::View;
     Field<"hp"> hp{*this};
@@ -314,8 +316,11 @@ TEST_F(SessionPlayersTest, AVirtualSurvivorThatStaysDeadIsNoLongerOneToRevive) {
     using View::View;
     Field<"visible"> visible{*this};
   };
-  int frame = 0, framesOut = 0, offered = 0, revivable = 0;
-  bool out = false;
+  // The server's log says it first; the state saying so reaches the client a
+  // step or a few later. From the first frame the client reads it as revived
+  // once, it must never read it as one to revive again.
+  int frame = 0, framesOut = 0, offered = 0, revivable = 0, framesToSettle = 0;
+  bool out = false, settled = false;
   const Seen seen = Play(options, [&] {
     if (State() != game::client_state::kMatch || Client().gameEnds.value().truthy()) return;
     if (!out && ++frame % 30 == 0) out = m_server->Log().find("is out for good") != std::string::npos;
@@ -324,6 +329,8 @@ TEST_F(SessionPlayersTest, AVirtualSurvivorThatStaysDeadIsNoLongerOneToRevive) {
     kwl::With(kwl::ObjectRef(kPlayersPuppet), [&](CInstance* i) {
       const Dead p(i);
       if (p.character == 0 || p.hp > 0) return true;
+      if (!settled && p.revivalTimes == 0) return ++framesToSettle, true;
+      settled = true;
       ++framesOut;
       revivable += p.revivalTimes == 0;
       const kwl::Value indicator = p.reviveObj.value();
@@ -333,6 +340,7 @@ TEST_F(SessionPlayersTest, AVirtualSurvivorThatStaysDeadIsNoLongerOneToRevive) {
   });
   ASSERT_TRUE(seen.match) << m_log;
   ASSERT_GT(framesOut, 60) << "the virtual survivor was never seen out for good\n" << m_log;
+  EXPECT_LT(framesToSettle, 600) << "frames after the server's word before its state said so";
   EXPECT_EQ(revivable, 0) << "frames it still read as revivable, of " << framesOut;
   EXPECT_EQ(offered, 0) << "frames a revival was offered over it, of " << framesOut;
   EXPECT_TRUE(seen.backInLobby);
