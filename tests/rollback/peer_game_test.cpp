@@ -252,7 +252,8 @@ TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
   // machine may start slowly.
   std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 720, 5);
   survivorArgs.insert(survivorArgs.end(),
-                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000"});
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000",
+                       "--start-timeout", "30000"});
   auto survivor = Peer(survivorArgs);
   std::vector<std::string> leaving = PlayerArgs(relay, 2, 720, 6);
   leaving.insert(leaving.end(), {"--leave-at", "90"});
@@ -289,7 +290,8 @@ TEST(RollbackPeers, AJoinerWhoseStateArrivesDamagedGivesUpAndTheGamePlaysOn) {
   ASSERT_GT(relay.port(), 0);
   std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 600, 11);
   survivorArgs.insert(survivorArgs.end(),
-                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "200000"});
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "200000",
+                       "--start-timeout", "30000"});
   const auto start = Clock::now();
   auto survivor = Peer(survivorArgs);
   std::vector<std::string> leaving = PlayerArgs(relay, 2, 600, 12);

@@ -8,7 +8,7 @@
 //
 //   peer --relay HOST:PORT --tag N --players N --frames N [--seed N]
 //        [--leave-at FRAME] [--disconnect-timeout MS] [--notify MS] [--spectator-port P]
-//        [--timeout-after-leave MS] [--damaged-states N] [--vanish-before-start]
+//        [--timeout-after-leave MS] [--start-timeout MS] [--damaged-states N] [--vanish-before-start]
 //   peer --spectate HOST:PORT --port P --players N --frames N
 //
 // Other lines: "port P" (this machine's UDP port), "assigned L N J", "running",
@@ -74,6 +74,9 @@ struct Options {
   // finds the leaver soon, a long one keeps a newcomer that a loaded machine
   // starts slowly.
   int32_t timeoutAfterLeave = 0;
+  // Until the game runs, the time-out (0: --disconnect-timeout): a long one
+  // keeps a peer that a loaded machine synchronises slowly.
+  int32_t startTimeout = 0;
   int32_t notify = 750;
   int32_t spectatorPort = 0;
   int32_t port = 0;
@@ -169,6 +172,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (name == "--leave-at") o->leaveAt = std::atoi(value);
     else if (name == "--disconnect-timeout") o->disconnectTimeout = std::atoi(value);
     else if (name == "--timeout-after-leave") o->timeoutAfterLeave = std::atoi(value);
+    else if (name == "--start-timeout") o->startTimeout = std::atoi(value);
     else if (name == "--notify") o->notify = std::atoi(value);
     else if (name == "--spectator-port") o->spectatorPort = std::atoi(value);
     else if (name == "--port") o->port = std::atoi(value);
@@ -240,7 +244,7 @@ class Runner {
     g_Glue.session->StartPeerToPeer(&listener_, settings, "00112233-4455-6677-8899-aabbccddeeff");
     auto* backend = P2P();
     backend->SetIntOption(1, 0);  // checksum reports to the relay
-    backend->SetDisconnectTimeout(o_.disconnectTimeout);
+    backend->SetDisconnectTimeout(o_.startTimeout > 0 ? o_.startTimeout : o_.disconnectTimeout);
     backend->SetDisconnectNotifyStart(o_.notify);
     if (o_.spectatorPort > 0) {
       int32_t handle = 0;
@@ -343,6 +347,9 @@ class Runner {
     if (g_Glue.running && !running_) {
       running_ = true;
       Say("running\n");
+      if (o_.startTimeout > 0) {
+        if (auto* backend = P2P()) backend->SetDisconnectTimeout(o_.disconnectTimeout);
+      }
     }
     if (auto* backend = P2P()) {
       for (int32_t p = 0; p < backend->NumPlayers(); p++) {
