@@ -82,6 +82,33 @@ orvbuild::Image PitPicture(int width, int height) {
   return img;
 }
 
+orvbuild::Image SpikedBallPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  const double cx = width / 2.0, cy = height / 2.0, reach = std::min(width, height) / 2.0 - 0.5;
+  const double body = reach * 0.62;
+  constexpr int kSpikes = 8;
+  constexpr double kPi = 3.14159265358979323846;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy);
+      if (d <= body) {
+        // Lit from the upper left: light iron there, near black at the far rim.
+        const double lit = std::clamp(0.55 - (dx + dy) / (2.4 * body) - 0.35 * d / body, 0.0, 1.0);
+        uint32_t c = Mix(0x1C1C24FFu, 0x8A8C98FFu, lit);
+        if (std::hypot(dx + body * 0.35, dy + body * 0.35) < body * 0.18) c = 0xD8DAE4FFu;  // the glint
+        img.set(x, y, c);
+        continue;
+      }
+      if (d > reach) continue;
+      // A spike narrows from the body to its point; the corners stay clear.
+      const double a = std::atan2(dy, dx), sector = 2 * kPi / kSpikes;
+      const double off = std::fabs(std::remainder(a, sector)) * d;
+      const double half = (reach - d) / (reach - body) * body * 0.32;
+      if (off <= half) img.set(x, y, Mix(0x9A9CA8FFu, 0x4A4C56FFu, (d - body) / (reach - body)));
+    }
+  return img;
+}
+
 orvbuild::Image DoorPicture(int width, int height) {
   orvbuild::Image img(width, height);
   const bool upright = height >= width;

@@ -31,6 +31,11 @@ orvbuild::Image HandlePicture(int width, int height);
 // player sees where the floor gives way.
 orvbuild::Image PitPicture(int width, int height);
 
+// A spiked ball of dark iron: a round body lit from the upper left, eight
+// steel spikes standing out around it to the frame's edge, the corners clear,
+// so it reads as a hazard that hurts on contact and not as a coloured disc.
+orvbuild::Image SpikedBallPicture(int width, int height);
+
 // A sliding door: wooden planks along its long side in a dark iron frame, with
 // iron bands across them and rivets where the bands cross the frame, so it reads
 // as a door rather than as ground.

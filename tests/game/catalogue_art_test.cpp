@@ -820,6 +820,48 @@ TEST(StageArt, TheZiplineHandleIsAPulleyAndAGrip) {
   EXPECT_EQ(handle.alpha(w / 2, h / 2 + 2), 0) << "nothing to hold: filled between the straps";
 }
 
+// The dark tower's balls, which swing at head height over the players and hurt
+// them, read as spiked iron balls, not as flat coloured discs: a solid grey body
+// in the middle, lighter to the upper left, spikes that stand out to the frame's
+// edge in eight directions with clear gaps between them, the corners clear and
+// no colour of their own.
+TEST(StageArt, TheDarkTowerBallIsASpikedIronBall) {
+  const orvbuild::Sprite& s = TheBuilder().sprite(442);
+  ASSERT_EQ(s.frames.size(), 1u);
+  const orvbuild::Image& ball = s.frames[0];
+  const int w = ball.width, h = ball.height;
+  int opaque = 0, coloured = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = ball.at(x, y);
+      if (p[3] < 128) continue;
+      ++opaque;
+      coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 32;
+    }
+  EXPECT_GT(opaque, w * h / 4);
+  EXPECT_EQ(coloured, 0) << "a coloured disc";
+  EXPECT_EQ(ball.alpha(w / 2, h / 2), 255);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+    EXPECT_EQ(ball.alpha(x, y), 0) << x << ", " << y;
+  const auto grey = [&](int x, int y) { return int(ball.at(x, y)[0]); };
+  EXPECT_GT(grey(w / 2 - w / 8, h / 2 - h / 8), grey(w / 2 + w / 8, h / 2 + h / 8)) << "not lit from the upper left";
+  // Along a circle near the edge: opaque spike tips, each with clear air either side.
+  constexpr double kPi = 3.14159265358979323846;
+  const double r = std::min(w, h) / 2.0 - 3;
+  int tips = 0, runs = 0;
+  bool inside = false;
+  for (int k = 0; k <= 360; ++k) {
+    const double a = k * kPi / 180;
+    const int x = int(w / 2.0 + r * std::cos(a)), y = int(h / 2.0 + r * std::sin(a));
+    const bool on = ball.alpha(x, y) >= 128;
+    tips += on;
+    if (on && !inside) ++runs;
+    inside = on;
+  }
+  EXPECT_GE(runs, 8) << "spikes";
+  EXPECT_LT(tips, 360 / 2) << "a ring, not spikes";
+}
+
 // Act9's closing walls read as walls that crush: solid all over (a wall hides
 // what it has closed over, and its box is the whole frame, the box its pushes
 // and kills are tested against), dark plates behind a face of yellow and black

@@ -4,7 +4,9 @@
 // player's reports (an eater killed, a shard taken, a sisi on the floor).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +21,10 @@ using quelnet::Channel;
 using quelnet::Message;
 
 constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kAct9Walls = 59,
-                  kSnowball = 60, kDollHaunt = 70, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99,
+                  kSnowball = 60, kDollHaunt = 70, kTowerBalls = 71, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99,
                   kSisiLanded = 101;
 constexpr uint8_t kServerMade[] = {kRingEater, kShardEvent, kMapTurn, kSmokeBurst, kAct9Walls, kSnowball, kDollHaunt,
-                                   kSisi, kLanternLit};
+                                   kTowerBalls, kSisi, kLanternLit};
 
 int64_t F(const Message& m, size_t i) { return m.fields[i].value.i; }
 
@@ -83,6 +85,9 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
        [](const Message& m) { return F(m, 1) >= 1 && F(m, 1) <= 3; }},
       {"DarkTower: sisis fall", 16, kSisi, U, -1, 6,
        [](const Message& m) { return F(m, 0) >= 1 && F(m, 0) <= 3 && InRoom(F(m, 1), F(m, 2), 2048, 1024) && F(m, 2) > 96; }},
+      // The balls' shared phase, which each client scales by a ball's reach.
+      {"DarkTower: the balls swing", 16, kTowerBalls, U, -1, 30,
+       [](const Message& m) { return std::isfinite(m.fields[0].value.d) && std::abs(m.fields[0].value.d) <= 1; }},
       {"NastyParadise: snowballs start on all five tracks", 9, kSnowball, R, 0, 5,
        [](const Message& m) { return F(m, 1) >= 0 && F(m, 1) <= 4 && (F(m, 2) == 1 || F(m, 2) == -1); }},
       {"NastyParadise: snowballs roll between markers", 9, kSnowball, U, 1, 10,
@@ -122,6 +127,19 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
       const auto heard = player.Of(c.id, c.channel, c.kind);
       EXPECT_GE(heard.size(), c.least);
       for (const Message& m : heard) EXPECT_TRUE(c.plausible(m));
+    }
+    if (map == 16) {
+      // Up and down, smoothly: no ball hangs still at its start height, nor jumps.
+      const auto phases = player.Of(kTowerBalls, Channel::Unreliable);
+      ASSERT_GE(phases.size(), 30u);
+      double low = 1, high = -1;
+      for (size_t i = 0; i < phases.size(); ++i) {
+        const double p = phases[i].fields[0].value.d;
+        low = std::min(low, p), high = std::max(high, p);
+        if (i > 0) { EXPECT_LE(std::abs(p - phases[i - 1].fields[0].value.d), 0.25) << i; }
+      }
+      EXPECT_GT(high, 0.5);
+      EXPECT_LT(low, -0.5);
     }
     if (map == 8) {
       // The walls move only inwards, steadily over the match.

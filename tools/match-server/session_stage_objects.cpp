@@ -4,6 +4,7 @@
 // then move or change on a fixed rhythm. Positions come from a small table of
 // the map's own, inside its room.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -22,7 +23,8 @@ constexpr int kRavineMist = 1, kYouCantRun = 4, kNotPerfect = 6, kAct9 = 8, kNas
               kWeedZone = 18;
 
 constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kAct9Walls = 59, kSnowball = 60,
-                  kDollHaunt = 70, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99, kSisiLanded = 101;
+                  kDollHaunt = 70, kTowerBalls = 71, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99,
+                  kSisiLanded = 101;
 
 constexpr int kFirstStep = 2 * 60;   // the objects' first appearance
 constexpr int kMoveEvery = 6;        // steps between two streamed positions
@@ -62,6 +64,12 @@ constexpr int kSnowballStart = 0, kSnowballRolling = 1, kSnowballShatter = 2, kS
 constexpr Spot kSisiSpots[] = {{448, 96}, {1024, 96}, {1600, 96}};
 constexpr int kSisiPlaced = 0, kSisiShatter = 1, kSisiCue = 2, kSisiFallAfter = 60, kSisiFall = 4,
               kSisiFloor = 1024;
+
+// DarkTower's balls swing up and down together on one phase, -1 to 1 (each
+// client scales it by a ball's own reach and direction): once every 4 seconds.
+// Without it they hang still at their start heights the whole match.
+constexpr int kBallSwingSteps = 4 * 60;
+constexpr double kTau = 6.283185307179586;
 
 // DarkTower's doll floats along the tower between two heights (room 2048 x 1024).
 constexpr int kDollX = 1024, kDollTop = 256, kDollBottom = 768, kDollFrames = 4;
@@ -198,6 +206,11 @@ void Session::StepServerObjects() {
           SendStage(Player::Stage::Round, Channel::Unreliable, out);
         ++it;
       }
+      if (move) {
+        const double phase = std::sin(kTau * double(t % kBallSwingSteps) / kBallSwingSteps);
+        quelnet::Bytes out;
+        if (Build(Channel::Unreliable, kTowerBalls, {phase}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
+      }
       // Up and down the tower, one frame of its float per second.
       const int span = kDollBottom - kDollTop, phase = int(t % (2 * span));
       const int y = kDollTop + (phase < span ? phase : 2 * span - phase);
@@ -219,7 +232,7 @@ void Session::StepServerObjects() {
 // must let it pass without ending the game. Besides values that are no number,
 // finite ones so large that what they place lands beyond any room.
 void Session::SendHostileStage() {
-  constexpr uint8_t kLavaColumn = 65, kTowerBalls = 71, kLavaPlatforms = 76, kRingPieces = 93;
+  constexpr uint8_t kLavaColumn = 65, kLavaPlatforms = 76, kRingPieces = 93;
   const double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
   const double kHuge = std::numeric_limits<float>::max();
   for (double bad : {kNaN, kInf, -kInf, kHuge, -kHuge}) {
