@@ -21,6 +21,8 @@ constexpr size_t kMaxListLength = 255;
 // The file and its backup, in the save area.
 inline constexpr const char* kMainFile = "3.bin";
 inline constexpr const char* kBackupFile = "3.bin.bak";
+// What a failed save shows, filled with the error's report.
+inline constexpr const char* kSaveFailed = "Failed to save file (3.bin) (report to dev):\n{0}";
 
 // The record as the file holds it (a packed little-endian sequence, no header):
 // u64 currency, u32 survivor wins, killer wins, killer kills and the stored stun
@@ -94,8 +96,8 @@ Record FoldAndRecord(const Achievements& self);
 bool LoadAchievements(const Achievements& self, const char* file, std::string* error);
 // Writes the record: the current main file copied to the backup when it reads
 // as a record (a damaged one never replaces the backup), then the main file
-// replaced whole. False (the message shown) when a write fails; the files on
-// disk are then the previous ones.
+// replaced whole. False when a step raises (the error's report shown to the
+// player); the files on disk are then the previous ones.
 bool SaveAchievements(const Achievements& self);
 // The start-up recovery: main file, else backup, else the defaults; without a
 // main file the backup's record (or on a first run the defaults) is written.

@@ -275,10 +275,10 @@ bool SaveAchievements(const Achievements& self) {
       "the backup copy (3.bin.bak) could not be written",
       "the achievements file could not be written (no space left, or no permission)",
   };
-  std::string reason;
-  if (WriteRecordFiles(files, EncodeRecord(FoldAndRecord(self)), &reason)) return true;
-  ReportToPlayer("Failed to save file (3.bin) (report to dev):\n" + reason);
-  return false;
+  return RunOrReport(kSaveFailed, [&] {
+    std::string reason;
+    if (!WriteRecordFiles(files, EncodeRecord(FoldAndRecord(self)), &reason)) RaiseReason(reason);
+  });
 }
 
 void RecoverAchievements(const Achievements& self) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/achievements/achievements.h"
+#include "game/globals/save_files.h"
 #include "runtime/script/arguments.h"
 
 using namespace kwl;
@@ -94,10 +95,12 @@ void kwl_Object_obj_achivements_Create_0(CInstance* self, CInstance* other) {
   game::achievements::ResetMatchCounters(record);
 }
 
-// Game End: the record is saved as the game closes.
+// Game End: the record is saved as the game closes; whatever the save itself
+// does not catch is shown the same way.
 void kwl_Object_obj_achivements_Other_3(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  game::achievements::SaveAchievements(Achievements(self));
+  game::RunOrReport(game::achievements::kSaveFailed,
+                    [&] { game::achievements::SaveAchievements(Achievements(self)); });
 }
 
 // Room Start: the per-match counters start again; the pop-up, the running

@@ -4,6 +4,8 @@
 #include "game/kwl/kwl.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/exception.h"
 
 using namespace kwl;
 
@@ -37,9 +39,38 @@ bool WriteRecordFiles(const RecordFiles& files, const std::string& bytes, std::s
   return true;
 }
 
-void ReportToPlayer(const std::string& message) {
-  Call(kFn<"show_debug_message">, message.c_str());
-  Call(kFn<"show_message_async">, message.c_str());
+void ReportToPlayer(const std::string& message) { Call(kFn<"show_message_async">, message.c_str()); }
+
+void RaiseReason(const std::string& reason) { Code_ErrorText(reason.c_str()); }
+
+bool CatchRaised(const std::function<void()>& steps, Value* raised) {
+  // A swallowed error would let the steps go on past the one that failed.
+  struct Raising {
+    bool swallow = g_CodeErrorSwallow;
+    Raising() { g_CodeErrorSwallow = false; }
+    ~Raising() { g_CodeErrorSwallow = swallow; }
+  };
+  try {
+    const Raising raising;
+    steps();
+    return true;
+  } catch (QkKwLException& e) {
+    *raised = Value::Of(*Code_GetCaughtValue(e));
+    RValue_Free(&e.value);
+    return false;
+  }
+}
+
+bool RunOrReport(const char* notice, const std::function<void()>& steps) {
+  Value error;
+  if (CatchRaised(steps, &error)) return true;
+  // A thrown value that is no error struct has no report: its own text stands in.
+  const Value longMessage = Call(kFn<"is_struct">, error).truthy()
+                                ? Call(kFn<"variable_struct_get">, error, "longMessage")
+                                : Call(kFn<"string">, error);
+  const Value text = Call(kFn<"string">, notice, longMessage);
+  ReportToPlayer(QkGetString(&text, 0));
+  return false;
 }
 
 }  // namespace game

@@ -3,7 +3,10 @@
 // the one it replaces as the backup, and telling the player what went wrong.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "game/kwl/kwl.h"
 
 namespace game {
 
@@ -27,7 +30,19 @@ struct RecordFiles {
 // file whole, so one cut short leaves both files as they were.
 bool WriteRecordFiles(const RecordFiles& files, const std::string& bytes, std::string* reason);
 
-// Shows a message to the player and writes it to the console.
+// Shows a message to the player in a box that does not stop the game.
 void ReportToPlayer(const std::string& message);
+
+// Raises `reason` as a script error: its message, and the body of its report.
+void RaiseReason(const std::string& reason);
+
+// Runs `steps`; true when they finish, false with the value they raised (a
+// script error raised inside always ends them, even where errors are
+// otherwise swallowed).
+bool CatchRaised(const std::function<void()>& steps, kwl::Value* raised);
+
+// Runs `steps`; when they raise, the player is shown `notice` (a format with
+// "{0}") filled with the error's longMessage, and the result is false.
+bool RunOrReport(const char* notice, const std::function<void()>& steps);
 
 }  // namespace game

@@ -6,7 +6,6 @@
 #include "game/globals/globals.h"
 #include "game/globals/save_files.h"
 #include "game/settings/settings.h"
-#include "runtime/script/exception.h"
 #include "runtime/value/instance.h"
 
 using namespace kwl;
@@ -136,13 +135,5 @@ void kwl_Object_obj_config_Alarm_0(CInstance* self, CInstance* other) {
 // the record is brought up to date is shown, and the game still closes.
 void kwl_Object_obj_config_Other_3(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  try {
-    game::settings::SaveSettings(Config(self));
-  } catch (QkKwLException& e) {
-    const Value error = Value::Of(*Code_GetCaughtValue(e));
-    RValue_Free(&e.value);
-    const Value longMessage = Call(kFn<"variable_struct_get">, error, "longMessage");
-    const Value text = Call(kFn<"string">, "Failed to save file (1.bson) (report to dev):\n{0}", longMessage);
-    game::ReportToPlayer(QkGetString(&text, 0));
-  }
+  game::RunOrReport(game::settings::kSaveFailed, [&] { game::settings::SaveSettings(Config(self)); });
 }

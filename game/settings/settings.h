@@ -17,6 +17,8 @@ using game::object::obj_menu;
 // The settings file and its backup, in the save area.
 inline constexpr const char* kMainFile = "1.bson";
 inline constexpr const char* kBackupFile = "1.bson.bak";
+// What a failed save shows, filled with the error's report.
+inline constexpr const char* kSaveFailed = "Failed to save file (1.bson) (report to dev):\n{0}";
 // The byte every stored byte is combined with (shared with the unlockables file).
 constexpr unsigned char kFileKey = 0x5A;
 

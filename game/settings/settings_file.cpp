@@ -70,12 +70,14 @@ bool WriteSettingsFiles(const std::string& bytes, std::string* reason) {
 }
 
 bool SaveSettings(const Config& config) {
+  // Outside the handler: a record that cannot take the settings raises to the
+  // caller (the Game End event reports it).
   VariablesToRecord(config);
-  const Value json = Call(kFn<"json_stringify">, config.buffer.value(), true);
-  std::string reason;
-  if (WriteSettingsFiles(EncodeSettingsText(QkGetString(&json, 0)), &reason)) return true;
-  ReportToPlayer("Failed to save file (1.bson) (report to dev):\n" + reason);
-  return false;
+  return RunOrReport(kSaveFailed, [&] {
+    const Value json = Call(kFn<"json_stringify">, config.buffer.value(), true);
+    std::string reason;
+    if (!WriteSettingsFiles(EncodeSettingsText(QkGetString(&json, 0)), &reason)) RaiseReason(reason);
+  });
 }
 
 bool ReadsAsSettings(const std::string& bytes, std::string* error) {

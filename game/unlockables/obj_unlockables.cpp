@@ -3,6 +3,7 @@
 // the record for the whole run.
 #include <string>
 
+#include "game/globals/save_files.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/script/arguments.h"
 
@@ -70,10 +71,7 @@ RValue* kwl_Script_anon_40_318_40_kwl_Object_obj_unlockables_Create_0(CInstance*
                                                                        RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
   const std::string path = argc > 0 && RValue_Kind(args[0]) == VALUE_STRING ? QkGetString(args[0], 0) : "";
-  std::string error;
-  if (!game::unlockables::LoadUnlockables(Unlockables(self), path.c_str(), &error)) {
-    Call(kFn<"show_error">, ("Unlockables: " + error).c_str(), false);
-  }
+  game::unlockables::LoadOrRaise(Unlockables(self), path.c_str());
   return result;
 }
 
@@ -122,8 +120,9 @@ void kwl_Object_obj_unlockables_CleanUp_0(CInstance* self, CInstance* other) {
   }
 }
 
-// Game End: the record is saved as the game closes.
+// Game End: the record is saved as the game closes; whatever the save itself
+// does not catch is shown the same way.
 void kwl_Object_obj_unlockables_Other_3(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  game::unlockables::SaveUnlockables(Unlockables(self));
+  game::RunOrReport(game::unlockables::kSaveFailed, [&] { game::unlockables::SaveUnlockables(Unlockables(self)); });
 }

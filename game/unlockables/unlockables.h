@@ -22,6 +22,8 @@ constexpr int kShopPets = 7;
 // The file and its backup, in the save area.
 inline constexpr const char* kMainFile = "2.bson";
 inline constexpr const char* kBackupFile = "2.bson.bak";
+// What a failed save shows, filled with the error's report.
+inline constexpr const char* kSaveFailed = "Failed to save file (2.bson) (report to dev):\n{0}";
 
 // The sixteen characters with a palette: survivors 1 to 6, their demon forms 21
 // to 26, the killers 40 to 43.
@@ -150,8 +152,10 @@ Record RecordFromVariables(const Unlockables& self);
 bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason, bool keepPrevious = true);
 // Reads a file into the variables; false with the reason (nothing changed).
 bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error);
-// Writes the record (see WriteUnlockablesFiles); false (the message shown) when
-// a write fails.
+// The same as the object's load: the reason raised as a script error.
+void LoadOrRaise(const Unlockables& self, const char* file);
+// Writes the record (see WriteUnlockablesFiles); false when a step raises,
+// the error's report shown to the player.
 bool SaveUnlockables(const Unlockables& self);
 // The start-up recovery: main file, else backup (then saved, so the damaged
 // main file becomes the backup), else the first run's record, written as the

@@ -27,17 +27,21 @@ std::string DocumentText(const Unlockables& self) {
   return QkGetString(&text, 0);
 }
 
-// Writes a record over the document and then to the files; false (the message
-// shown) when a write fails.
-bool Write(const Unlockables& self, const Record& record, bool keepPrevious = true) {
+// Writes a record over the document and then to the files; raises the reason
+// when a write fails (the document is then as it was).
+void WriteOrRaise(const Unlockables& self, const Record& record, bool keepPrevious) {
   const std::string document = WriteDocument(DocumentText(self), record);
   std::string reason;
-  if (WriteUnlockablesFiles(EncodeText(document), &reason, keepPrevious)) {
-    SetDocument(self, document);
-    return true;
+  if (!WriteUnlockablesFiles(EncodeText(document), &reason, keepPrevious)) {
+    RaiseReason(reason);
+    return;
   }
-  ReportToPlayer("Failed to save file (2.bson) (report to dev):\n" + reason);
-  return false;
+  SetDocument(self, document);
+}
+
+// The same, a failure shown to the player; false then.
+bool Write(const Unlockables& self, const Record& record, bool keepPrevious = true) {
+  return RunOrReport(kSaveFailed, [&] { WriteOrRaise(self, record, keepPrevious); });
 }
 
 // The first run's record in the variables, written straight to the main file
@@ -83,7 +87,14 @@ bool LoadUnlockables(const Unlockables& self, const char* file, std::string* err
   return true;
 }
 
-bool SaveUnlockables(const Unlockables& self) { return Write(self, RecordFromVariables(self)); }
+void LoadOrRaise(const Unlockables& self, const char* file) {
+  std::string error;
+  if (!LoadUnlockables(self, file, &error)) Call(kFn<"show_error">, ("Unlockables: " + error).c_str(), false);
+}
+
+bool SaveUnlockables(const Unlockables& self) {
+  return RunOrReport(kSaveFailed, [&] { WriteOrRaise(self, RecordFromVariables(self), true); });
+}
 
 void RecoverUnlockables(const Unlockables& self) {
   std::string error;
@@ -97,19 +108,19 @@ void RecoverUnlockables(const Unlockables& self) {
     TakeFirstRun(self, true);
     return;
   }
-  if (LoadUnlockables(self, kMainFile, &error)) return;
-  // The error itself in a box the player closes, then what the game does about it.
-  Call(kFn<"show_debug_message">, error.c_str());
-  Call(kFn<"show_message">, error.c_str());
+  Value raised;
+  if (CatchRaised([&] { LoadOrRaise(self, kMainFile); }, &raised)) return;
+  // The error itself, as the load raised it, in a box the player closes; then
+  // what the game does about it.
+  Call(kFn<"show_message">, raised);
   ReportToPlayer("Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
                  "The game will now load a backup save.");
-  std::string backupError;
   if (LoadSave_SaveFileExists(kBackupFile)) {
+    std::string backupError;
     if (LoadUnlockables(self, kBackupFile, &backupError)) {
       SaveUnlockables(self);
       return;
     }
-    Call(kFn<"show_debug_message">, backupError.c_str());
     ReportToPlayer("Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!");
     TakeFirstRun(self, true);
     return;

@@ -13,6 +13,7 @@
 
 #include "game_session.h"
 #include "runtime/script/variable_access.h"
+#include "support/pending_messages.h"
 
 namespace gametest {
 
@@ -38,23 +39,30 @@ class RecordFileTest : public ::testing::Test {
   std::string MainPath() const { return m_session->SaveArea() + "/" + m_file; }
   std::string BackupPath() const { return MainPath() + ".bak"; }
   // Starts the game with those files in the save area (none for an empty text).
-  void StartWith(const std::string& main, const std::string& backup) {
-    End();
-    m_session = std::make_unique<GameSession>();
-    if (!main.empty()) WriteFile(MainPath(), main);
-    if (!backup.empty()) WriteFile(BackupPath(), backup);
-    ASSERT_TRUE(m_session->Start()) << m_session->ConsoleText();
-    ASSERT_NE(Instance_Resolve(m_object), nullptr);
-  }
+  void StartWith(const std::string& main, const std::string& backup) { Start(main, backup, false); }
+  // The same, each console line noted beside the messages then waiting (m_lines).
+  void StartWatching(const std::string& main, const std::string& backup) { Start(main, backup, true); }
   void End() {
+    m_lines.reset();
     if (m_session) m_session->End();
     m_session.reset();
   }
   void TearDown() override { End(); }
 
   std::unique_ptr<GameSession> m_session;
+  std::unique_ptr<testsupport::ConsoleBesideMessages> m_lines;
 
  private:
+  void Start(const std::string& main, const std::string& backup, bool watch) {
+    End();
+    m_session = std::make_unique<GameSession>();
+    if (!main.empty()) WriteFile(MainPath(), main);
+    if (!backup.empty()) WriteFile(BackupPath(), backup);
+    if (watch) m_lines = std::make_unique<testsupport::ConsoleBesideMessages>();
+    ASSERT_TRUE(m_session->Start()) << m_session->ConsoleText();
+    ASSERT_NE(Instance_Resolve(m_object), nullptr);
+  }
+
   std::string m_file;
   int32_t m_object;
 };

@@ -4,7 +4,10 @@
 // with and what is on disk after its next save. A good record is never lost to
 // a damaged file: the settings and achievements never keep a file that failed to
 // load as the backup; the unlockables keep any main file a save replaces, once
-// its record is safe in the new main file.
+// its record is safe in the new main file. And what the player is told: the
+// notices of damaged files go to the message boxes that do not stop the game,
+// in order and once each, and nowhere else; a save that fails shows the report
+// of the error its failed step raised.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +22,10 @@
 #include "game/settings/settings.h"
 #include "game/unlockables/unlockables.h"
 #include "record_files.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_access.h"
+#include "support/pending_messages.h"
 
 namespace {
 
@@ -231,3 +238,80 @@ INSTANTIATE_TEST_SUITE_P(Files, SaveBackupsTest, ::testing::Values(&kSettings, &
                          });
 
 }  // namespace
+
+namespace save_notices_test {
+
+struct Kind {
+  const char* file;
+  int32_t object;
+  const char* reasonBackupFailed;  // the save's reason when the backup cannot be written
+};
+const Kind kKinds[] = {
+    {"1.bson", game::settings::obj_config, "the backup copy (1.bson.bak) could not be written"},
+    {"2.bson", game::unlockables::obj_unlockables, "the backup copy (2.bson.bak) could not be written"},
+    {"3.bin", game::achievements::obj_achivements, "the backup copy (3.bin.bak) could not be written"},
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.file; }
+
+std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
+
+// A few bytes none of the three files reads as its record.
+const std::string kDamaged(12, '\x01');
+
+class SaveNoticesTest : public gametest::RecordFileTest, public ::testing::WithParamInterface<Kind> {
+ protected:
+  SaveNoticesTest() : RecordFileTest(GetParam().file, GetParam().object) {}
+  CInstance* Owner() const { return Instance_Resolve(GetParam().object); }
+  void Save() {
+    kwl::Frame frame("save notices test", Owner(), Owner());
+    KwlValue scratch;
+    kwl::CallMethod(kwl::Value::Of(*kwl::Place::Self(Owner()).Peek(kwl::Var("save"), &scratch)));
+  }
+  // The report the runtime writes for an error with this message raised here.
+  static std::string ReportOf(const std::string& message) {
+    try {
+      Code_ErrorText(message.c_str());
+    } catch (QkKwLException& e) {
+      const kwl::Value error = kwl::Value::Of(*Code_GetCaughtValue(e));
+      RValue_Free(&e.value);
+      return Text(kwl::Call(kwl::kFn<"variable_struct_get">, error, "longMessage"));
+    }
+    return "<not raised>";
+  }
+  std::vector<std::string> Notices() const { return testsupport::PendingMessagesWith(std::string("(") + GetParam().file); }
+};
+
+TEST_P(SaveNoticesTest, BothFilesDamagedAreToldInMessageBoxesOnly) {
+  const std::string file = GetParam().file;
+  StartWith(kDamaged, kDamaged);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{
+                           "Save file (" + file + ") appears to be corrupted (due to blackout or game's crash)\n"
+                           "The game will now load a backup save.",
+                           "Backup file (" + file + ".bak) seems to be corrupted too. Loading default configuration then!",
+                       }));
+  // No console line says it again.
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+}
+
+TEST_P(SaveNoticesTest, AFailedSaveShowsTheReportOfTheErrorItsStepRaised) {
+  StartWith("", "");
+  ASSERT_EQ(Notices(), std::vector<std::string>());
+  // The backup's place is taken by a directory: the main file cannot be kept.
+  std::filesystem::create_directories(BackupPath() + "/inside");
+  Save();
+  const std::string report = ReportOf(GetParam().reasonBackupFailed);
+  EXPECT_NE(report, GetParam().reasonBackupFailed);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{std::string("Failed to save file (") + GetParam().file +
+                                                 ") (report to dev):\n" + report}));
+  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordFiles, SaveNoticesTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           std::string name;
+                           for (const char* p = info.param.file; *p != '\0'; ++p) name += *p == '.' ? '_' : *p;
+                           return "file_" + name;
+                         });
+
+}  // namespace save_notices_test

@@ -4,6 +4,7 @@
 // written by the game's save and loaded back equal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "../record_files.h"
 #include "../round_trip.h"
+#include "support/pending_messages.h"
 #include "game/achievements/achievements.h"
 #include "runtime/script/arguments.h"
 
@@ -156,10 +158,12 @@ TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) 
     EXPECT_TRUE(bool(a.achivements[13]));
     EXPECT_EQ(ReadFile(MainPath()), good);
     EXPECT_EQ(ReadFile(BackupPath()), good);
-    EXPECT_NE(m_session->ConsoleText().find("Save file (3.bin) appears to be corrupted (due to blackout or game's crash)\n"
-                                            "The game will now load a backup save.\n"),
-              std::string::npos)
-        << m_session->ConsoleText();
+    const std::vector<std::string> messages = testsupport::PendingMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Save file (3.bin) appears to be corrupted (due to blackout or game's crash)\n"
+                        "The game will now load a backup save."),
+              messages.end())
+        << testing::PrintToString(messages);
   }
 }
 
@@ -221,8 +225,10 @@ TEST_F(AchievementsRecordTest, DamagedFilesWithoutAGoodBackupGiveTheDefaultsAndS
     // Nothing is written at start-up: the files are there to look at.
     EXPECT_EQ(ReadFile(MainPath()), c.main);
     EXPECT_EQ(ReadFile(BackupPath()), c.backup.empty() ? "<missing>" : c.backup);
-    EXPECT_EQ(m_session->ConsoleText().find("Backup file (3.bin.bak) seems to be corrupted too. Loading default "
-                                       "configuration then!\n") != std::string::npos,
+    const std::vector<std::string> messages = testsupport::PendingMessages();
+    EXPECT_EQ(std::find(messages.begin(), messages.end(),
+                        "Backup file (3.bin.bak) seems to be corrupted too. Loading default configuration then!") !=
+                  messages.end(),
               c.backupMessage);
   }
 }
@@ -389,12 +395,12 @@ TEST_F(AchievementsRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {
     }
     previous = p;
   }
-  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("Failed to save"), std::vector<std::string>());
   // A restart over the last two files takes the main file as it stands.
   const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
   StartWith(main, backup);
   EXPECT_EQ(Get(Achievements(RecordInstance())), previous);
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   EXPECT_EQ(gametest::ReadFile(MainPath()), main);
   EXPECT_EQ(gametest::ReadFile(BackupPath()), backup);
 }

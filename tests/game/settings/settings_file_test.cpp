@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "../game_session.h"
 #include "../record_files.h"
 #include "../round_trip.h"
+#include "support/pending_messages.h"
 #include "game/globals/globals.h"
 #include "game/hud/key_hints.h"
 #include "game/settings/settings.h"
@@ -73,7 +75,7 @@ struct FileCase {
   // Files afterwards: "same" (untouched), "none", or a setting the file's JSON holds.
   const char* mainAfter;
   const char* backupAfter;
-  const char* message;  // a console line expected ("" = none of the two messages)
+  const char* message;  // a message box expected ("" = none of the two messages)
 };
 
 std::string Encoded(const std::string& json) { return EncodeSettingsText(json); }
@@ -108,11 +110,12 @@ TEST_P(SettingsFileTest, StartUpUsesTheGoodFileAndKeepsTheDamagedOne) {
   };
   expectFile(main, c.main, c.mainAfter);
   expectFile(backup, c.backup, c.backupAfter);
-  const std::string& console = session.ConsoleText();
+  const std::vector<std::string> messages = testsupport::PendingMessages();
   if (*c.message != '\0') {
-    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end())
+        << testing::PrintToString(messages);
   } else {
-    EXPECT_EQ(console.find("corrupted"), std::string::npos) << console;
+    EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   }
   session.End();
 }
@@ -125,12 +128,12 @@ const std::string kChanged = RecordJson({{"screenMode", "2.0"},
                                          {"idle", "81.0"},
                                          {"wTouch", R"({"xx":300.0,"yy":20.0,"scale":2.0,"opacity":1.0})"}});
 const std::string kDefaultFile = RecordJson();
-// The notices, word for word, each a console line of its own.
+// The notices, word for word, each a message box of its own.
 constexpr const char* kMainDamaged =
     "Save file (1.bson) appears to be corrupted (due to blackout or game's crash)\n"
-    "The game will now load a backup save.\n";
+    "The game will now load a backup save.";
 constexpr const char* kBackupDamaged =
-    "Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then!\n";
+    "Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then!";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileTest,
@@ -293,11 +296,11 @@ TEST_F(SettingsRoundTrip, EverySettingTheGameWritesLoadsBackEqual) {
     Call(c.load.value(), "1.bson");
     previous = s;
   }
-  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("Failed to save"), std::vector<std::string>());
   const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
   StartWith(main, backup);
   EXPECT_EQ(Get(Config(ConfigInstance())), previous);
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   EXPECT_EQ(gametest::ReadFile(MainPath()), main);
 }
 
@@ -327,7 +330,7 @@ TEST_F(SettingsRoundTrip, TheDecodersNumbersAndTextsLoadAndReadAsOneKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartWith(game::settings::EncodeSettingsText(gametest::RecordJson(c.changes)), "");
-    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
     CInstance* controls = Instance_Resolve(game::settings::obj_controls);
     ASSERT_NE(controls, nullptr);
     kwl::Frame frame("decoded settings", controls, controls);

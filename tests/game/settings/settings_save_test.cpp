@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../record_files.h"
+#include "support/pending_messages.h"
 #include "game/globals/globals.h"
 #include "game/settings/settings.h"
 #include "runtime/script/variable_access.h"
@@ -114,8 +117,11 @@ TEST_F(SettingsSaveTest, AFailedWriteKeepsBothFilesAndSaysSo) {
   game::global.KeyA = 75;
   Save();
   EXPECT_EQ(ReadFile(MainPath()), main);
-  EXPECT_NE(m_session.ConsoleText().find("Failed to save file (1.bson)"), std::string::npos)
-      << m_session.ConsoleText();
+  const std::vector<std::string> messages = testsupport::PendingMessages();
+  EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.find("Failed to save file (1.bson)") != std::string::npos; }),
+            messages.end())
+      << testing::PrintToString(messages);
 }
 
 // At the game's end a record that can no longer take the settings (its place
@@ -130,8 +136,13 @@ TEST_F(SettingsSaveTest, AnErrorWhileTheRecordIsBroughtUpToDateAtTheEndIsShown) 
     game::settings::Config(config).buffer = 5;
   }
   EXPECT_NO_THROW(kwl_Object_obj_config_Other_3(config, config));
-  const std::string console = m_session.ConsoleText();
-  EXPECT_NE(console.find("Failed to save file (1.bson) (report to dev):\n"), std::string::npos) << console;
+  const std::vector<std::string> messages = testsupport::PendingMessages();
+  EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                         [](const std::string& m) {
+                           return m.find("Failed to save file (1.bson) (report to dev):\n") != std::string::npos;
+                         }),
+            messages.end())
+      << testing::PrintToString(messages);
   EXPECT_EQ(ReadFile(MainPath()), main);
 }
 

@@ -23,9 +23,11 @@
 
 #include "../record_files.h"
 #include "../round_trip.h"
+#include "support/pending_messages.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/exception.h"
 
 void kwl_Object_obj_unlockables_Destroy_0(CInstance* self, CInstance* other);
 
@@ -76,7 +78,7 @@ class UnlockablesRecordTest : public gametest::RecordFileTest {
   // taken for a damaged one.
   void StartWithText(const std::string& text) {
     StartWith(EncodeText(text), "");
-    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   }
 };
 
@@ -164,7 +166,7 @@ TEST_F(UnlockablesRecordTest, AMissingIconLoadsAsUndefinedAndForeignMembersSurvi
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     EXPECT_EQ(Unlockables(RecordInstance()).lobbyIcon.value().kindOf(), uint32_t(VALUE_UNDEFINED));
   }
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   Save();
   Save();
   const std::string written = DecodeBytes(ReadFile(MainPath()));
@@ -187,21 +189,21 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
   Save();
   const std::string good = ReadFile(MainPath());
   const std::string damaged = good.substr(0, good.size() / 2);
-  StartWith(damaged, good);
+  StartWatching(damaged, good);
   {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     EXPECT_EQ(Num(Unlockables(RecordInstance()).lobbyIcon), 9);
   }
   // First the error itself in a box the player closes (headless, the console
-  // line the box leaves), then the notice, word for word.
-  const std::string console = m_session->ConsoleText();
-  const size_t box = console.find("ShowMessage: ");
-  const size_t notice = console.find(
-      "Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
-      "The game will now load a backup save.\n");
-  ASSERT_NE(box, std::string::npos) << console;
-  ASSERT_NE(notice, std::string::npos) << console;
-  EXPECT_LT(box, notice) << console;
+  // line the box leaves, while no notice of the file waits yet), then the
+  // notice, word for word, in a box that does not stop the game.
+  const auto box = std::find_if(m_lines->lines.begin(), m_lines->lines.end(),
+                                [](const auto& line) { return line.text.rfind("ShowMessage: ", 0) == 0; });
+  ASSERT_NE(box, m_lines->lines.end()) << m_session->ConsoleText();
+  for (const std::string& waiting : box->waiting) EXPECT_EQ(waiting.find("(2.bson"), std::string::npos) << waiting;
+  EXPECT_EQ(testsupport::PendingMessagesWith("(2.bson"),
+            std::vector<std::string>{"Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
+                                     "The game will now load a backup save."});
   // The backup's record was saved at once: the damaged file became the backup.
   EXPECT_EQ(ReadFile(BackupPath()), damaged);
   // The record is written again from what the backup held: the same fields,
@@ -213,7 +215,31 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     EXPECT_EQ(Num(Unlockables(RecordInstance()).lobbyIcon), 9);
   }
-  EXPECT_EQ(m_session->ConsoleText().find("appears to be corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("appears to be corrupted"), std::vector<std::string>());
+}
+
+// The box shows the error value the load raised, so it reads as the error the
+// object's load raises on the same file: not a text of the recovery's own.
+TEST_F(UnlockablesRecordTest, TheBoxShowsTheErrorTheLoadRaises) {
+  for (const std::string& damaged : {EncodeText("[\"not\",\"a\",\"record\"]"), std::string("\x01\x02garbage\xff")}) {
+    StartWatching(damaged, "");
+    const auto box = std::find_if(m_lines->lines.begin(), m_lines->lines.end(),
+                                  [](const auto& line) { return line.text.rfind("ShowMessage: ", 0) == 0; });
+    ASSERT_NE(box, m_lines->lines.end()) << m_session->ConsoleText();
+    // Without a backup the damaged file stays: the load meets it again.
+    ASSERT_EQ(ReadFile(MainPath()), damaged);
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    std::string message;
+    try {
+      kwl::CallMethod(Unlockables(RecordInstance()).load.value(), "2.bson");
+    } catch (QkKwLException& e) {
+      const kwl::Value error = kwl::Value::Of(*Code_GetCaughtValue(e));
+      RValue_Free(&e.value);
+      message = Text(kwl::Call(kwl::kFn<"variable_struct_get">, error, "message"));
+    }
+    ASSERT_FALSE(message.empty()) << "the load raises";
+    EXPECT_NE(box->text.find(message), std::string::npos) << box->text << "\nthe load raises: " << message;
+  }
 }
 
 TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecordWrittenAsTheMainFile) {
@@ -226,10 +252,11 @@ TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecor
     EXPECT_EQ(Num(u.pet), -1);
     EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_size">, u.palettes.value()).num(), 16);
   }
-  EXPECT_NE(m_session->ConsoleText().find(
-                "Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!\n"),
-            std::string::npos)
-      << m_session->ConsoleText();
+  const std::vector<std::string> messages = testsupport::PendingMessages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!"),
+            messages.end())
+      << testing::PrintToString(messages);
   // The first run's file replaced the damaged one; the backup is left as it was.
   Record written;
   std::string error;
@@ -271,7 +298,7 @@ TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteLoadsWithTheDefaul
   const PaletteEntry e(kwl::Place::Of(entry));
   EXPECT_EQ(Text(e.name.value()), "default");
   EXPECT_EQ(Num(e.character), 23);
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   EXPECT_EQ(ReadFile(MainPath()), lacking);
   EXPECT_EQ(ReadFile(BackupPath()), good);
 }
@@ -288,7 +315,7 @@ TEST_F(UnlockablesRecordTest, TheDocumentIsAMapAndPurchasesNeedNotBeTexts) {
   StartWith(EncodeText(text), "");
   kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
   const Unlockables u(RecordInstance());
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   const kwl::Value document = u.buffer.value();
   ASSERT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, document, 1).truthy());
   EXPECT_EQ(Text(Member(document, "hats")), "tall");
@@ -415,7 +442,7 @@ TEST_F(UnlockablesRecordTest, KeysNamesAndCharactersHoldWhatTheDecoderGivesAndLo
       Save();
       kwl::CallMethod(u.load.value(), "2.bson");
     }
-    EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+    EXPECT_EQ(testsupport::PendingMessagesWith("Failed to save"), std::vector<std::string>());
   }
 }
 
@@ -670,12 +697,12 @@ TEST_F(UnlockablesRoundTrip, EveryRecordTheGameWritesLoadsBackEqual) {
     Call(u.load.value(), "2.bson");
     previous = o;
   }
-  EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("Failed to save"), std::vector<std::string>());
   const std::string main = gametest::ReadFile(MainPath()), backup = gametest::ReadFile(BackupPath());
   StartWith(main, backup);
   kwl::Frame frame("round trip", RecordInstance(), RecordInstance());
   EXPECT_EQ(Get(Unlockables(RecordInstance())), previous);
-  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
   EXPECT_EQ(gametest::ReadFile(MainPath()), main);
 }
 
@@ -743,7 +770,7 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
                              R"("petPaletteTo":[[],[],[],[],[],[],[]],"palettes":{)" +
                              PaletteMembers(std::string(R"("1":)") + c.palette) + "}}";
     StartWith(EncodeText(text), "");
-    EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+    EXPECT_EQ(testsupport::PendingMessagesWith("corrupted"), std::vector<std::string>());
     kwl::Frame frame("decoded unlockables", RecordInstance(), RecordInstance());
     const Unlockables u(RecordInstance());
     const Owned o = Get(u);
@@ -780,7 +807,7 @@ TEST_F(UnlockablesRoundTrip, TheDecodersNumbersAndTruthsLoadAsTheGameReadsThem) 
     EXPECT_PRED2(SameNumber, back.pet, pet);
     EXPECT_PRED2(SameNumbers, back.skins.at(1).colours.from, from);
     EXPECT_EQ(back.skins.at(1).custom, c.custom);
-    EXPECT_EQ(m_session->ConsoleText().find("Failed to save"), std::string::npos) << m_session->ConsoleText();
+    EXPECT_EQ(testsupport::PendingMessagesWith("Failed to save"), std::vector<std::string>());
   }
 }
 
