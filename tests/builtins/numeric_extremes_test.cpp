@@ -6,9 +6,7 @@
 // converts out of range.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,46 +17,22 @@
 #endif
 #endif
 
-#include "builtins/live_game_fixture.h"
-#include "runtime/platform/loadsave_save.h"
-#include "runtime/value/function_registry.h"
-#include "runtime/value/instance.h"
-#include "support/temp_dir.h"
+#include "builtins/registry_walk.h"
 
 namespace {
 
 using namespace builtin_test;
 
-// Builtins left out, and why.
+// Beside the walks' own: they reach beyond this machine, nothing about numbers.
 bool LeftOut(const std::string& name) {
-  // They end or restart the game, wait for a person's answer, or reach beyond
-  // this machine: nothing about numbers.
-  static const std::set<std::string> kWhole = {"game_end", "game_restart", "game_change", "game_load",
-                                               "game_load_buffer", "debug_event"};
-  if (kWhole.count(name) != 0) return true;
-  static const char* const kPrefixes[] = {"show_", "get_string", "get_integer", "get_login", "get_open_filename",
-                                          "get_save_filename", "url_", "http_", "network_", "rollback_",
-                                          "clipboard_"};
-  for (const char* prefix : kPrefixes) {
-    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
-  }
-  return false;
+  return EndsOrWaits(name) || StartsWithAny(name, {"url_", "http_", "network_", "rollback_", "clipboard_"});
 }
 
 // The builtins write files named by the numbers ("nan", "inf", "0", ...): into a
 // save area of the test's own, not the user's.
-class NumericExtremes : public LiveGame {
+class NumericExtremes : public RegistryWalk {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(m_saveArea.Path().empty());
-    LoadSave_SetSaveArea((m_saveArea.Path() + "/").c_str());
-    LiveGame::SetUp();
-  }
-  void TearDown() override {
-    LiveGame::TearDown();
-    LoadSave_SetSaveArea(nullptr);
-  }
-  TempDir m_saveArea{"orv_numeric_extremes"};
+  NumericExtremes() : RegistryWalk("orv_numeric_extremes") {}
 };
 
 TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndefinedBehaviour) {
@@ -68,13 +42,6 @@ TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndef
   // process mid-game, so what they hold at its end is no leak of theirs.
   __lsan::ScopedDisabler heldAtTheEnd;
 #endif
-  auto create = [] {
-    Held id = Call("instance_create_depth", {Real(16), Real(16), Real(0), Real(0)});
-    return RValue_ToInt32(id.get());
-  };
-  int32_t id = create();
-  CInstance* self = CInstance_Find(id);
-  ASSERT_NE(self, nullptr);
   const double kValues[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(), 1e300, -1e300};
   const int32_t count = Function_Count();
@@ -92,18 +59,8 @@ TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndef
       for (int32_t only = -1; only < places; only++) {
         std::vector<RValue> args(static_cast<size_t>(places));
         for (int32_t i = 0; i < places; i++) RValue_SetReal(&args[size_t(i)], only < 0 || i == only ? value : 0.0);
-        try {
-          Held result;
-          Function_CallBuiltin(index, result.v, self, self, places, args.data());
-        } catch (...) {
-        }
+        CallOnSelf(index, places, args.data());
         for (RValue& a : args) RValue_Free(&a);
-        if (CInstance_Find(id) == nullptr) {
-          // A builtin destroyed it: the next ones get a new one.
-          id = create();
-          self = CInstance_Find(id);
-          ASSERT_NE(self, nullptr) << name;
-        }
       }
     }
     called++;

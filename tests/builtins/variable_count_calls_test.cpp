@@ -5,9 +5,7 @@
 // sanitizers: a read past the block is a report that ends the program, naming
 // the builtin last printed. Errors the builtins raise are their own business.
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 
 #if defined(__has_feature)
@@ -17,52 +15,21 @@
 #endif
 #endif
 
-#include "builtins/live_game_fixture.h"
-#include "runtime/platform/loadsave_save.h"
-#include "runtime/value/function_registry.h"
-#include "runtime/value/instance.h"
-#include "support/temp_dir.h"
+#include "builtins/registry_walk.h"
 
 namespace {
 
 using namespace builtin_test;
 
-// They end or restart the game or wait for a person's answer: not called.
-bool LeftOut(const std::string& name) {
-  static const std::set<std::string> kWhole = {"game_end", "game_restart", "game_change", "game_load",
-                                               "game_load_buffer", "debug_event"};
-  if (kWhole.count(name) != 0) return true;
-  static const char* const kPrefixes[] = {"show_", "get_string", "get_integer", "get_login", "get_open_filename",
-                                          "get_save_filename"};
-  for (const char* prefix : kPrefixes) {
-    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
-  }
-  return false;
-}
-
 // Builtins that reach beyond this machine once given a value: called with no
 // arguments only, which names no host.
 bool OnlyBare(const std::string& name) {
-  static const char* const kPrefixes[] = {"url_", "http_", "clipboard_", "external_", "extension_",
-                                          "rollback_"};
-  for (const char* prefix : kPrefixes) {
-    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
-  }
-  return false;
+  return StartsWithAny(name, {"url_", "http_", "clipboard_", "external_", "extension_", "rollback_"});
 }
 
-class VariableCountCalls : public LiveGame {
+class VariableCountCalls : public RegistryWalk {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(m_saveArea.Path().empty());
-    LoadSave_SetSaveArea((m_saveArea.Path() + "/").c_str());
-    LiveGame::SetUp();
-  }
-  void TearDown() override {
-    LiveGame::TearDown();
-    LoadSave_SetSaveArea(nullptr);
-  }
-  TempDir m_saveArea{"orv_variable_count_calls"};
+  VariableCountCalls() : RegistryWalk("orv_variable_count_calls") {}
 };
 
 TEST_F(VariableCountCalls, EachReadsOnlyThePlacesItsCallPassed) {
@@ -71,19 +38,12 @@ TEST_F(VariableCountCalls, EachReadsOnlyThePlacesItsCallPassed) {
   // is the game's to finish in later frames, which this test does not run.
   __lsan::ScopedDisabler heldAtTheEnd;
 #endif
-  auto create = [] {
-    Held id = Call("instance_create_depth", {Real(16), Real(16), Real(0), Real(0)});
-    return RValue_ToInt32(id.get());
-  };
-  int32_t id = create();
-  CInstance* self = CInstance_Find(id);
-  ASSERT_NE(self, nullptr);
   int32_t called = 0;
   for (int32_t index = 0; index < Function_Count(); index++) {
     const char* name = nullptr;
     int32_t argc = 0;
     Function_GetBuiltin(index, &name, nullptr, &argc);
-    if (name == nullptr || argc >= 0 || LeftOut(name)) continue;
+    if (name == nullptr || argc >= 0 || EndsOrWaits(name)) continue;
     std::fprintf(stderr, "%s\n", name);
     const int32_t most = OnlyBare(name) ? 0 : 6;
     for (int32_t n = 0; n <= most; n++) {
@@ -91,18 +51,8 @@ TEST_F(VariableCountCalls, EachReadsOnlyThePlacesItsCallPassed) {
       // of it is reported as one past its end.
       std::unique_ptr<RValue[]> block(new RValue[size_t(n)]);
       for (int32_t i = 0; i < n; i++) RValue_SetReal(&block[size_t(i)], 0.0);
-      try {
-        Held result;
-        Function_CallBuiltin(index, result.v, self, self, n, block.get());
-      } catch (...) {
-      }
+      CallOnSelf(index, n, block.get());
       for (int32_t i = 0; i < n; i++) RValue_Free(&block[size_t(i)]);
-      if (CInstance_Find(id) == nullptr) {
-        // A builtin destroyed it: the next ones get a new one.
-        id = create();
-        self = CInstance_Find(id);
-        ASSERT_NE(self, nullptr) << name;
-      }
     }
     called++;
   }
