@@ -111,6 +111,19 @@ orvbuild::GameFileBuilder ActorGame() {
   return b;
 }
 
+// The room's first sequence element (null without one).
+CLayerSequenceElement* FirstSequenceElement() {
+  if (g_RunRoom->sequenceElementIds.empty()) return nullptr;
+  return static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+}
+
+// The instance track of `node` evaluated as the walk stands when it reaches it.
+void EvaluateInstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node, const float world[16]) {
+  const SequencePathRoot root(seq);
+  const SequencePathStep step(node->track);
+  SequenceEval_InstanceTrack(seq, inst, node, world, inst->headPosition, node->track);
+}
+
 }  // namespace
 
 TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
@@ -141,7 +154,7 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   // A script's change forces one more update of the finished instance: its walk
   // takes the instance in again, and the update that finds it finished lets go.
   ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
-  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  auto* e = FirstSequenceElement();
   ASSERT_NE(e, nullptr);
   e->changeMask[0] = 1;
   Run_Step();
@@ -158,7 +171,7 @@ TEST_F(RoomSequences, AnInstanceTracksBlendIsDefinedForAnyMultiplier) {
   Run_Step();
   Take();
   ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
-  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  auto* e = FirstSequenceElement();
   ASSERT_NE(e, nullptr);
   CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
   ASSERT_NE(inst, nullptr);
@@ -169,12 +182,7 @@ TEST_F(RoomSequences, AnInstanceTracksBlendIsDefinedForAnyMultiplier) {
   node->setMask |= uint64_t(1) << kParamBlendMultiply;
   const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 130, 90, 0, 1};
   const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
-  {
-    // As the evaluation walk stands when it reaches the track.
-    const SequencePathRoot root(seq);
-    const SequencePathStep step(node->track);
-    SequenceEval_InstanceTrack(seq, inst, node, world, inst->headPosition, node->track);
-  }
+  EvaluateInstanceTrack(seq, inst, node, world);
   CInstance* actor = CInstance_Find(node->instanceID);
   ASSERT_NE(actor, nullptr);
   EXPECT_EQ(actor->i_imageblend, 0x00FF00u);
@@ -199,7 +207,7 @@ TEST_F(RoomSequences, ADrivenInstancesImageRunsByItsSpriteSequencesSpeedType) {
   Run_Step();
   Take();
   ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
-  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  auto* e = FirstSequenceElement();
   ASSERT_NE(e, nullptr);
   CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
   ASSERT_NE(inst, nullptr);
@@ -209,11 +217,7 @@ TEST_F(RoomSequences, ADrivenInstancesImageRunsByItsSpriteSequencesSpeedType) {
   CSprite* spr = Sprite_Get(0);
   ASSERT_NE(spr, nullptr);
   ASSERT_NE(spr->sequence, nullptr);
-  {
-    const SequencePathRoot root(seq);
-    const SequencePathStep step(node->track);
-    SequenceEval_InstanceTrack(seq, inst, node, kIdentity, inst->headPosition, node->track);
-  }
+  EvaluateInstanceTrack(seq, inst, node, kIdentity);
   CInstance* actor = CInstance_Find(node->instanceID);
   ASSERT_NE(actor, nullptr);
   actor->SetSpriteIndex(0);
@@ -233,11 +237,7 @@ TEST_F(RoomSequences, ADrivenInstancesImageRunsByItsSpriteSequencesSpeedType) {
     seq->playbackSpeedType = c.playingType;
     seq->playbackSpeed = 60;
     actor->SetImageIndexRaw(-5);
-    {
-      const SequencePathRoot root(seq);
-      const SequencePathStep step(node->track);
-      SequenceEval_InstanceTrack(seq, inst, node, kIdentity, inst->headPosition, node->track);
-    }
+    EvaluateInstanceTrack(seq, inst, node, kIdentity);
     EXPECT_EQ(actor->i_imageindex, 1);
   }
   g_GameTimer.SetFPS(gameSpeed);
@@ -357,7 +357,7 @@ TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
     if (l->name != nullptr && std::string(l->name) == "Sequence") layer = l;
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->depth, 0);
-  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  auto* e = FirstSequenceElement();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->sequenceIndex, 0);
   for (int i = 0; i < 3; ++i) Run_Step();
