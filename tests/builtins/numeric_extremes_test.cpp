@@ -10,13 +10,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define ORV_LEAKS_CHECKED 1
-#endif
-#endif
-
 #include "builtins/registry_walk.h"
 
 namespace {
@@ -36,12 +29,6 @@ class NumericExtremes : public RegistryWalk {
 };
 
 TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndefinedBehaviour) {
-#ifdef ORV_LEAKS_CHECKED
-  // The calls start work a game finishes or frees in later frames (queued
-  // overlay fonts, archive loads, vertex buffers, ...); this test ends the
-  // process mid-game, so what they hold at its end is no leak of theirs.
-  __lsan::ScopedDisabler heldAtTheEnd;
-#endif
   const double kValues[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(), 1e300, -1e300};
   const int32_t count = Function_Count();
@@ -69,5 +56,3 @@ TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndef
 }
 
 }  // namespace
-
-#undef ORV_LEAKS_CHECKED

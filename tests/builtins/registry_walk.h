@@ -11,6 +11,13 @@
 #include <set>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define ORV_REGISTRY_WALK_LEAKS_CHECKED 1
+#endif
+#endif
+
 #include "builtins/live_game_fixture.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/value/function_registry.h"
@@ -67,6 +74,12 @@ class RegistryWalk : public LiveGame {
     ASSERT_NE(m_self, nullptr);
   }
 
+#ifdef ORV_REGISTRY_WALK_LEAKS_CHECKED
+  // The calls start work a game finishes or frees in later frames (queued
+  // overlay fonts, archive loads, vertex buffers, ...); a walk ends the process
+  // mid-game, so what they hold at its end is no leak of theirs.
+  __lsan::ScopedDisabler m_heldAtTheEnd;
+#endif
   TempDir m_saveArea;
   int32_t m_selfId = 0;
   CInstance* m_self = nullptr;

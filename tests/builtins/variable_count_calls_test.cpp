@@ -8,13 +8,6 @@
 #include <memory>
 #include <string>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
-#define ORV_LEAKS_CHECKED 1
-#endif
-#endif
-
 #include "builtins/registry_walk.h"
 
 namespace {
@@ -33,11 +26,6 @@ class VariableCountCalls : public RegistryWalk {
 };
 
 TEST_F(VariableCountCalls, EachReadsOnlyThePlacesItsCallPassed) {
-#ifdef ORV_LEAKS_CHECKED
-  // As with every walk over the registry on a live game: what the calls start
-  // is the game's to finish in later frames, which this test does not run.
-  __lsan::ScopedDisabler heldAtTheEnd;
-#endif
   int32_t called = 0;
   for (int32_t index = 0; index < Function_Count(); index++) {
     const char* name = nullptr;
@@ -61,5 +49,3 @@ TEST_F(VariableCountCalls, EachReadsOnlyThePlacesItsCallPassed) {
 }
 
 }  // namespace
-
-#undef ORV_LEAKS_CHECKED
